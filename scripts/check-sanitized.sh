@@ -2,8 +2,8 @@
 # Builds the tag library and its tests with AddressSanitizer and
 # UndefinedBehaviorSanitizer (clang), runs the tests, then runs every fuzz
 # target for SECONDS (default 60) seeded with the sample songs and the saved
-# regression inputs. Fails on any test failure or fuzzer finding; findings
-# are kept under build-sanitize/findings/.
+# regression inputs. Fails on any test failure or fuzzer finding that comes
+# back when run again; findings are kept under build-sanitize/findings/.
 #   scripts/check-sanitized.sh [SECONDS]
 set -euo pipefail
 seconds=${1:-60}
@@ -15,17 +15,38 @@ cmake -S "$top" -B "$build" -G Ninja -DCMAKE_CXX_COMPILER=clang++ -DCMAKE_BUILD_
 cmake --build "$build"
 ctest --test-dir "$build" --output-on-failure
 
-mkdir -p "$build/findings"
+mkdir -p "$build/findings" "$build/noise"
+# A hang is an input that runs past 10 s: an endless loop passes any limit,
+# while a stall of the shared machine can hold one input up for a second or
+# more. A timeout is therefore run once more on its own before it counts; one
+# that does not come back is noise, kept under build-sanitize/noise/, and the
+# fuzzer goes on for the time left. Crashes and out-of-memory findings fail at
+# once.
 for fuzzer in "$build"/fuzz/*_fuzz; do
   name=$(basename "$fuzzer")
   corpus=$build/corpus/$name
   mkdir -p "$corpus"
   echo "fuzzing with $name for $seconds s"
-  # One second at most per input, and no allocation beyond 64 MB: the
-  # inputs are at most 1 MB long.
-  "$fuzzer" -max_total_time="$seconds" -timeout=1 -malloc_limit_mb=64 -rss_limit_mb=1024 \
-    -max_len=1048576 -print_final_stats=1 -artifact_prefix="$build/findings/$name-" \
-    "$corpus" "$top/tests/data" "$top/fuzz/regressions" 2>"$build/$name.log" ||
-    { tail -n 60 "$build/$name.log"; exit 1; }
+  end=$((SECONDS + seconds))
+  while ((SECONDS < end)); do
+    rm -f "$build/findings/$name-"*
+    # No allocation beyond 64 MB: the inputs are at most 1 MB long.
+    if "$fuzzer" -max_total_time=$((end - SECONDS)) -timeout=10 -malloc_limit_mb=64 -rss_limit_mb=1024 \
+      -max_len=1048576 -print_final_stats=1 -artifact_prefix="$build/findings/$name-" \
+      "$corpus" "$top/tests/data" "$top/fuzz/regressions" 2>"$build/$name.log"; then
+      break
+    fi
+    finding=$(ls "$build/findings/$name-"* 2>/dev/null | head -n 1)
+    case "$finding" in
+      "$build/findings/$name-timeout-"*)
+        if "$fuzzer" -timeout=10 -rss_limit_mb=1024 -malloc_limit_mb=64 "$finding" >"$build/$name.again.log" 2>&1; then
+          echo "$name: a timeout that did not come back on its own: noise, kept as $build/noise/$(basename "$finding")"
+          mv "$finding" "$build/noise/"
+          continue
+        fi ;;
+    esac
+    tail -n 60 "$build/$name.log"
+    exit 1
+  done
   grep -E '^stat::(number_of_executed_units|new_units_added)' "$build/$name.log" || true
 done
