@@ -51,9 +51,9 @@ trap 'exit 130' INT TERM
 
 if [ ! -s "$base" ]; then
   echo "== building the base root (once)"
-  mmdebstrap --variant=apt --include=ca-certificates,git bookworm "$base.part" >"$work/mmdebstrap.log" 2>&1 ||
+  mmdebstrap --variant=apt --include=ca-certificates,git bookworm "$work/building.tar" >"$work/mmdebstrap.log" 2>&1 ||
     { tail -n 30 "$work/mmdebstrap.log"; exit 1; }
-  mv "$base.part" "$base"
+  mv "$work/building.tar" "$base"
 fi
 
 new_root() {  # NAME: sets root to a fresh root holding a clone of HEAD at /root/songhaul
