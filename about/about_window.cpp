@@ -1,14 +1,12 @@
 #include "about_window.h"
 
-#include <QEvent>
 #include <QLabel>
-#include <QPainter>
-#include <QPointer>
 #include <QScrollBar>
 #include <QTextCursor>
 
-#include "pictures.h"
 #include "credits_markup.h"
+#include "ipod_picture.h"
+#include "one_instance.h"
 #include "sa_edit_field.h"
 #include "songhaul_config.h"
 
@@ -57,9 +55,8 @@ const QString AboutWindow::kCredits = QStringLiteral(
     "UNABLE TO USE IT, INCLUDING LOST OR DAMAGED SONGS AND FILES.</font>");
 
 AboutWindow* AboutWindow::Instance() {
-  static QPointer<AboutWindow> window;
-  if (window.isNull()) window = new AboutWindow;
-  return window;
+  static OneInstance<AboutWindow> window;
+  return window.Get([] { return new AboutWindow; });
 }
 
 AboutWindow::AboutWindow(QWidget* parent) : QDialog(parent) {
@@ -67,9 +64,8 @@ AboutWindow::AboutWindow(QWidget* parent) : QDialog(parent) {
   setWindowTitle(QString());
   resize(kWidth, kHeightWithoutCredits);
 
-  AppIconCanvas = new QWidget(this);
+  AppIconCanvas = new IpodPicture(this);
   AppIconCanvas->setGeometry(110, 10, 64, 64);
-  AppIconCanvas->installEventFilter(this);
 
   StatAppName = CentredLabel(QStringLiteral("kAppName"), SystemFont(14, true), this);
   StatAppName->setGeometry(20, 86, 244, 16);
@@ -127,18 +123,4 @@ void AboutWindow::FileClose() {
 
 void AboutWindow::FileCloseWindow() {
   if (isActiveWindow()) close();
-}
-
-bool AboutWindow::eventFilter(QObject* watched, QEvent* event) {
-  if (watched == AppIconCanvas && event->type() == QEvent::Paint) {
-    QPainter painter(AppIconCanvas);
-    AppIconCanvas_Paint(painter);
-    return true;
-  }
-  return QDialog::eventFilter(watched, event);
-}
-
-void AboutWindow::AppIconCanvas_Paint(QPainter& painter) {
-  painter.setRenderHint(QPainter::SmoothPixmapTransform);
-  DrawIpodPicture(painter, QRect(0, 0, 64, 64));
 }

@@ -5,7 +5,6 @@
 #include <QDialog>
 
 class QLabel;
-class QPainter;
 class SAEditField;
 
 class AboutWindow : public QDialog {
@@ -40,11 +39,6 @@ public:
   static const QString kCopyright;
   static const QString kCredits;
 
-protected:
-  bool eventFilter(QObject* watched, QEvent* event) override;
-
 private:
   explicit AboutWindow(QWidget* parent = nullptr);
-  void AppIconCanvas_Paint(QPainter& painter);
-
 };

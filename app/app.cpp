@@ -13,22 +13,12 @@
 #include "songhaul_config.h"
 #include "window1.h"
 
-namespace {
-App* theApp = nullptr;
-}
-
 App::App(Platform& platform)
     : UpdateHost(QString::fromUtf8(config::kUpdateHost)), platform_(platform) {
-  theApp = this;
   connect(QCoreApplication::instance(), &QCoreApplication::aboutToQuit, this, &App::Close);
 }
 
-App::~App() {
-  window_.reset();
-  if (theApp == this) theApp = nullptr;
-}
-
-App* App::instance() { return theApp; }
+App::~App() { window_.reset(); }
 
 void App::Open() {
   EasyPrefs::InitPrefFile("Songhaul");
@@ -75,10 +65,11 @@ bool App::AppleCheckforupdates_Action() {
 // Preferences: the one preferences window, made hidden on first use and
 // shown here.
 bool App::prefs_Action() {
-  if (!wpref_) wpref_ = new wpref(lbsDetail, [this] { MainWindow()->ApplyColumnLayout(); }, MainWindow());
-  wpref_->show();
-  wpref_->raise();
-  wpref_->activateWindow();
+  wpref* window =
+      wpref_.Get([this] { return new wpref(lbsDetail, [this] { MainWindow()->ApplyColumnLayout(); }, MainWindow()); });
+  window->show();
+  window->raise();
+  window->activateWindow();
   return false;
 }
 

@@ -9,6 +9,7 @@
 #include <atomic>
 #include <memory>
 
+#include "one_instance.h"
 #include "wpref.h"
 
 class Platform;
@@ -20,9 +21,6 @@ class App : public QObject {
 public:
   explicit App(Platform& platform);
   ~App() override;
-
-  // The one application object, or nullptr before it is made.
-  static App* instance();
 
   // The details flag: the song scan reads each file's artist and title, and
   // the list shows those columns. The scan thread reads it while the
@@ -51,7 +49,7 @@ public:
   // The main window, created on first reference.
   Window1* MainWindow();
   // The preferences window while it exists (shown or hidden), else nullptr.
-  wpref* ExistingPrefsWindow() const { return wpref_; }
+  wpref* ExistingPrefsWindow() const { return wpref_.Existing(); }
 
   Platform& platform() { return platform_; }
 
@@ -64,6 +62,6 @@ private:
   Platform& platform_;
   QPointer<QMenuBar> menu_;
   std::unique_ptr<Window1> window_;
-  QPointer<wpref> wpref_;
+  OneInstance<wpref> wpref_;
   bool closed_ = false;
 };

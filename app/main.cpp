@@ -6,12 +6,13 @@
 
 #include "app.h"
 #include "desktop_platform.h"
+#include "songhaul_config.h"
 #include "window1.h"
 
 int main(int argc, char** argv) {
   QApplication application(argc, argv);
-  QApplication::setApplicationName("Songhaul");
-  QApplication::setApplicationVersion("1.1.2");
+  QApplication::setApplicationName(config::kAppName);
+  QApplication::setApplicationVersion(config::kAppVersion);
   QApplication::setDesktopFileName("songhaul");
 
   QCommandLineParser options;

@@ -100,3 +100,9 @@ void SongList::SortByName() {
   rows_ = std::move(sorted);
   endResetModel();
 }
+
+int SongList::FindNext(const QRegularExpression& pattern, int after) const {
+  for (int row = std::max(after + 1, 0); row < rowCount(); ++row)
+    if (pattern.match(rows_[row].name).hasMatch()) return row;
+  return -1;
+}

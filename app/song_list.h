@@ -7,6 +7,7 @@
 #include <QCollatorSortKey>
 #include <QList>
 #include <QMetaType>
+#include <QRegularExpression>
 #include <QString>
 #include <optional>
 
@@ -45,6 +46,9 @@ public:
   void RemoveAllRows();
   // Ascending by file name; rows that compare equal keep their order.
   void SortByName();
+  // Search: the first row after `after` whose file name matches pattern, or
+  // -1. The search never wraps to the top.
+  int FindNext(const QRegularExpression& pattern, int after) const;
 
 private:
   QList<SongRow> rows_;

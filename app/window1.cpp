@@ -1,29 +1,24 @@
 #include "window1.h"
 
 #include <QComboBox>
-#include <QDir>
 #include <QEvent>
-#include <QEventLoop>
-#include <QFile>
-#include <QFileInfo>
 #include <QHeaderView>
-#include <QLayout>
 #include <QLineEdit>
 #include <QMenu>
 #include <QMenuBar>
-#include <QPainter>
 #include <QPlainTextEdit>
-#include <QProgressDialog>
 #include <QPushButton>
 #include <QRegularExpression>
-#include <QThread>
 #include <QTreeView>
 #include <algorithm>
 
 #include "app.h"
+#include "copy_progress.h"
+#include "ipod.h"
+#include "ipod_picture.h"
 #include "ipod_thread.h"
-#include "pictures.h"
 #include "platform.h"
+#include "program_font.h"
 #include "song_copier.h"
 #include "wfinding.h"
 #include "window2.h"
@@ -32,17 +27,6 @@ namespace {
 
 constexpr int kContentWidth = 571;
 constexpr int kContentHeight = 411;
-
-class PictureCanvas : public QWidget {
-public:
-  using QWidget::QWidget;
-
-protected:
-  void paintEvent(QPaintEvent*) override {
-    QPainter painter(this);
-    DrawIpodPicture(painter, QRect(0, 0, 128, 128));
-  }
-};
 
 QPushButton* NewButton(const char* name, const char* caption, QWidget* parent) {
   auto* button = new QPushButton(caption, parent);
@@ -56,9 +40,7 @@ Window1::Window1(App& app) : app_(app) {
   setObjectName("Window1");
   setWindowTitle("Songhaul");
   setMenuBar(app.Menu());
-  QFont font = this->font();
-  font.setPointSize(12);
-  setFont(font);
+  UseProgramFont(this);
 
   auto* content = new QWidget(this);
   content->setObjectName("content");
@@ -101,7 +83,7 @@ Window1::Window1(App& app) : app_(app) {
   PushButton4 = NewButton("PushButton4", "iPod Info", content);
   Place(PushButton4, {16, 121, 128, 20}, leftTop);
 
-  Canvas1 = new PictureCanvas(content);
+  Canvas1 = new IpodPicture(content);
   Canvas1->setObjectName("Canvas1");
   Place(Canvas1, {16, 198, 128, 128}, leftBottom);
 
@@ -215,8 +197,7 @@ void Window1::PushButton1_Action() {
   iPods = QStringList{QString()};
   PopupMenu1->clear();
   for (const Volume& volume : app_.platform().MountedVolumes()) {
-    // A plain file of that name counts as well as a folder.
-    if (!QFileInfo::exists(QDir(volume.root).filePath("iPod_Control"))) continue;
+    if (!ipod::IsIpod(volume.root)) continue;
     songs_.AddRow("Found an iPod : " + volume.name);
     iPods.append(volume.root);
     PopupMenu1->addItem(volume.name);
@@ -242,7 +223,7 @@ void Window1::PushButton2_Action() {
   app_.lockbuttons();
   wfinding::Shared(this)->show();
 
-  auto* thread = new iPodThread(this, QDir(ipod).filePath("iPod_Control/Music"), app_.lbsDetail);
+  auto* thread = new iPodThread(this, ipod::MusicFolder(ipod), app_.lbsDetail);
   connect(thread, &iPodThread::rowsFound, this, [this](const QList<SongRow>& rows) { songs_.AddRows(rows); });
   connect(thread, &iPodThread::scanDone, this, &Window1::ScanDone);
   connect(thread, &QThread::finished, thread, &QObject::deleteLater);
@@ -280,7 +261,6 @@ void Window1::PushButton5_Action() {
   int first = -1;
   for (const QModelIndex& index : ListBox1->selectionModel()->selectedRows())
     first = first < 0 ? index.row() : std::min(first, index.row());
-  const int count = songs_.rowCount();
   auto select = [this](int row) {
     QModelIndex index = songs_.index(row, SongList::kFileName);
     ListBox1->selectionModel()->setCurrentIndex(
@@ -288,16 +268,11 @@ void Window1::PushButton5_Action() {
     ListBox1->scrollTo(index);
   };
   // Past the last row there is nothing to move to or find.
-  if (first + 1 >= count) return;
+  if (first + 1 >= songs_.rowCount()) return;
   // The selection moves on even when nothing matches: pressing again goes on
-  // from there, and the search never wraps to the top.
+  // from there.
   select(first + 1);
-  for (int row = first + 1; row < count; ++row) {
-    if (pattern.match(songs_.Cell(row, SongList::kFileName)).hasMatch()) {
-      select(row);
-      return;
-    }
-  }
+  if (const int found = songs_.FindNext(pattern, first); found >= 0) select(found);
 }
 
 QList<int> Window1::SelectedRows() const {
@@ -342,56 +317,9 @@ void Window1::PushButton3_Action() {
   app_.platform().MessageBox(this, FolderCopyMessage(copier.Summary()));
 }
 
-// Runs a copy to its end. A few small files are copied here at once; more
-// go to a thread of their own behind a progress dialog whose Cancel stops
-// them, while this window stays drawn. False when the program quit meanwhile.
 bool Window1::RunCopy(SongCopier& copier) {
-  constexpr int kFewFiles = 3;
-  constexpr qint64 kFewBytes = 16 << 20;
   emit copyStarting(&copier);
-  const QList<CopyJob>& jobs = copier.Jobs();
-  qint64 bytes = 0;
-  if (jobs.size() <= kFewFiles)
-    for (const CopyJob& job : jobs) bytes += QFileInfo(job.source).size();
-  if (jobs.size() <= kFewFiles && bytes <= kFewBytes) {
-    copier.Run();
-    return true;
-  }
-
-  QProgressDialog dialog(this);
-  dialog.setObjectName("copyProgress");
-  dialog.setWindowTitle("Save file");
-  dialog.setWindowModality(Qt::WindowModal);
-  dialog.setAutoClose(false);
-  dialog.setAutoReset(false);
-  dialog.setMinimumDuration(0);
-  dialog.setRange(0, 1000);
-  auto showFile = [&dialog, &jobs](int file) {
-    if (file >= 0 && file < jobs.size())
-      dialog.setLabelText(QString("Copying %1 of %2: %3")
-                              .arg(file + 1)
-                              .arg(jobs.size())
-                              .arg(QFileInfo(jobs[file].source).fileName()));
-  };
-  showFile(0);
-  connect(&dialog, &QProgressDialog::canceled, &copier, [&copier] { copier.Cancel(); });
-  connect(&copier, &SongCopier::progress, &dialog, [&dialog, showFile](qint64 done, qint64 total, int file) {
-    showFile(file);
-    dialog.setValue(total > 0 ? static_cast<int>(done * 1000 / total) : 0);
-  });
-
-  QThread* thread = QThread::create([&copier] { copier.Run(); });
-  QEventLoop loop;
-  connect(thread, &QThread::finished, &loop, &QEventLoop::quit);
-  thread->start();
-  dialog.show();
-  loop.exec();
-  // Leaving the loop before the thread ended means the program is quitting.
-  const bool ended = thread->isFinished();
-  if (!ended) copier.Cancel();
-  thread->wait();
-  delete thread;
-  return ended;
+  return RunCopyWithProgress(this, copier);
 }
 
 // iPod Info: opens the drawer with the chosen iPod's SysInfo text, or closes
@@ -405,13 +333,11 @@ void Window1::PushButton4_Action() {
   }
   const QString ipod = SelectedIPod();
   if (ipod.isEmpty()) return;
-  QFile sysInfo(QDir(ipod).filePath("iPod_Control/Device/SysInfo"));
-  if (!sysInfo.open(QIODevice::ReadOnly)) return;
-  const QByteArray text = sysInfo.readAll();
-  sysInfo.close();
+  const std::optional<QByteArray> text = ipod::ReadSysInfo(ipod);
+  if (!text) return;
   Window2* drawer = Window2::Shared(this);
-  drawer->ShowDrawer();
-  drawer->EditField1->setPlainText(QString::fromUtf8(text));
+  drawer->Open();
+  drawer->EditField1->setPlainText(QString::fromUtf8(*text));
   draweropen = true;
 }
 
@@ -420,7 +346,7 @@ void Window1::PushButton4_Action() {
 void Window1::PushButton6_Action() {
   const QString ipod = SelectedIPod();
   if (ipod.isEmpty()) return;
-  if (!app_.platform().Unmount(QDir(ipod).filePath("iPod_Control/Music"))) return;
+  if (!app_.platform().Unmount(ipod::MusicFolder(ipod))) return;
   songs_.RemoveAllRows();
   app_.lockbuttons();
 }
@@ -433,24 +359,13 @@ std::optional<QString> Window1::SelectedSong() const {
   return songs_.Cell(first, SongList::kPath);
 }
 
-void Window1::KeepContentWidth(const std::function<void()>& change) {
-  const int before = centralWidget()->width();
-  change();
-  layout()->activate();
-  const int taken = before - centralWidget()->width();
-  // A maximized or full-screen window cannot grow; its controls give way.
-  if (taken != 0 && !(windowState() & (Qt::WindowMaximized | Qt::WindowFullScreen)))
-    resize(width() + taken, height());
+w_mp3tag* Window1::Mp3tag() {
+  return mp3tag_.Get([this] {
+    return new w_mp3tag(app_.platform().NewMediaPlayer(), [this] { return SelectedSong(); }, this);
+  });
 }
 
-w_mp3tag* Window1::Mp3tag() {
-  if (!mp3tag_) {
-    mp3tag_ = new w_mp3tag(app_.platform().NewMediaPlayer(), [this] { return SelectedSong(); }, this);
-    addDockWidget(Qt::RightDockWidgetArea, mp3tag_);
-    mp3tag_->hide();
-  }
-  return mp3tag_;
-}
+w_mp3tag* Window1::ExistingMp3tag() const { return mp3tag_.Existing(); }
 
 // The song details drawer follows the selection, even while it is closed.
 void Window1::ListBox1_Change() {
@@ -463,10 +378,13 @@ void Window1::ListBox1_Change() {
 // it. Closing destroys it, and the song it plays stops with it.
 void Window1::bMp3info_Action() {
   if (mp3draweropen) {
-    KeepContentWidth([this] { delete mp3tag_.data(); });
+    if (w_mp3tag* drawer = mp3tag_.Existing()) {
+      drawer->close();
+      delete drawer;
+    }
     mp3draweropen = false;
   } else {
-    KeepContentWidth([this] { Mp3tag()->show(); });
+    Mp3tag()->Open();
     mp3draweropen = true;
   }
 }

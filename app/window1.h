@@ -9,10 +9,10 @@
 #include <QPointer>
 #include <QRect>
 #include <QStringList>
-#include <functional>
 #include <optional>
 
 #include "ipod_thread.h"
+#include "one_instance.h"
 #include "song_list.h"
 #include "w_mp3tag.h"
 
@@ -76,7 +76,7 @@ public:
   // The song details drawer, created hidden on first reference.
   w_mp3tag* Mp3tag();
   // The details drawer if it exists, else nullptr.
-  w_mp3tag* ExistingMp3tag() const { return mp3tag_; }
+  w_mp3tag* ExistingMp3tag() const;
   // Column 1 of the list's first selected row, or nothing when no row is
   // selected.
   std::optional<QString> SelectedSong() const;
@@ -113,16 +113,14 @@ private:
   void PlaceControls();
   void ScanDone();
   QList<int> SelectedRows() const;
+  // Lets a test see the copier, then copies. False when the program quit
+  // meanwhile.
   bool RunCopy(SongCopier& copier);
-  // Runs change, which opens or closes a drawer, and widens or narrows the
-  // window by as much as the drawer takes, so the main controls keep their
-  // size.
-  void KeepContentWidth(const std::function<void()>& change);
 
   App& app_;
   SongList songs_;
   QList<Anchored> anchored_;
   QList<int> columnPercents_;
   QPointer<iPodThread> scan_;
-  QPointer<w_mp3tag> mp3tag_;
+  OneInstance<w_mp3tag> mp3tag_;
 };

@@ -1,31 +1,24 @@
 #include "window2.h"
 
 #include <QCloseEvent>
-#include <QLayout>
-#include <QMainWindow>
 #include <QPlainTextEdit>
-#include <QPointer>
-#include <algorithm>
+
+#include "one_instance.h"
+#include "program_font.h"
 
 namespace {
-QPointer<Window2> shared;
+OneInstance<Window2> shared;
 }
 
 Window2* Window2::Shared(QMainWindow* parent) {
-  if (!shared) shared = new Window2(parent);
-  return shared;
+  return shared.Get([parent] { return new Window2(parent); });
 }
 
-Window2* Window2::Existing() { return shared; }
+Window2* Window2::Existing() { return shared.Existing(); }
 
-Window2::Window2(QMainWindow* parent) : QDockWidget(parent), main_(parent) {
+Window2::Window2(QMainWindow* parent) : Drawer(Qt::BottomDockWidgetArea, parent) {
   setObjectName("Window2");
   setAttribute(Qt::WA_DeleteOnClose);
-  // A drawer has no title bar and cannot be torn off or moved.
-  setTitleBarWidget(new QWidget(this));
-  setFeatures(QDockWidget::NoDockWidgetFeatures);
-  setAllowedAreas(Qt::BottomDockWidgetArea);
-  hide();
 
   auto* content = new QWidget(this);
   content->setObjectName("content");
@@ -36,9 +29,7 @@ Window2::Window2(QMainWindow* parent) : QDockWidget(parent), main_(parent) {
 
   EditField1 = new QPlainTextEdit(content);
   EditField1->setObjectName("EditField1");
-  QFont font = EditField1->font();
-  font.setPointSize(12);
-  EditField1->setFont(font);
+  UseProgramFont(EditField1);
   QPalette white = EditField1->palette();
   white.setColor(QPalette::Base, Qt::white);
   white.setColor(QPalette::Text, Qt::black);
@@ -49,28 +40,8 @@ Window2::Window2(QMainWindow* parent) : QDockWidget(parent), main_(parent) {
   EditField1->setGeometry(20, -1, 320, kContentHeight + 1);
 }
 
-void Window2::ShowDrawer() {
-  if (isVisible()) return;
-  const int before = main_->centralWidget()->height();
-  main_->addDockWidget(Qt::BottomDockWidgetArea, this);
-  show();
-  // A maximised or full-screen window cannot grow; the drawer takes its room
-  // from the song list then.
-  if (main_->windowState() & (Qt::WindowMaximized | Qt::WindowFullScreen)) return;
-  // Laid out at once, to see how much room the drawer took.
-  main_->layout()->activate();
-  grownBy_ = std::max(0, before - main_->centralWidget()->height());
-  main_->resize(main_->width(), main_->height() + grownBy_);
-}
-
 void Window2::closeEvent(QCloseEvent* event) {
-  QDockWidget::closeEvent(event);
-  if (!event->isAccepted()) return;
+  Drawer::closeEvent(event);
   // Gone for the program at once, even before Qt deletes it.
-  if (shared == this) shared = nullptr;
-  main_->removeDockWidget(this);
-  if (grownBy_ && !(main_->windowState() & (Qt::WindowMaximized | Qt::WindowFullScreen)))
-    main_->resize(main_->width(), main_->height() - grownBy_);
-  grownBy_ = 0;
+  if (event->isAccepted() && shared.Existing() == this) shared.Forget();
 }
-

@@ -26,7 +26,6 @@
 
 #include "app.h"
 #include "fake_ipod.h"
-#include "platform.h"
 #include "song_copier.h"
 #include "window1.h"
 
@@ -58,7 +57,7 @@ int main(int argc, char** argv) {
   std::printf("%d songs, %.1f MB, into %s, %d rounds after a warm-up, medians\n", songs, totalBytes / 1e6,
               qPrintable(outParent), rounds);
 
-  BenchPlatform platform(ipod.path());
+  FakePlatform platform = BenchPlatform(ipod.path());
   App app(platform);
   app.Open();
   Window1& window = *app.MainWindow();
@@ -102,7 +101,7 @@ int main(int argc, char** argv) {
       if (QProcess::execute("cp", QStringList{"--"} + paths + QStringList{cpOut.path()}) != 0)
         std::fprintf(stderr, "copy_bench: cp failed\n");
     });
-    platform.folder = saveOut.path();
+    platform.chosenFolder = saveOut.path();
     longestGap = 0;
     updates = 0;
     const double saveTime = timed([&] {
@@ -111,9 +110,9 @@ int main(int argc, char** argv) {
     });
     longestGap = std::max(longestGap, sinceUpdate.nsecsElapsed() / 1e6);  // to the end
     if (CountFiles(cpOut.path()) != songs || CountFiles(saveOut.path()) != songs ||
-        platform.message != QString("%1 files copied").arg(songs))
+        platform.messages.value(platform.messages.size() - 1) != QString("%1 files copied").arg(songs))
       std::fprintf(stderr, "copy_bench: round %d copied %d with cp, %d with Save file (\"%s\")\n", round,
-                   CountFiles(cpOut.path()), CountFiles(saveOut.path()), qPrintable(platform.message));
+                   CountFiles(cpOut.path()), CountFiles(saveOut.path()), qPrintable(platform.messages.join(" | ")));
     if (!round) continue;  // warm-up
     cpSeconds.push_back(cpTime);
     saveSeconds.push_back(saveTime);

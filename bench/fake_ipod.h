@@ -16,7 +16,8 @@
 #include <optional>
 #include <vector>
 
-#include "platform.h"
+#include "fake_platform.h"
+#include "ipod.h"
 
 // sizeOf gives song i's size in bytes: the sample's bytes repeated and cut
 // to that size, or the sample as it is for 0. The paths of the songs, or
@@ -34,7 +35,7 @@ inline std::optional<QStringList> MakeFakeIpod(const QString& root, int count,
     }
     contents.push_back(file.readAll());
   }
-  const QString music = QDir(root).filePath("iPod_Control/Music");
+  const QString music = ipod::MusicFolder(root);
   QStringList paths;
   for (int i = 0; i < count; ++i) {
     QString folder = QString("%1/F%2").arg(music).arg(i % 50, 2, 10, QChar('0'));
@@ -59,34 +60,13 @@ inline std::optional<QStringList> MakeFakeIpod(const QString& root, int count,
   return paths;
 }
 
-// Plays nothing: selecting rows opens the details drawer's player.
-class SilentPlayer : public MediaPlayer {
-public:
-  void Load(const QString&) override {}
-  void Play() override {}
-  void Stop() override {}
-  void SetPosition(qint64) override {}
-  void SetRate(double) override {}
-  void SetVolume(int) override {}
-};
-
-// The one volume; the folder chooser answers with folder, and the last
-// message is kept.
-class BenchPlatform : public Platform {
-public:
-  explicit BenchPlatform(QString root) : root_(std::move(root)) {}
-  QString folder;
-  QString message;
-  QList<Volume> MountedVolumes() override { return {{"BENCH", root_}}; }
-  bool Unmount(const QString&) override { return false; }
-  QString ChooseFolder(QWidget*) override { return folder; }
-  QString SaveFileName(QWidget*, const QString&) override { return {}; }
-  void MessageBox(QWidget*, const QString& text) override { message = text; }
-  std::unique_ptr<MediaPlayer> NewMediaPlayer() override { return std::make_unique<SilentPlayer>(); }
-
-private:
-  QString root_;
-};
+// The fake iPod as the one volume of a platform that answers in place of a
+// person.
+inline FakePlatform BenchPlatform(const QString& root) {
+  FakePlatform platform;
+  platform.volumes = {{"BENCH", root}};
+  return platform;
+}
 
 inline double Median(std::vector<double> values) {
   std::sort(values.begin(), values.end());

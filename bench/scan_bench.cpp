@@ -23,7 +23,6 @@
 
 #include "app.h"
 #include "fake_ipod.h"
-#include "platform.h"
 #include "window1.h"
 
 #ifdef SONGHAUL_BENCH_TAGLIB
@@ -79,7 +78,7 @@ int main(int argc, char** argv) {
       {"id3v2_3.mp3", "aac_mutagen.m4a", "id3v2_4.mp3", "aac_ffmpeg.m4a", "id3v1_1.mp3", "untagged.mp3"},
       [](int) { return qsizetype{0}; }, "scan_bench");
   if (!made) return 1;
-  const QString music = ipod.filePath("iPod_Control/Music");
+  const QString music = ipod::MusicFolder(ipod.path());
   std::vector<std::string> paths;
   for (const QString& path : *made) paths.push_back(path.toStdString());
   std::printf("%d songs in %d folders, %d rounds, medians\n", songs, std::min(songs, 50), rounds);
@@ -94,7 +93,7 @@ int main(int argc, char** argv) {
     if (round) findSeconds.push_back(elapsed.count());
   }
 
-  BenchPlatform platform(ipod.path());
+  FakePlatform platform = BenchPlatform(ipod.path());
   App app(platform);
   app.Open();
   Window1& window = *app.MainWindow();

@@ -52,15 +52,10 @@ QSlider* NewSlider(const char* name, int minimum, int maximum, int value, const 
 
 }  // namespace
 
-w_mp3tag::w_mp3tag(std::unique_ptr<MediaPlayer> player, SelectedSong selectedSong, QWidget* parent)
-    : QDockWidget(parent), player_(std::move(player)), selectedSong_(std::move(selectedSong)) {
+w_mp3tag::w_mp3tag(std::unique_ptr<MediaPlayer> player, SelectedSong selectedSong, QMainWindow* parent)
+    : Drawer(Qt::RightDockWidgetArea, parent), player_(std::move(player)), selectedSong_(std::move(selectedSong)) {
   setObjectName("w_mp3tag");
   setWindowTitle("File infos");
-  // A drawer: fixed to its edge, without a title bar, closed only by the
-  // main window's "File infos".
-  setFeatures(QDockWidget::NoDockWidgetFeatures);
-  setAllowedAreas(Qt::RightDockWidgetArea);
-  setTitleBarWidget(new QWidget(this));
 
   auto* content = new QWidget(this);
   content->setObjectName("content");

@@ -5,26 +5,28 @@
 // its right edge, and destroys it, with any song it plays, when it closes.
 #pragma once
 
-#include <QDockWidget>
 #include <QString>
 #include <functional>
 #include <memory>
 #include <optional>
 
+#include "drawer.h"
+
 class MediaPlayer;
 class QGroupBox;
 class QLabel;
+class QMainWindow;
 class QPushButton;
 class QSlider;
 
-class w_mp3tag : public QDockWidget {
+class w_mp3tag : public Drawer {
   Q_OBJECT
 public:
   // The path held by the list's first selected row, or nothing when no row is
   // selected. "Play" asks it for the song to play.
   using SelectedSong = std::function<std::optional<QString>()>;
 
-  w_mp3tag(std::unique_ptr<MediaPlayer> player, SelectedSong selectedSong, QWidget* parent);
+  w_mp3tag(std::unique_ptr<MediaPlayer> player, SelectedSong selectedSong, QMainWindow* parent);
   ~w_mp3tag() override;
 
   // The playback rate for a pitch slider value: 0.9 to 1.1.

@@ -5,6 +5,7 @@
 #include <QPushButton>
 
 #include "easy_prefs.h"
+#include "program_font.h"
 
 wpref::wpref(std::atomic<bool>& lbsDetail, std::function<void()> applyColumnLayout, QWidget* parent)
     : QWidget(parent, Qt::Window), lbsDetail_(lbsDetail), applyColumnLayout_(std::move(applyColumnLayout)) {
@@ -12,9 +13,7 @@ wpref::wpref(std::atomic<bool>& lbsDetail, std::function<void()> applyColumnLayo
   setAttribute(Qt::WA_DeleteOnClose);
   setWindowTitle("Preferences");
   setFixedSize(348, 102);
-  QFont font = this->font();
-  font.setPointSize(12);
-  setFont(font);
+  UseProgramFont(this);
 
   GroupBox1 = new QGroupBox("List options", this);
   GroupBox1->setObjectName("GroupBox1");

@@ -32,9 +32,7 @@ protected:
                                 {"iPod_Control/Music/F02/IJKL.mp3", TestData("untagged.mp3")}});
     Start();
     window_->PushButton1_Action();
-    QSignalSpy finished(window_, &Window1::scanFinished);
-    window_->PushButton2_Action();
-    ASSERT_TRUE(finished.wait(20000)) << "the scan did not finish";
+    ScanAndWait();
     ASSERT_EQ(window_->Songs().rowCount(), 3);
   }
 
@@ -46,13 +44,6 @@ protected:
     return {};
   }
 
-  void Select(const QList<int>& rows) {
-    QItemSelectionModel* selection = window_->ListBox1->selectionModel();
-    selection->clearSelection();
-    for (int row : rows)
-      selection->select(window_->Songs().index(row, 0), QItemSelectionModel::Select | QItemSelectionModel::Rows);
-  }
-
   QStringList Copies() const { return QDir(out_.path()).entryList(QDir::Files | QDir::Hidden, QDir::Name); }
 
   QString ipod_;
@@ -60,7 +51,7 @@ protected:
 };
 
 TEST_F(CopyTest, OneRowIsCopiedUnderTheConfirmedName) {
-  Select({0});
+  SelectRows({0});
   platform_.savedFileName = out_.filePath("mine.mp3");
   window_->PushButton3_Action();
   EXPECT_EQ(platform_.proposedNames, QStringList{"ABCD.mp3"});
@@ -75,31 +66,31 @@ TEST_F(CopyTest, OneRowIsCopiedUnderTheConfirmedName) {
 TEST_F(CopyTest, OneRowReplacesAFileOnlyWithAWholeCopy) {
   Write(out_.filePath("mine.mp3"), "old");
   platform_.savedFileName = out_.filePath("mine.mp3");
-  Select({1});
+  SelectRows({1});
   window_->PushButton3_Action();
   EXPECT_EQ(Bytes(out_.filePath("mine.mp3")), Bytes(TestData("aac_mutagen.m4a")));
   EXPECT_EQ(platform_.messages, QStringList{"File copied"});
 
   Write(out_.filePath("mine.mp3"), "old");
   ASSERT_TRUE(QFile::remove(Song("ABCD.mp3")));
-  Select({0});
+  SelectRows({0});
   window_->PushButton3_Action();
   EXPECT_EQ(Bytes(out_.filePath("mine.mp3")), "old");
   EXPECT_EQ(platform_.messages.value(1), "ABCD.mp3 could not be copied: it is no longer on the iPod.");
   EXPECT_EQ(Copies(), QStringList{"mine.mp3"});
 
   platform_.savedFileName = out_.filePath("no such folder/mine.mp3");
-  Select({2});
+  SelectRows({2});
   window_->PushButton3_Action();
   EXPECT_EQ(platform_.messages.value(2), "IJKL.mp3 could not be copied: No such file or directory.");
   EXPECT_EQ(platform_.messages.size(), 3);
 }
 
 TEST_F(CopyTest, OneRowCancelledOrAnInformationRowCopiesNothingAndSaysNothing) {
-  Select({0});
+  SelectRows({0});
   window_->PushButton3_Action();  // the dialog is cancelled
   window_->PushButton1_Action();  // adds "Found an iPod : IPOD" as row 3
-  Select({3});
+  SelectRows({3});
   platform_.savedFileName = out_.filePath("info.mp3");
   window_->PushButton3_Action();
   EXPECT_EQ(platform_.proposedNames, (QStringList{"ABCD.mp3", "Found an iPod : IPOD"}));
@@ -137,7 +128,7 @@ TEST_F(CopyTest, SeveralRowsGoIntoTheFolderAndTheMessageCountsRealCopies) {
     }
     platform_.chosenFolder = c.cancelChooser ? QString() : out.path();
     platform_.messages.clear();
-    Select(c.rows);
+    SelectRows(c.rows);
     window_->PushButton3_Action();
     EXPECT_EQ(QDir(out.path()).entryList(QDir::Files | QDir::Hidden, QDir::Name), c.copies);
     EXPECT_EQ(platform_.messages, c.messages);
@@ -151,7 +142,7 @@ TEST_F(CopyTest, ATakenNameGetsTheNextFreeOneAndNoFileIsReplaced) {
   Write(out_.filePath("ABCD.mp3"), "mine");
   Write(out_.filePath("ABCD 2.mp3"), "mine too");
   platform_.chosenFolder = out_.path();
-  Select({0, 2});
+  SelectRows({0, 2});
   window_->PushButton3_Action();
   window_->PushButton3_Action();
   EXPECT_EQ(Copies(), (QStringList{"ABCD 2.mp3", "ABCD 3.mp3", "ABCD 4.mp3", "ABCD.mp3", "IJKL 2.mp3", "IJKL.mp3"}));
@@ -189,11 +180,9 @@ protected:
     ASSERT_TRUE(QDir().mkpath(ipod_ + "/iPod_Control/Music/F03"));
     for (int i = 0; i < 5; ++i)
       ASSERT_TRUE(QFile::copy(TestData("untagged.mp3"), QString("%1/iPod_Control/Music/F03/S%2.mp3").arg(ipod_).arg(i)));
-    QSignalSpy finished(window_, &Window1::scanFinished);
-    window_->PushButton2_Action();
-    ASSERT_TRUE(finished.wait(20000));
+    ScanAndWait();
     ASSERT_EQ(window_->Songs().rowCount(), 8);
-    Select({0, 1, 2, 3, 4, 5, 6, 7});
+    SelectRows({0, 1, 2, 3, 4, 5, 6, 7});
     platform_.chosenFolder = out_.path();
   }
 };

@@ -16,12 +16,6 @@ QStringList FirstCells(SongList& songs) {
   return cells;
 }
 
-bool GroupEnabled(Window1* window) {
-  for (QWidget* control : window->LockGroup())
-    if (!control->isEnabled()) return false;
-  return true;
-}
-
 TEST_F(AppTest, FindIpodListsEveryIpodInVolumeOrder) {
   QString first = MakeVolume("FIRST", {{"iPod_Control/", ""}});
   MakeVolume("Data", {{"Documents/", ""}});
@@ -34,7 +28,7 @@ TEST_F(AppTest, FindIpodListsEveryIpodInVolumeOrder) {
   EXPECT_EQ(window_->PopupMenu1->itemText(0), "FIRST");
   EXPECT_EQ(window_->PopupMenu1->itemText(1), "SECOND");
   EXPECT_EQ(window_->PopupMenu1->currentIndex(), 0);
-  EXPECT_TRUE(GroupEnabled(window_));
+  EXPECT_TRUE(GroupEnabled());
   EXPECT_EQ(window_->SelectedIPod(), first);
 }
 
@@ -70,7 +64,7 @@ TEST_F(AppTest, NoIpodChangesNothingAndARemovedIpodLeavesTheGroupEnabled) {
   window_->PushButton1_Action();
   EXPECT_EQ(window_->PopupMenu1->count(), 0);
   EXPECT_EQ(window_->iPods, QStringList{QString()});
-  EXPECT_TRUE(GroupEnabled(window_));
+  EXPECT_TRUE(GroupEnabled());
   // With no iPod chosen, Find Songs has nothing to scan and does nothing.
   window_->PushButton2_Action();
   EXPECT_EQ(window_->RunningScan(), nullptr);

@@ -21,12 +21,6 @@ namespace {
 const QByteArray kOneInfo = "BoardHwName: iPod Q98\r\nSerialNumber: ONE123\r\n";
 const QByteArray kTwoInfo = "BoardHwName: iPod M25\nSerialNumber: TWO456\n";
 
-bool GroupEnabled(Window1* window) {
-  for (QWidget* control : window->LockGroup())
-    if (!control->isEnabled()) return false;
-  return true;
-}
-
 // Lets a closed drawer be deleted.
 void Settle() {
   QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
@@ -119,7 +113,7 @@ TEST_F(InfoTest, EjectAcceptedEmptiesTheListAndLocksTheControls) {
   EXPECT_NE(DrawerText(), "<closed>");
 
   window_->PushButton1_Action();
-  EXPECT_TRUE(GroupEnabled(window_));
+  EXPECT_TRUE(GroupEnabled());
   window_->PushButton4_Action();
   EXPECT_FALSE(window_->draweropen);
   Settle();
@@ -132,7 +126,7 @@ TEST_F(InfoTest, EjectRefusedChangesNothing) {
   window_->PushButton6_Action();
   EXPECT_EQ(platform_.unmounted, QStringList{two_ + "/iPod_Control/Music"});
   EXPECT_EQ(window_->Songs().rowCount(), 3);
-  EXPECT_TRUE(GroupEnabled(window_));
+  EXPECT_TRUE(GroupEnabled());
   EXPECT_EQ(window_->PopupMenu1->currentIndex(), 1);
 }
 
@@ -145,7 +139,7 @@ TEST_F(InfoTest, WithoutAChosenIpodInfoAndEjectDoNothing) {
   EXPECT_FALSE(window_->draweropen);
   EXPECT_EQ(Window2::Existing(), nullptr);
   EXPECT_TRUE(platform_.unmounted.isEmpty());
-  EXPECT_TRUE(GroupEnabled(window_));
+  EXPECT_TRUE(GroupEnabled());
 }
 
 TEST(DesktopUnmountTest, AFolderThatIsNoMountPointIsEjectedAsItStandsButRootNever) {
@@ -186,7 +180,7 @@ TEST_F(AppTest, EjectUnmountsAMountedTmpfs) {
   window_->PushButton6_Action();
   EXPECT_TRUE(mounted());
   EXPECT_EQ(window_->Songs().rowCount(), rows);
-  EXPECT_TRUE(GroupEnabled(window_));
+  EXPECT_TRUE(GroupEnabled());
   ::close(busy);
 
   window_->PushButton6_Action();

@@ -19,12 +19,7 @@ protected:
   // Presses Find iPod and Find Songs and waits for the scan to end.
   void Scan() {
     window_->PushButton1_Action();
-    RunScan();
-  }
-  void RunScan() {
-    QSignalSpy finished(window_, &Window1::scanFinished);
-    window_->PushButton2_Action();
-    ASSERT_TRUE(finished.wait(20000)) << "the scan did not finish";
+    ScanAndWait();
   }
   QStringList Column(int column) {
     QStringList cells;
@@ -115,7 +110,7 @@ TEST_F(ScanTest, FindIpodDuringAScanKeepsTheGroupLockedAndNoSecondScanStarts) {
     lockedDuringScan = !window_->PushButton2->isEnabled() && !window_->PushButton6->isEnabled();
     window_->PushButton2_Action();
   });
-  RunScan();
+  ScanAndWait();
   EXPECT_TRUE(lockedDuringScan);
   EXPECT_NE(running, nullptr);
   EXPECT_EQ(Column(0), (QStringList{"Found an iPod : IPOD", "one.mp3"}));
@@ -128,7 +123,7 @@ TEST_F(ScanTest, ScansTheIpodChosenInThePopup) {
   Start();
   window_->PushButton1_Action();
   window_->PopupMenu1->setCurrentIndex(1);
-  RunScan();
+  ScanAndWait();
   EXPECT_EQ(Column(0), QStringList{"two.mp3"});
 }
 
@@ -171,7 +166,7 @@ TEST_P(DetailsFlagDuringScan, IsReadAgainForEveryFile) {
   QObject::connect(window_, &Window1::scanStarting, &turner, [&turner](iPodThread* thread) {
     QObject::connect(thread, &iPodThread::itemListed, &turner, &FlagTurner::Listed, Qt::DirectConnection);
   });
-  RunScan();
+  ScanAndWait();
   ASSERT_EQ(turner.listed.size(), 3);
   for (int row = 0; row < 3; ++row) {
     QString name = window_->Songs().Cell(row, 0);

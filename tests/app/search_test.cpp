@@ -21,13 +21,6 @@ protected:
     std::sort(rows.begin(), rows.end());
     return rows;
   }
-  void Select(QList<int> rows) {
-    auto* selection = window_->ListBox1->selectionModel();
-    selection->clearSelection();
-    for (int row : rows)
-      selection->select(window_->Songs().index(row, 0),
-                        QItemSelectionModel::Select | QItemSelectionModel::Rows);
-  }
   void Search(const QString& text) {
     window_->efSearch->setText(text);
     window_->PushButton5_Action();
@@ -48,7 +41,7 @@ TEST_F(SearchTest, FindsTheNextMatchIgnoringCaseAndStopsAtTheEnd) {
 
 TEST_F(SearchTest, EmptyFieldAndInvalidExpressionChangeNothing) {
   AddRows({"ABCD.mp3", "WXYZ.mp3"});
-  Select({0});
+  SelectRows({0});
   Search("");
   EXPECT_EQ(Selected(), QList<int>{0});
   Search("(");
@@ -64,17 +57,17 @@ TEST_F(SearchTest, TheTextIsAnExpressionAndOnlyFileNamesAreSearched) {
   EXPECT_EQ(Selected(), QList<int>{1});
   Search(".");
   EXPECT_EQ(Selected(), QList<int>{3}) << "the empty name does not match";
-  Select({});
+  SelectRows({});
   Search("beatles");
   EXPECT_EQ(Selected(), QList<int>{0}) << "the artist column is not searched";
-  Select({});
+  SelectRows({});
   Search("^t.*3$");
   EXPECT_EQ(Selected(), QList<int>{1});
 }
 
 TEST_F(SearchTest, StartsAfterTheFirstSelectedRow) {
   AddRows({"ab1", "ab2", "ab3", "ab4"});
-  Select({1, 3});
+  SelectRows({1, 3});
   Search("ab");
   EXPECT_EQ(Selected(), QList<int>{2});
 }

@@ -8,11 +8,10 @@
 #include <QMediaDevices>
 #include <QTest>
 
+#include "app_fixture.h"
 #include "preview_player.h"
 
 namespace {
-
-QString TestData(const char* name) { return QStringLiteral(SONGHAUL_TEST_DATA "/") + name; }
 
 // Lets the player's events run until done() holds or ms have passed.
 template <typename Done>

@@ -9,17 +9,6 @@ using namespace testfiles;
 
 namespace {
 
-std::string Contents(const std::string& path) {
-  std::ifstream in(path, std::ios::binary);
-  return std::string((std::istreambuf_iterator<char>(in)), {});
-}
-
-size_t FilesIn(const std::string& folder) {
-  size_t count = 0;
-  for (const auto& entry : std::filesystem::directory_iterator(folder)) count += !entry.is_directory();
-  return count;
-}
-
 }  // namespace
 
 TEST(ReplacementFile, CommitPutsTheNewFileInPlace) {
@@ -32,10 +21,10 @@ TEST(ReplacementFile, CommitPutsTheNewFileInPlace) {
     BinaryStream old(path);
     replacement.Stream().Write("new head ");
     ASSERT_TRUE(CopyBytes(old, replacement.Stream(), 300000));
-    EXPECT_EQ(Contents(path), std::string(300000, 'a'));  // untouched until the commit
+    EXPECT_EQ(FileContents(path), std::string(300000, 'a'));  // untouched until the commit
     ASSERT_TRUE(replacement.Commit());
   }
-  EXPECT_EQ(Contents(path), "new head " + std::string(300000, 'a'));
+  EXPECT_EQ(FileContents(path), "new head " + std::string(300000, 'a'));
   struct stat info;
   ASSERT_EQ(stat(path.c_str(), &info), 0);
   EXPECT_EQ(info.st_mode & 07777, 0640u);
@@ -65,7 +54,7 @@ TEST(ReplacementFile, FailureLeavesTheOldFileAlone) {
     BinaryStream old(path);
     EXPECT_FALSE(CopyBytes(old, replacement.Stream(), 300001));
   }
-  EXPECT_EQ(Contents(path), std::string(300000, 'a'));
+  EXPECT_EQ(FileContents(path), std::string(300000, 'a'));
   EXPECT_EQ(FilesIn(folder), 1u);
   EXPECT_FALSE(ReplacementFile(files.Path("missing.mp3")).IsOpen());
 }
@@ -86,7 +75,7 @@ TEST(ReplacementFile, ReplacesTheLinkedFileWithItsOwner) {
     ASSERT_TRUE(replacement.Commit());
   }
   EXPECT_TRUE(std::filesystem::is_symlink(link));
-  EXPECT_EQ(Contents(target), "new");
+  EXPECT_EQ(FileContents(target), "new");
   struct stat info;
   ASSERT_EQ(stat(target.c_str(), &info), 0);
   if (root) {

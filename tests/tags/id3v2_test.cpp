@@ -34,12 +34,6 @@ std::string Utf16Le(std::u16string_view units) {
   for (char16_t u : units) bytes += {static_cast<char>(u & 0xFF), static_cast<char>(u >> 8)};
   return bytes;
 }
-std::string Utf16Be(std::u16string_view units) {
-  std::string bytes;
-  for (char16_t u : units) bytes += {static_cast<char>(u >> 8), static_cast<char>(u & 0xFF)};
-  return bytes;
-}
-
 const std::string kLe = "\xFF\xFE";  // byte-order marks
 const std::string kBe = "\xFE\xFF";
 

@@ -24,12 +24,6 @@ namespace {
 // The audio after every hand-built tag: 20 frames at 128 kbit/s, 44100 Hz.
 std::string Audio() { return MpegFrames(20); }
 
-std::string Utf16Be(std::u16string_view units) {
-  std::string bytes;
-  for (char16_t u : units) bytes += {static_cast<char>(u >> 8), static_cast<char>(u & 0xFF)};
-  return bytes;
-}
-
 // Frame bodies as the writer lays them out.
 std::string MarkedText(std::u16string_view units) { return "\x01\xFE\xFF"s + Utf16Be(units) + "\0\0"s; }
 std::string Latin1Text(const std::string& bytes) { return "\0"s + bytes; }
@@ -39,12 +33,6 @@ uint32_t DeclaredSize(const std::string& file) {
       static_cast<uint32_t>(static_cast<uint8_t>(file[6])) << 24 |
       static_cast<uint32_t>(static_cast<uint8_t>(file[7])) << 16 |
       static_cast<uint32_t>(static_cast<uint8_t>(file[8])) << 8 | static_cast<uint8_t>(file[9])));
-}
-
-size_t FilesIn(const std::string& folder) {
-  size_t count = 0;
-  for (const auto& entry : std::filesystem::directory_iterator(folder)) count += !entry.is_directory();
-  return count;
 }
 
 class Id3v2WriterTest : public ::testing::Test {

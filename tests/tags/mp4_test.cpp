@@ -20,6 +20,7 @@ using testfiles::Be16;
 using testfiles::Be32;
 using testfiles::DataFile;
 using testfiles::Zeros;
+using testfiles::WithSize;
 
 class Mp4Test : public ::testing::Test {
 protected:
@@ -318,11 +319,6 @@ TEST_F(Mp4Test, OtherLayoutsGive2) {
 }
 
 // The first atom of the type gets the size field.
-std::string WithSize(std::string bytes, std::string_view type, uint32_t size) {
-  size_t at = bytes.find(type);
-  return bytes.replace(at - 4, 4, Be32(size));
-}
-
 std::string SongWithItems(const std::string& items) {
   Song song;
   song.items = items;

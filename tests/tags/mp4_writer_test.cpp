@@ -22,11 +22,10 @@ using testfiles::Be16;
 using testfiles::Be32;
 using testfiles::DataFile;
 using testfiles::Zeros;
-
-std::string Contents(const std::string& path) {
-  std::ifstream in(path, std::ios::binary);
-  return std::string((std::istreambuf_iterator<char>(in)), {});
-}
+using testfiles::FileContents;
+using testfiles::Lines;
+using testfiles::Quoted;
+using testfiles::WithSize;
 
 uint32_t GetBe32(std::string_view bytes, size_t at) {
   uint32_t value = 0;
@@ -184,7 +183,7 @@ TEST_F(Mp4WriterTest, RewritesInPlaceWhenTheItemsFit) {
     ASSERT_EQ(tag.Write_AAC(path), 0);
     EXPECT_EQ(tag.SampleRate, "44100");
 
-    std::string after = Contents(path);
+    std::string after = FileContents(path);
     ASSERT_EQ(after.size(), before.size());
     EXPECT_EQ(FromMediaData(after), FromMediaData(before));
     EXPECT_EQ(Locate(after, {"mdat"}).start, Locate(before, {"mdat"}).start);
@@ -264,7 +263,7 @@ TEST_F(Mp4WriterTest, ItemsFollowTheRecord) {
     AudioTagX tag;
     c.set(tag);
     ASSERT_EQ(tag.Write_AAC(path), 0);
-    std::string after = Contents(path);
+    std::string after = FileContents(path);
     EXPECT_EQ(after.size(), song.Bytes().size());
     EXPECT_EQ(IlstBody(after), c.expected);
     EXPECT_EQ(SizeFaults(after), "");
@@ -302,7 +301,7 @@ TEST_F(Mp4WriterTest, GrowsWhenTheEstimateDoesNotFit) {
     AudioTagX tag = TitleOnly("Yesterday");
     ASSERT_EQ(tag.Write_AAC(path), 0);
 
-    std::string after = Contents(path);
+    std::string after = FileContents(path);
     ASSERT_EQ(int64_t(after.size()), int64_t(before.size()) + c.growth);
     EXPECT_EQ(FromMediaData(after), FromMediaData(before));
     EXPECT_EQ(ChunksIntoMediaData(after), ChunksIntoMediaData(before));
@@ -319,7 +318,7 @@ TEST_F(Mp4WriterTest, GrowsWhenTheEstimateDoesNotFit) {
     // With 500 bytes to spare, the next write is in place.
     AudioTagX again = TitleOnly("Tomorrow");
     ASSERT_EQ(again.Write_AAC(path), 0);
-    EXPECT_EQ(Contents(path).size(), after.size());
+    EXPECT_EQ(FileContents(path).size(), after.size());
     AudioTagX read;
     EXPECT_EQ(read.Read(path), 0);
     EXPECT_EQ(read.Title, "Tomorrow");
@@ -352,7 +351,7 @@ TEST_F(Mp4WriterTest, GrowsWhenTheRealItemsDoNotFit) {
     std::string path = Write(before);
     AudioTagX tag = TitleOnly(tokyo);
     ASSERT_EQ(tag.Write_AAC(path), 0);
-    std::string after = Contents(path);
+    std::string after = FileContents(path);
     EXPECT_EQ(int64_t(after.size()), int64_t(before.size()) + c.growth);
     EXPECT_EQ(ChunksIntoMediaData(after), ChunksIntoMediaData(before));
     EXPECT_EQ(SizeFaults(after), "");
@@ -383,7 +382,7 @@ TEST_F(Mp4WriterTest, KeepsTheAtomsAfterIlstWhereTheyWere) {
     AudioTagX tag = TitleOnly("New");
     ASSERT_EQ(tag.Write_AAC(path), 0);
 
-    std::string after = Contents(path);
+    std::string after = FileContents(path);
     EXPECT_EQ(after.size() == before.size(), freeRoom != 0);
     EXPECT_EQ(SizeFaults(after), "");
     EXPECT_EQ(ChunksIntoMediaData(after), ChunksIntoMediaData(before));
@@ -405,11 +404,6 @@ TEST_F(Mp4WriterTest, KeepsTheAtomsAfterIlstWhereTheyWere) {
 // ---- Refusals and failures ----
 
 // The first atom of the type gets the size field.
-std::string WithSize(std::string bytes, std::string_view type, uint32_t size) {
-  size_t at = bytes.find(type);
-  return bytes.replace(at - 4, 4, Be32(size));
-}
-
 TEST_F(Mp4WriterTest, RefusesWithoutTouchingTheFile) {
   Song plain;
   plain.items = Item(kName, 1, "Old") + kCover;
@@ -453,7 +447,7 @@ TEST_F(Mp4WriterTest, RefusesWithoutTouchingTheFile) {
     c.set(tag);
     EXPECT_EQ(tag.Write_AAC(path), c.result);
     if (!c.bytes.empty()) {
-      EXPECT_EQ(Contents(path), c.bytes);
+      EXPECT_EQ(FileContents(path), c.bytes);
     }
   }
   // 65,535 is the largest track number the item holds.
@@ -482,7 +476,7 @@ TEST_F(Mp4WriterTest, AnIoErrorLeavesTheOriginal) {
     int result = tag.Write_AAC(path);
     BinaryStream::FailWritesAfterForTesting(-1);
     EXPECT_EQ(result, AudioTagX::kWriteFailed);
-    EXPECT_TRUE(Contents(path) == before);
+    EXPECT_TRUE(FileContents(path) == before);
     EXPECT_EQ(FilesInFolder(), 1u);
   }
   // In place: the one write fails, and the file is as it was.
@@ -494,7 +488,7 @@ TEST_F(Mp4WriterTest, AnIoErrorLeavesTheOriginal) {
   BinaryStream::FailWritesAfterForTesting(0);
   EXPECT_EQ(tag.Write_AAC(path), AudioTagX::kWriteFailed);
   BinaryStream::FailWritesAfterForTesting(-1);
-  EXPECT_TRUE(Contents(path) == roomyBytes);
+  EXPECT_TRUE(FileContents(path) == roomyBytes);
 }
 
 TEST_F(Mp4WriterTest, FindsTheAtomsOfThePath) {
@@ -550,20 +544,6 @@ struct Command {
   std::string line;
   FILE* pipe;
 };
-
-std::string Quoted(const std::string& path) { return "'" + path + "'"; }
-
-std::vector<std::string> Lines(const std::string& text) {
-  std::vector<std::string> lines(1);
-  for (char c : text) {
-    if (c == '\n')
-      lines.emplace_back();
-    else
-      lines.back() += c;
-  }
-  if (lines.back().empty()) lines.pop_back();
-  return lines;
-}
 
 struct Fields {
   std::string title, artist, album, comment, genre, track, total, year;
@@ -627,7 +607,7 @@ TEST(Mp4WriterPeers, OtherSoftwareReadsWhatWasWrittenAndTheAudioStays) {
     tag.TotTracks = w.fields.total;
     ASSERT_EQ(tag.Write_AAC(path), 0);
     EXPECT_EQ(std::filesystem::file_size(path) > std::filesystem::file_size(w.source), w.grows);
-    EXPECT_EQ(SizeFaults(Contents(path)), "");
+    EXPECT_EQ(SizeFaults(FileContents(path)), "");
 
     AudioTagX read;
     EXPECT_EQ(read.Read(path), 0);

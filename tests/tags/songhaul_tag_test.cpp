@@ -28,14 +28,6 @@ ToolRun Inspector(const std::string& arguments) {
   return {WIFEXITED(status) ? WEXITSTATUS(status) : -1, out};
 }
 
-std::vector<std::string> Lines(const std::string& text) {
-  std::vector<std::string> lines;
-  size_t start = 0;
-  for (size_t end; (end = text.find('\n', start)) != std::string::npos; start = end + 1)
-    lines.push_back(text.substr(start, end - start));
-  return lines;
-}
-
 bool Has(const std::string& line, const std::string& name, const std::string& value) {
   return line.find(JsonString(name) + ": " + JsonString(value)) != std::string::npos;
 }

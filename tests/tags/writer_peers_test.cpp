@@ -21,20 +21,6 @@ namespace {
 
 using Fields = std::map<std::string, std::string>;
 
-std::string Quoted(const std::string& path) { return "'" + path + "'"; }
-
-std::vector<std::string> Lines(const std::string& text) {
-  std::vector<std::string> lines;
-  size_t start = 0;
-  while (start < text.size()) {
-    size_t end = text.find('\n', start);
-    if (end == std::string::npos) end = text.size();
-    lines.push_back(text.substr(start, end - start));
-    start = end + 1;
-  }
-  return lines;
-}
-
 // KEY=value lines that begin with prefix, into a map by KEY.
 Fields ParseLines(const std::string& text, const std::string& prefix) {
   Fields fields;

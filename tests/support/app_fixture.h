@@ -6,6 +6,9 @@
 
 #include <QDir>
 #include <QFile>
+#include <QItemSelectionModel>
+#include <QSignalSpy>
+#include <QTreeView>
 #include <QTemporaryDir>
 #include <memory>
 #include <ostream>
@@ -41,6 +44,28 @@ protected:
     app_->Open();
     window_ = app_->MainWindow();
     window_->show();
+  }
+
+  // Whether every control of the lock group is enabled.
+  bool GroupEnabled() const {
+    for (QWidget* control : window_->LockGroup())
+      if (!control->isEnabled()) return false;
+    return true;
+  }
+
+  // Selects these rows of the song list, and only them.
+  void SelectRows(const QList<int>& rows) {
+    QItemSelectionModel* selection = window_->ListBox1->selectionModel();
+    selection->clearSelection();
+    for (int row : rows)
+      selection->select(window_->Songs().index(row, 0), QItemSelectionModel::Select | QItemSelectionModel::Rows);
+  }
+
+  // Presses Find Songs and waits for the scan to end.
+  void ScanAndWait() {
+    QSignalSpy finished(window_, &Window1::scanFinished);
+    window_->PushButton2_Action();
+    ASSERT_TRUE(finished.wait(20000)) << "the scan did not finish";
   }
 
   QString PrefPath() const { return config_.filePath("Songhaul"); }

@@ -8,6 +8,7 @@
 #include <iterator>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include <sys/wait.h>
 #include <unistd.h>
@@ -81,10 +82,46 @@ inline std::string Id3v2Tag(int major, const std::string& frames, size_t padding
          Syncsafe(static_cast<uint32_t>(frames.size() + padding)) + frames + Zeros(padding);
 }
 
+// UTF-16 big-endian code units, as ID3v2 and MP4 text may hold them.
+inline std::string Utf16Be(std::u16string_view units) {
+  std::string bytes;
+  for (char16_t u : units) bytes += {static_cast<char>(u >> 8), static_cast<char>(u & 0xFF)};
+  return bytes;
+}
+
+// bytes with the size field of the first atom or box named type set to size.
+inline std::string WithSize(std::string bytes, std::string_view type, uint32_t size) {
+  size_t at = bytes.find(type);
+  return bytes.replace(at - 4, 4, Be32(size));
+}
+
 inline std::string FileContents(const std::string& path) {
   std::ifstream in(path, std::ios::binary);
   return std::string((std::istreambuf_iterator<char>(in)), {});
 }
+
+// Files (not folders) directly in folder.
+inline size_t FilesIn(const std::string& folder) {
+  size_t count = 0;
+  for (const auto& entry : std::filesystem::directory_iterator(folder)) count += !entry.is_directory();
+  return count;
+}
+
+// text split at line breaks; a last line without one counts too.
+inline std::vector<std::string> Lines(const std::string& text) {
+  std::vector<std::string> lines;
+  size_t start = 0;
+  while (start < text.size()) {
+    size_t end = text.find('\n', start);
+    if (end == std::string::npos) end = text.size();
+    lines.push_back(text.substr(start, end - start));
+    start = end + 1;
+  }
+  return lines;
+}
+
+// A path quoted for the shell.
+inline std::string Quoted(const std::string& path) { return "'" + path + "'"; }
 
 // Runs a shell command and gives its exit status and standard output.
 struct CommandRun {

@@ -1,0 +1,57 @@
+#include "copy_progress.h"
+
+#include <QEventLoop>
+#include <QFileInfo>
+#include <QProgressDialog>
+#include <QThread>
+
+#include "song_copier.h"
+
+bool RunCopyWithProgress(QWidget* window, SongCopier& copier) {
+  constexpr int kFewFiles = 3;
+  constexpr qint64 kFewBytes = 16 << 20;
+  const QList<CopyJob>& jobs = copier.Jobs();
+  qint64 bytes = 0;
+  if (jobs.size() <= kFewFiles)
+    for (const CopyJob& job : jobs) bytes += QFileInfo(job.source).size();
+  if (jobs.size() <= kFewFiles && bytes <= kFewBytes) {
+    copier.Run();
+    return true;
+  }
+
+  QProgressDialog dialog(window);
+  dialog.setObjectName("copyProgress");
+  dialog.setWindowTitle("Save file");
+  dialog.setWindowModality(Qt::WindowModal);
+  dialog.setAutoClose(false);
+  dialog.setAutoReset(false);
+  dialog.setMinimumDuration(0);
+  dialog.setRange(0, 1000);
+  auto showFile = [&dialog, &jobs](int file) {
+    if (file >= 0 && file < jobs.size())
+      dialog.setLabelText(QString("Copying %1 of %2: %3")
+                              .arg(file + 1)
+                              .arg(jobs.size())
+                              .arg(QFileInfo(jobs[file].source).fileName()));
+  };
+  showFile(0);
+  QObject::connect(&dialog, &QProgressDialog::canceled, &copier, [&copier] { copier.Cancel(); });
+  QObject::connect(&copier, &SongCopier::progress, &dialog,
+                   [&dialog, showFile](qint64 done, qint64 total, int file) {
+                     showFile(file);
+                     dialog.setValue(total > 0 ? static_cast<int>(done * 1000 / total) : 0);
+                   });
+
+  QThread* thread = QThread::create([&copier] { copier.Run(); });
+  QEventLoop loop;
+  QObject::connect(thread, &QThread::finished, &loop, &QEventLoop::quit);
+  thread->start();
+  dialog.show();
+  loop.exec();
+  // Leaving the loop before the thread ended means the program is quitting.
+  const bool ended = thread->isFinished();
+  if (!ended) copier.Cancel();
+  thread->wait();
+  delete thread;
+  return ended;
+}

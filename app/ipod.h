@@ -1,0 +1,22 @@
+// What makes a folder an iPod, and where its parts lie: the window, the song
+// scan and the benches all ask here.
+#pragma once
+
+#include <QByteArray>
+#include <QString>
+#include <optional>
+
+namespace ipod {
+
+// A volume is an iPod when its root holds an item named "iPod_Control"; a
+// plain file of that name counts as well as a folder.
+bool IsIpod(const QString& root);
+// "iPod_Control/Music": its sub-folders hold the songs.
+QString MusicFolder(const QString& root);
+// "iPod_Control/Device/SysInfo": the iPod's own description of itself.
+QString SysInfoPath(const QString& root);
+
+// The SysInfo text, or nothing when there is none or it cannot be read.
+std::optional<QByteArray> ReadSysInfo(const QString& root);
+
+}  // namespace ipod

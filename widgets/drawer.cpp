@@ -1,0 +1,58 @@
+#include "drawer.h"
+
+#include <QCloseEvent>
+#include <QLayout>
+#include <QMainWindow>
+#include <algorithm>
+
+namespace {
+bool CannotGrow(const QMainWindow* window) {
+  return window->windowState() & (Qt::WindowMaximized | Qt::WindowFullScreen);
+}
+}  // namespace
+
+Drawer::Drawer(Qt::DockWidgetArea edge, QMainWindow* window)
+    : QDockWidget(window), window_(window), edge_(edge) {
+  // A drawer cannot be torn off, moved or closed by a button of its own.
+  setTitleBarWidget(new QWidget(this));
+  setFeatures(QDockWidget::NoDockWidgetFeatures);
+  setAllowedAreas(edge);
+  hide();
+}
+
+int Drawer::ContentExtent() const {
+  const QWidget* content = window_->centralWidget();
+  return edge_ == Qt::BottomDockWidgetArea ? content->height() : content->width();
+}
+
+void Drawer::Open() {
+  if (isVisible()) return;
+  const int before = ContentExtent();
+  window_->addDockWidget(edge_, this);
+  show();
+  if (CannotGrow(window_)) return;
+  // Laid out at once, to see how much room the drawer took.
+  window_->layout()->activate();
+  grownBy_ = std::max(0, before - ContentExtent());
+  if (edge_ == Qt::BottomDockWidgetArea)
+    window_->resize(window_->width(), window_->height() + grownBy_);
+  else
+    window_->resize(window_->width() + grownBy_, window_->height());
+}
+
+void Drawer::closeEvent(QCloseEvent* event) {
+  QDockWidget::closeEvent(event);
+  if (event->isAccepted()) GiveBackRoom();
+}
+
+void Drawer::GiveBackRoom() {
+  if (!isVisible() && grownBy_ == 0) return;
+  window_->removeDockWidget(this);
+  if (grownBy_ && !CannotGrow(window_)) {
+    if (edge_ == Qt::BottomDockWidgetArea)
+      window_->resize(window_->width(), window_->height() - grownBy_);
+    else
+      window_->resize(window_->width() - grownBy_, window_->height());
+  }
+  grownBy_ = 0;
+}
