@@ -152,15 +152,9 @@ TEST(DesktopUnmountTest, AFolderThatIsNoMountPointIsEjectedAsItStandsButRootNeve
 
 // A real mount: Eject unmounts it, unless the volume is busy.
 TEST_F(AppTest, EjectUnmountsAMountedTmpfs) {
-  const QString point = disks_.filePath("TMPIPOD");
-  ASSERT_TRUE(QDir().mkpath(point));
-  if (mount("tmpfs", point.toLocal8Bit().constData(), "tmpfs", 0, "size=1m") != 0)
-    GTEST_SKIP() << "cannot mount a tmpfs here (" << std::strerror(errno)
-                 << "); run as root to include this test";
-  struct Unmount {
-    QString point;
-    ~Unmount() { umount(point.toLocal8Bit().constData()); }
-  } unmountLater{point};
+  std::string why;
+  const QString point = MountTmpfs("TMPIPOD", &why);
+  if (point.isEmpty()) GTEST_SKIP() << why;
   ASSERT_TRUE(QDir().mkpath(point + "/iPod_Control/Music/F00"));
   auto mounted = [&] { return QStorageInfo(point).rootPath() == point; };
 

@@ -8,6 +8,7 @@
 #include <QDBusContext>
 #include <QDBusObjectPath>
 #include <QProcess>
+#include <QScopeGuard>
 #include <QStorageInfo>
 #include <QThread>
 #include <atomic>
@@ -64,10 +65,7 @@ TEST_F(AppTest, EjectAsksUDisksToUnmountItsBlockDevice) {
   if (QProcess::execute("mkfs.ext4", {"-q", "-F", "-L", "LOOPIPOD", image}) != 0 ||
       QProcess::execute("mount", {"-o", "loop", image, point}) != 0)
     GTEST_SKIP() << "cannot make and mount a loop device here (needs root, mkfs.ext4 and loop devices)";
-  struct Unmount {
-    QString point;
-    ~Unmount() { umount(point.toLocal8Bit().constData()); }
-  } unmountLater{point};
+  auto unmountLater = qScopeGuard([&point] { umount(point.toLocal8Bit().constData()); });
   auto mounted = [&] { return QStorageInfo(point).rootPath() == point; };
   ASSERT_TRUE(QDir().mkpath(point + "/iPod_Control/Music/F00"));
   const QString device = QString::fromLocal8Bit(QStorageInfo(point).device());
@@ -77,13 +75,10 @@ TEST_F(AppTest, EjectAsksUDisksToUnmountItsBlockDevice) {
   daemon.start("dbus-daemon", {"--session", "--nofork", "--print-address=1"});
   if (!daemon.waitForStarted(5000) || !daemon.waitForReadyRead(5000))
     GTEST_SKIP() << "cannot start dbus-daemon for a private bus";
-  struct Stop {
-    QProcess& daemon;
-    ~Stop() {
-      daemon.kill();
-      daemon.waitForFinished(5000);
-    }
-  } stopLater{daemon};
+  auto stopLater = qScopeGuard([&daemon] {
+    daemon.kill();
+    daemon.waitForFinished(5000);
+  });
   const QString address = QString::fromLocal8Bit(daemon.readLine()).trimmed();
 
   // The service answers on a thread of its own, as the program waits for it.
@@ -95,14 +90,11 @@ TEST_F(AppTest, EjectAsksUDisksToUnmountItsBlockDevice) {
   filesystem.point = point;
   manager.moveToThread(&serviceThread);
   filesystem.moveToThread(&serviceThread);
-  struct Join {
-    QThread& thread;
-    ~Join() {
-      QDBusConnection::disconnectFromBus("fake-udisks");
-      thread.quit();
-      thread.wait();
-    }
-  } joinLater{serviceThread};
+  auto joinLater = qScopeGuard([&serviceThread] {
+    QDBusConnection::disconnectFromBus("fake-udisks");
+    serviceThread.quit();
+    serviceThread.wait();
+  });
   QDBusConnection bus = QDBusConnection::connectToBus(address, "fake-udisks");
   ASSERT_TRUE(bus.isConnected());
   ASSERT_TRUE(bus.registerService("org.freedesktop.UDisks2"));
@@ -111,15 +103,12 @@ TEST_F(AppTest, EjectAsksUDisksToUnmountItsBlockDevice) {
 
   const QByteArray savedBus = qgetenv("DBUS_SYSTEM_BUS_ADDRESS");
   qputenv("DBUS_SYSTEM_BUS_ADDRESS", address.toLocal8Bit());
-  struct Restore {
-    QByteArray value;
-    ~Restore() {
-      if (value.isNull())
-        qunsetenv("DBUS_SYSTEM_BUS_ADDRESS");
-      else
-        qputenv("DBUS_SYSTEM_BUS_ADDRESS", value);
-    }
-  } restoreLater{savedBus};
+  auto restoreLater = qScopeGuard([&savedBus] {
+    if (savedBus.isNull())
+      qunsetenv("DBUS_SYSTEM_BUS_ADDRESS");
+    else
+      qputenv("DBUS_SYSTEM_BUS_ADDRESS", savedBus);
+  });
 
   DesktopPlatform desktop;
   app_ = std::make_unique<App>(desktop);

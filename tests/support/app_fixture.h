@@ -3,6 +3,10 @@
 #pragma once
 
 #include <gtest/gtest.h>
+#include <sys/mount.h>
+
+#include <cerrno>
+#include <cstring>
 
 #include <QDir>
 #include <QFile>
@@ -34,6 +38,7 @@ protected:
   }
   void TearDown() override {
     app_.reset();
+    for (const QString& point : mounts_) umount(point.toLocal8Bit().constData());
     EasyPrefs::ResetPrefs();
     qputenv("XDG_CONFIG_HOME", savedConfig_);
   }
@@ -66,6 +71,20 @@ protected:
     QSignalSpy finished(window_, &Window1::scanFinished);
     window_->PushButton2_Action();
     ASSERT_TRUE(finished.wait(20000)) << "the scan did not finish";
+  }
+
+  // A 1 MB tmpfs mounted at a new folder of the volumes' folder and
+  // unmounted when the test ends; empty, with the reason in why, where
+  // mounting is not allowed.
+  QString MountTmpfs(const QString& name, std::string* why) {
+    const QString point = disks_.filePath(name);
+    QDir().mkpath(point);
+    if (mount("tmpfs", point.toLocal8Bit().constData(), "tmpfs", 0, "size=1m") != 0) {
+      *why = std::string("cannot mount a tmpfs here (") + std::strerror(errno) + "); run as root to include this test";
+      return {};
+    }
+    mounts_.append(point);
+    return point;
   }
 
   QString PrefPath() const { return config_.filePath("Songhaul"); }
@@ -109,4 +128,5 @@ protected:
   QTemporaryDir config_;
   QTemporaryDir disks_;
   QByteArray savedConfig_;
+  QStringList mounts_;
 };

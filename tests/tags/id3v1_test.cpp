@@ -18,7 +18,7 @@ TEST(Id3v1, FieldsWithoutTheirZeroPadding) {
   std::string path = files.Write(
       kAudio + Id3v1Tag("Hello", "Band  ", "Caf\xE9", "1999", "a comment", 17));
   AudioTagX tag;
-  ASSERT_EQ(tag.Read(path), 0);
+  ASSERT_EQ(tag.Read(path), AudioTagX::kDone);
   EXPECT_EQ(tag.Version, "id3v1");
   EXPECT_EQ(tag.FileType, "MP3");
   EXPECT_EQ(tag.Title, "Hello");          // not Hello followed by 25 U+0000

@@ -54,33 +54,6 @@ protected:
 
 // --- Real files ---
 
-// ffmpeg wrote these tags and mutagen added the comment frame; the inspector
-// must show what the tools wrote, and the audio figures ffprobe agrees with.
-TEST_F(Id3v2Test, InspectorShowsWhatFfmpegAndMutagenWrote) {
-  for (const char* file : {"id3v2_3.mp3", "id3v2_4.mp3"}) {
-    std::string path = DataFile(file);
-    std::string command = std::string(SONGHAUL_TAG_TOOL) + " '" + path + "'";
-    FILE* pipe = popen(command.c_str(), "r");
-    ASSERT_NE(pipe, nullptr);
-    std::string output;
-    char buffer[4096];
-    while (size_t n = fread(buffer, 1, sizeof buffer, pipe)) output.append(buffer, n);
-    EXPECT_EQ(pclose(pipe), 0);
-
-    SCOPED_TRACE(file);
-    std::string version = file == std::string("id3v2_3.mp3") ? "2.3.0" : "2.4.0";
-    for (const std::string& expected :
-         {"\"result\": 0"s, "\"Version\": \"" + version + "\"", "\"FileType\": \"MP3\""s,
-          "\"Title\": \"Café Ünïcode\""s, "\"Artist\": \"The Testers\""s,
-          "\"Album\": \"Fixtures\""s, "\"Year\": \"2005\""s, "\"Genre\": \"Rock\""s,
-          "\"Track\": \"5\""s, "\"TotTracks\": \"12\""s, "\"Comments\": \"A fine comment\""s,
-          "\"SampleRate\": \"44100\""s, "\"Bitrate\": \"32\""s, "\"Length\": \"0:03\""s,
-          "\"LengthSecs\": \"3\""s,
-          "\"Size\": \"" + std::to_string(std::filesystem::file_size(path)) + "\""})
-      EXPECT_NE(output.find(expected), std::string::npos) << expected << "\nin " << output;
-  }
-}
-
 // mutagen's frames with a picture moved ahead of the title and an extended
 // header put in front: UTF-16 with marks (and a surrogate pair), UTF-16
 // big-endian and UTF-8 in version 4, a comment with a description, padding.
@@ -121,7 +94,7 @@ TEST_F(Id3v2Test, ReadsVersion22Frames) {
                        Frame(2, "TYE", "\0"s "1987") + Frame(2, "TCO", "\0(17)"s) +
                        Frame(2, "TRK", "\0"s "3/10") + Frame(2, "COM", "\0eng\0Nice"s);
   Outcome read = ReadBytes(Tag(2, frames, 100) + Audio());
-  EXPECT_EQ(read.result, 0);
+  EXPECT_EQ(read.result, AudioTagX::kDone);
   EXPECT_EQ(read.tag.Version, "2.2.0");
   EXPECT_EQ(read.tag.FileType, "MP3");
   EXPECT_EQ(read.tag.Title, "Title");
@@ -144,7 +117,7 @@ TEST_F(Id3v2Test, WalksFramesByTheSizesOfTheirVersion) {
                          Frame(major, "TALB", "\0"s + std::string(256, 'a')) +
                          Frame(major, "PRIV", std::string(257, 'p')) + Frame(major, "TIT2", "\0Hello"s);
     Outcome read = ReadBytes(Tag(major, frames) + Audio());
-    EXPECT_EQ(read.result, 0);
+    EXPECT_EQ(read.result, AudioTagX::kDone);
     EXPECT_EQ(read.tag.Album, std::string(256, 'a'));
     EXPECT_EQ(read.tag.Title, "Hello");
   }
@@ -162,7 +135,7 @@ TEST_F(Id3v2Test, AudioStartsAfterPadding) {
     std::string tag = Tag(3, Frame(3, "TIT2", "\0Hello"s), c.inside) + Zeros(c.outside);
     std::string file = tag + Audio();
     Outcome read = ReadBytes(file);
-    EXPECT_EQ(read.result, 0);
+    EXPECT_EQ(read.result, AudioTagX::kDone);
     EXPECT_EQ(read.tag.Title, "Hello");
     EXPECT_EQ(read.tag.Size, std::to_string(file.size()));
     EXPECT_EQ(read.tag.LengthMs, text::WholePattern((file.size() - tag.size()) * 8, 128));
@@ -177,7 +150,7 @@ TEST_F(Id3v2Test, SkipsTheExtendedHeader) {
     SCOPED_TRACE(major);
     std::string body = (major == 3 ? extended3 : extended4) + Frame(major, "TIT2", "\0Hello"s);
     Outcome read = ReadBytes(Tag(major, body, 50, 0x40) + Audio());
-    EXPECT_EQ(read.result, 0);
+    EXPECT_EQ(read.result, AudioTagX::kDone);
     EXPECT_EQ(read.tag.Title, "Hello");
   }
 }
@@ -200,31 +173,31 @@ TEST_F(Id3v2Test, ResultCodes) {
     std::string file;
     int result;
   } cases[] = {
-      {"tag ends inside the audio", intoAudio + Audio(), 2},
-      {"only zero bytes after the tag", exactTag + Zeros(300), 2},
-      {"tag size past the end of the file", Tag(3, title3).substr(0, 6) + Syncsafe(100000) + title3 + Audio(), 2},
-      {"no audio frame after the first", exactTag + MpegFrames(1) + "junk", 1},
-      {"v2 unsynchronised", Tag(2, Frame(2, "TT2", "\0Hi"s), 0, 0x80) + Audio(), 7},
-      {"v3 unsynchronised", Tag(3, title3, 0, 0x80) + Audio(), 7},
-      {"v4 unsynchronised", Tag(4, title4, 0, 0x80) + Audio(), 7},
-      {"v4 footer", Tag(4, title4, 0, 0x10) + Audio(), 6},
-      {"v3 ignores the footer bit", Tag(3, title3, 0, 0x10) + Audio(), 0},
-      {"v3 status flags", Tag(3, Frame(3, "TALB", "\0A"s, 0x40)) + Audio(), 9},
-      {"v4 status flags", Tag(4, Frame(4, "TALB", "\0A"s, 0x01)) + Audio(), 9},
-      {"unwanted frame with status flags", Tag(3, Frame(3, "PRIV", "x", 0x40) + title3) + Audio(), 0},
-      {"v3 compressed", Tag(3, Frame(3, "TIT2", "\0Hi"s, 0, 0x80)) + Audio(), 5},
-      {"v3 encrypted", Tag(3, Frame(3, "TIT2", "\0Hi"s, 0, 0x40)) + Audio(), 11},
-      {"v3 grouped", Tag(3, Frame(3, "TIT2", "\0Hi"s, 0, 0x20)) + Audio(), 10},
-      {"v3 compression decides first", Tag(3, Frame(3, "TIT2", "\0Hi"s, 0, 0xE0)) + Audio(), 5},
-      {"v3 unused format bits", Tag(3, Frame(3, "TIT2", "\0Hi"s, 0, 0x1F)) + Audio(), 0},
-      {"v4 grouped", Tag(4, Frame(4, "TIT2", "\0Hi"s, 0, 0x40)) + Audio(), 10},
-      {"v4 compressed", Tag(4, Frame(4, "TIT2", "\0Hi"s, 0, 0x08)) + Audio(), 5},
-      {"v4 encrypted", Tag(4, Frame(4, "TIT2", "\0Hi"s, 0, 0x04)) + Audio(), 11},
-      {"v4 unsynchronised frame", Tag(4, Frame(4, "TIT2", "\0Hi"s, 0, 0x02)) + Audio(), 7},
-      {"v4 data length indicator", Tag(4, Frame(4, "TIT2", "\0Hi"s, 0, 0x01)) + Audio(), 12},
-      {"v4 grouping decides first", Tag(4, Frame(4, "TIT2", "\0Hi"s, 0, 0x4F)) + Audio(), 10},
-      {"v4 unused format bits", Tag(4, Frame(4, "TIT2", "\0Hi"s, 0, 0xB0)) + Audio(), 0},
-      {"unwanted compressed frame", Tag(4, Frame(4, "APIC", "x", 0, 0x08) + title4) + Audio(), 0},
+      {"tag ends inside the audio", intoAudio + Audio(), AudioTagX::kBadStructure},
+      {"only zero bytes after the tag", exactTag + Zeros(300), AudioTagX::kBadStructure},
+      {"tag size past the end of the file", Tag(3, title3).substr(0, 6) + Syncsafe(100000) + title3 + Audio(), AudioTagX::kBadStructure},
+      {"no audio frame after the first", exactTag + MpegFrames(1) + "junk", AudioTagX::kNoSync},
+      {"v2 unsynchronised", Tag(2, Frame(2, "TT2", "\0Hi"s), 0, 0x80) + Audio(), AudioTagX::kUnsynchronised},
+      {"v3 unsynchronised", Tag(3, title3, 0, 0x80) + Audio(), AudioTagX::kUnsynchronised},
+      {"v4 unsynchronised", Tag(4, title4, 0, 0x80) + Audio(), AudioTagX::kUnsynchronised},
+      {"v4 footer", Tag(4, title4, 0, 0x10) + Audio(), AudioTagX::kFooter},
+      {"v3 ignores the footer bit", Tag(3, title3, 0, 0x10) + Audio(), AudioTagX::kDone},
+      {"v3 status flags", Tag(3, Frame(3, "TALB", "\0A"s, 0x40)) + Audio(), AudioTagX::kFrameStatusFlags},
+      {"v4 status flags", Tag(4, Frame(4, "TALB", "\0A"s, 0x01)) + Audio(), AudioTagX::kFrameStatusFlags},
+      {"unwanted frame with status flags", Tag(3, Frame(3, "PRIV", "x", 0x40) + title3) + Audio(), AudioTagX::kDone},
+      {"v3 compressed", Tag(3, Frame(3, "TIT2", "\0Hi"s, 0, 0x80)) + Audio(), AudioTagX::kCompressedFrame},
+      {"v3 encrypted", Tag(3, Frame(3, "TIT2", "\0Hi"s, 0, 0x40)) + Audio(), AudioTagX::kEncryptedFrame},
+      {"v3 grouped", Tag(3, Frame(3, "TIT2", "\0Hi"s, 0, 0x20)) + Audio(), AudioTagX::kGroupedFrame},
+      {"v3 compression decides first", Tag(3, Frame(3, "TIT2", "\0Hi"s, 0, 0xE0)) + Audio(), AudioTagX::kCompressedFrame},
+      {"v3 unused format bits", Tag(3, Frame(3, "TIT2", "\0Hi"s, 0, 0x1F)) + Audio(), AudioTagX::kDone},
+      {"v4 grouped", Tag(4, Frame(4, "TIT2", "\0Hi"s, 0, 0x40)) + Audio(), AudioTagX::kGroupedFrame},
+      {"v4 compressed", Tag(4, Frame(4, "TIT2", "\0Hi"s, 0, 0x08)) + Audio(), AudioTagX::kCompressedFrame},
+      {"v4 encrypted", Tag(4, Frame(4, "TIT2", "\0Hi"s, 0, 0x04)) + Audio(), AudioTagX::kEncryptedFrame},
+      {"v4 unsynchronised frame", Tag(4, Frame(4, "TIT2", "\0Hi"s, 0, 0x02)) + Audio(), AudioTagX::kUnsynchronised},
+      {"v4 data length indicator", Tag(4, Frame(4, "TIT2", "\0Hi"s, 0, 0x01)) + Audio(), AudioTagX::kDataLengthIndicator},
+      {"v4 grouping decides first", Tag(4, Frame(4, "TIT2", "\0Hi"s, 0, 0x4F)) + Audio(), AudioTagX::kGroupedFrame},
+      {"v4 unused format bits", Tag(4, Frame(4, "TIT2", "\0Hi"s, 0, 0xB0)) + Audio(), AudioTagX::kDone},
+      {"unwanted compressed frame", Tag(4, Frame(4, "APIC", "x", 0, 0x08) + title4) + Audio(), AudioTagX::kDone},
   };
   for (const Case& c : cases) EXPECT_EQ(ReadBytes(c.file).result, c.result) << c.name;
 }
@@ -232,7 +205,7 @@ TEST_F(Id3v2Test, ResultCodes) {
 // A read that stops keeps what it had stored, and nothing of the audio.
 TEST_F(Id3v2Test, StoppedReadKeepsTheFramesBefore) {
   Outcome unsynchronised = ReadBytes(Tag(3, Frame(3, "TIT2", "\0Hi"s), 0, 0x80) + Audio());
-  EXPECT_EQ(unsynchronised.result, 7);
+  EXPECT_EQ(unsynchronised.result, AudioTagX::kUnsynchronised);
   EXPECT_EQ(unsynchronised.tag.Version, "2.3.0");
   EXPECT_EQ(unsynchronised.tag.FileType, "MP3");
   EXPECT_EQ(unsynchronised.tag.Title, "");
@@ -241,7 +214,7 @@ TEST_F(Id3v2Test, StoppedReadKeepsTheFramesBefore) {
   std::string frames = Frame(3, "TIT2", "\0Hi"s) + Frame(3, "TALB", "\0A"s, 0x40) +
                        Frame(3, "TPE1", "\0B"s);
   Outcome flagged = ReadBytes(Tag(3, frames) + Audio());
-  EXPECT_EQ(flagged.result, 9);
+  EXPECT_EQ(flagged.result, AudioTagX::kFrameStatusFlags);
   EXPECT_EQ(flagged.tag.Title, "Hi");
   EXPECT_EQ(flagged.tag.Album, "");
   EXPECT_EQ(flagged.tag.Artist, "");
@@ -249,7 +222,7 @@ TEST_F(Id3v2Test, StoppedReadKeepsTheFramesBefore) {
   EXPECT_EQ(flagged.tag.Size, "");
 
   Outcome lostSync = ReadBytes(Tag(3, Frame(3, "TIT2", "\0Hi"s)) + MpegFrames(1) + "junk");
-  EXPECT_EQ(lostSync.result, 1);
+  EXPECT_EQ(lostSync.result, AudioTagX::kNoSync);
   EXPECT_EQ(lostSync.tag.Title, "Hi");
   EXPECT_EQ(lostSync.tag.Bitrate, "");
   EXPECT_EQ(lostSync.tag.Length, "");
@@ -297,7 +270,7 @@ TEST_F(Id3v2Test, DecodesTextFrames) {
     SCOPED_TRACE(c.name);
     std::string frames = Frame(c.major, c.id, c.body) + Frame(c.major, "TALB", "\0Next"s);
     Outcome read = ReadBytes(Tag(c.major, frames) + Audio());
-    EXPECT_EQ(read.result, 0);
+    EXPECT_EQ(read.result, AudioTagX::kDone);
     EXPECT_EQ(read.tag.*c.property, c.value);
     EXPECT_EQ(read.tag.Album, "Next");
   }

@@ -78,70 +78,6 @@ TEST_F(Mp4Test, ReadsRealFiles) {
   }
 }
 
-std::string Property(const std::string& json, const std::string& name) {
-  std::string key = "\"" + name + "\": ";
-  size_t at = json.find(key);
-  if (at == std::string::npos) return "<missing>";
-  at += key.size();
-  if (json[at] != '"') return json.substr(at, json.find_first_of(",}", at) - at);
-  return json.substr(at + 1, json.find('"', at + 1) - at - 1);
-}
-
-// What the inspector prints for the real files against what the tools were
-// told to write (scripts/make-test-data.sh) and what they report.
-TEST(Mp4Inspector, ReportsWhatTheToolsWrote) {
-  std::string command = std::string(SONGHAUL_TAG_TOOL) + " '" + DataFile("aac_ffmpeg.m4a") +
-                        "' '" + DataFile("aac_mutagen.m4a") + "'";
-  FILE* pipe = popen(command.c_str(), "r");
-  ASSERT_NE(pipe, nullptr);
-  std::vector<std::string> lines(1);
-  for (int c; (c = std::fgetc(pipe)) != EOF;) {
-    if (c == '\n')
-      lines.emplace_back();
-    else
-      lines.back() += static_cast<char>(c);
-  }
-  ASSERT_EQ(pclose(pipe), 0);
-  ASSERT_EQ(lines.size(), 3u);
-
-  struct Written {
-    const char* title;
-    const char* artist;
-    const char* album;
-    const char* year;
-    const char* genre;
-    const char* track;
-    const char* total;
-    const char* comment;
-  };
-  const Written written[] = {
-      {"Morning Light", "The Testers", "Fixtures", "2003", "Rock", "3", "12", "made by ffmpeg"},
-      {"Café Noir", "Björk Ålund", "Über Straße", "2004", "Jazz", "5", "9", "retagged by mutagen"},
-  };
-  for (int i = 0; i < 2; ++i) {
-    const std::string& json = lines[i];
-    SCOPED_TRACE(json);
-    EXPECT_EQ(Property(json, "result"), "0");
-    EXPECT_EQ(Property(json, "FileType"), "AAC");
-    EXPECT_EQ(Property(json, "Title"), written[i].title);
-    EXPECT_EQ(Property(json, "Artist"), written[i].artist);
-    EXPECT_EQ(Property(json, "Album"), written[i].album);
-    EXPECT_EQ(Property(json, "Year"), written[i].year);
-    EXPECT_EQ(Property(json, "Genre"), written[i].genre);
-    EXPECT_EQ(Property(json, "Track"), written[i].track);
-    EXPECT_EQ(Property(json, "TotTracks"), written[i].total);
-    EXPECT_EQ(Property(json, "Comments"), written[i].comment);
-    EXPECT_EQ(Property(json, "SampleRate"), "44100");  // the tone's rate
-    // ffmpeg was asked for 32 kbit/s; the reader counts the whole mdat atom.
-    int64_t bitrate = std::stoll(Property(json, "Bitrate"));
-    EXPECT_GE(bitrate, 31);
-    EXPECT_LE(bitrate, 33);
-    // 3 s of tone; ffprobe gives the file 3.024 s (the encoder's priming).
-    EXPECT_EQ(Property(json, "LengthMs"), "3024");
-    EXPECT_EQ(Property(json, "Length"), "0:03");
-  }
-}
-
 // ---- Length, bit rate and size ----
 
 TEST_F(Mp4Test, LengthAndBitrateFromTheMovieHeader) {
@@ -354,7 +290,7 @@ TEST_F(Mp4Test, SizesThatCannotBeFollowedGive2) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     AudioTagX tag;
-    EXPECT_EQ(Read(c.bytes, tag), 2);
+    EXPECT_EQ(Read(c.bytes, tag), AudioTagX::kBadStructure);
     EXPECT_EQ(tag.Bitrate, "");
   }
 }

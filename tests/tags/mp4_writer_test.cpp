@@ -180,7 +180,7 @@ TEST_F(Mp4WriterTest, RewritesInPlaceWhenTheItemsFit) {
       BinaryStream stream(path);
       EXPECT_EQ(tag.TagAvailableSpace2(stream), 1992 - 33);
     }
-    ASSERT_EQ(tag.Write_AAC(path), 0);
+    ASSERT_EQ(tag.Write_AAC(path), AudioTagX::kDone);
     EXPECT_EQ(tag.SampleRate, "44100");
 
     std::string after = FileContents(path);
@@ -197,7 +197,7 @@ TEST_F(Mp4WriterTest, RewritesInPlaceWhenTheItemsFit) {
     EXPECT_EQ(SizeFaults(after), "");
 
     AudioTagX read;
-    EXPECT_EQ(read.Read(path), 0);
+    EXPECT_EQ(read.Read(path), AudioTagX::kDone);
     EXPECT_EQ(read.Title, "Yesterday");
     EXPECT_EQ(FilesInFolder(), 1u);
     std::filesystem::remove(path);
@@ -262,7 +262,7 @@ TEST_F(Mp4WriterTest, ItemsFollowTheRecord) {
     std::string path = Write(song.Bytes());
     AudioTagX tag;
     c.set(tag);
-    ASSERT_EQ(tag.Write_AAC(path), 0);
+    ASSERT_EQ(tag.Write_AAC(path), AudioTagX::kDone);
     std::string after = FileContents(path);
     EXPECT_EQ(after.size(), song.Bytes().size());
     EXPECT_EQ(IlstBody(after), c.expected);
@@ -299,7 +299,7 @@ TEST_F(Mp4WriterTest, GrowsWhenTheEstimateDoesNotFit) {
     std::string before = WithChunks(song);
     std::string path = Write(before);
     AudioTagX tag = TitleOnly("Yesterday");
-    ASSERT_EQ(tag.Write_AAC(path), 0);
+    ASSERT_EQ(tag.Write_AAC(path), AudioTagX::kDone);
 
     std::string after = FileContents(path);
     ASSERT_EQ(int64_t(after.size()), int64_t(before.size()) + c.growth);
@@ -317,10 +317,10 @@ TEST_F(Mp4WriterTest, GrowsWhenTheEstimateDoesNotFit) {
 
     // With 500 bytes to spare, the next write is in place.
     AudioTagX again = TitleOnly("Tomorrow");
-    ASSERT_EQ(again.Write_AAC(path), 0);
+    ASSERT_EQ(again.Write_AAC(path), AudioTagX::kDone);
     EXPECT_EQ(FileContents(path).size(), after.size());
     AudioTagX read;
-    EXPECT_EQ(read.Read(path), 0);
+    EXPECT_EQ(read.Read(path), AudioTagX::kDone);
     EXPECT_EQ(read.Title, "Tomorrow");
     std::filesystem::remove(path);
   }
@@ -350,13 +350,13 @@ TEST_F(Mp4WriterTest, GrowsWhenTheRealItemsDoNotFit) {
     std::string before = WithChunks(song);
     std::string path = Write(before);
     AudioTagX tag = TitleOnly(tokyo);
-    ASSERT_EQ(tag.Write_AAC(path), 0);
+    ASSERT_EQ(tag.Write_AAC(path), AudioTagX::kDone);
     std::string after = FileContents(path);
     EXPECT_EQ(int64_t(after.size()), int64_t(before.size()) + c.growth);
     EXPECT_EQ(ChunksIntoMediaData(after), ChunksIntoMediaData(before));
     EXPECT_EQ(SizeFaults(after), "");
     AudioTagX read;
-    EXPECT_EQ(read.Read(path), 0);
+    EXPECT_EQ(read.Read(path), AudioTagX::kDone);
     EXPECT_EQ(read.Title, tokyo);
   }
 }
@@ -380,7 +380,7 @@ TEST_F(Mp4WriterTest, KeepsTheAtomsAfterIlstWhereTheyWere) {
     std::string before = WithChunks(song);
     std::string path = Write(before);
     AudioTagX tag = TitleOnly("New");
-    ASSERT_EQ(tag.Write_AAC(path), 0);
+    ASSERT_EQ(tag.Write_AAC(path), AudioTagX::kDone);
 
     std::string after = FileContents(path);
     EXPECT_EQ(after.size() == before.size(), freeRoom != 0);
@@ -396,7 +396,7 @@ TEST_F(Mp4WriterTest, KeepsTheAtomsAfterIlstWhereTheyWere) {
     EXPECT_EQ(after.substr(moovEnd, atTop.size()), atTop);
     EXPECT_EQ(after.substr(moovEnd + atTop.size() + 4, 4), "free");
     AudioTagX read;
-    EXPECT_EQ(read.Read(path), 0);
+    EXPECT_EQ(read.Read(path), AudioTagX::kDone);
     EXPECT_EQ(read.Title, "New");
   }
 }
@@ -423,14 +423,14 @@ TEST_F(Mp4WriterTest, RefusesWithoutTouchingTheFile) {
   auto title = [](AudioTagX& t) { t.Title = "New"; };
   const Case cases[] = {
       {"an edit list in the track",
-       changed([](Song& s) { s.afterTkhd = Atom("edts", Atom("elst", Zeros(8))); }), title, 2},
-      {"mdat before moov", changed([](Song& s) { s.mdatFirst = true; }), title, 2},
-      {"no media data", changed([](Song& s) { s.mdat.clear(); }), title, 2},
-      {"an item of size 0", WithSize(song, "covr", 0), title, 2},
-      {"an item past the end of ilst", WithSize(song, "ilst", 8 + 20), title, 2},
-      {"ilst past the end of meta", WithSize(song, "ilst", 2000), title, 2},
-      {"moov around mdat", WithSize(song, "moov", uint32_t(song.size() - 28)), title, 2},
-      {"a free atom past the end of the file", WithSize(song, "free", 0x7FFFFFFF), title, 2},
+       changed([](Song& s) { s.afterTkhd = Atom("edts", Atom("elst", Zeros(8))); }), title, AudioTagX::kBadStructure},
+      {"mdat before moov", changed([](Song& s) { s.mdatFirst = true; }), title, AudioTagX::kBadStructure},
+      {"no media data", changed([](Song& s) { s.mdat.clear(); }), title, AudioTagX::kBadStructure},
+      {"an item of size 0", WithSize(song, "covr", 0), title, AudioTagX::kBadStructure},
+      {"an item past the end of ilst", WithSize(song, "ilst", 8 + 20), title, AudioTagX::kBadStructure},
+      {"ilst past the end of meta", WithSize(song, "ilst", 2000), title, AudioTagX::kBadStructure},
+      {"moov around mdat", WithSize(song, "moov", uint32_t(song.size() - 28)), title, AudioTagX::kBadStructure},
+      {"a free atom past the end of the file", WithSize(song, "free", 0x7FFFFFFF), title, AudioTagX::kBadStructure},
       {"a track number too large for the item", song,
        [](AudioTagX& t) { t.Track = "65536"; }, AudioTagX::kTagNotWritable},
       {"a negative count", song, [](AudioTagX& t) {
@@ -438,7 +438,7 @@ TEST_F(Mp4WriterTest, RefusesWithoutTouchingTheFile) {
          t.TotTracks = "-1";
        },
        AudioTagX::kTagNotWritable},
-      {"a missing file", "", title, 2},
+      {"a missing file", "", title, AudioTagX::kBadStructure},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
@@ -455,9 +455,9 @@ TEST_F(Mp4WriterTest, RefusesWithoutTouchingTheFile) {
   AudioTagX tag;
   tag.Track = "65535";
   tag.TotTracks = "65535";
-  EXPECT_EQ(tag.Write_AAC(path), 0);
+  EXPECT_EQ(tag.Write_AAC(path), AudioTagX::kDone);
   AudioTagX read;
-  EXPECT_EQ(read.Read(path), 0);
+  EXPECT_EQ(read.Read(path), AudioTagX::kDone);
   EXPECT_EQ(read.Track + "/" + read.TotTracks, "65535/65535");
 }
 
@@ -605,12 +605,12 @@ TEST(Mp4WriterPeers, OtherSoftwareReadsWhatWasWrittenAndTheAudioStays) {
     tag.Year = w.fields.year;
     tag.Track = w.fields.track;
     tag.TotTracks = w.fields.total;
-    ASSERT_EQ(tag.Write_AAC(path), 0);
+    ASSERT_EQ(tag.Write_AAC(path), AudioTagX::kDone);
     EXPECT_EQ(std::filesystem::file_size(path) > std::filesystem::file_size(w.source), w.grows);
     EXPECT_EQ(SizeFaults(FileContents(path)), "");
 
     AudioTagX read;
-    EXPECT_EQ(read.Read(path), 0);
+    EXPECT_EQ(read.Read(path), AudioTagX::kDone);
     EXPECT_EQ(read.Title + "|" + read.Artist + "|" + read.Album + "|" + read.Comments + "|" +
                   read.Genre + "|" + read.Track + "|" + read.TotTracks + "|" + read.Year,
               w.fields.title + "|" + w.fields.artist + "|" + w.fields.album + "|" +

@@ -71,7 +71,7 @@ TEST(Untagged, LeadingZerosCountAsAudio) {
   TempFiles files;
   std::string path = files.Write(Zeros(1000) + MpegFrames(600));
   AudioTagX tag;
-  ASSERT_EQ(tag.Read(path), 0);
+  ASSERT_EQ(tag.Read(path), AudioTagX::kDone);
   uint64_t length = 1000 + 600 * kFrame128;  // 251200
   EXPECT_EQ(tag.Version, "untagged mp3");
   EXPECT_EQ(tag.FileType, "MP3");

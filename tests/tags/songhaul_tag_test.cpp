@@ -1,8 +1,6 @@
 #include <gtest/gtest.h>
 
-#include <array>
-#include <cstdio>
-#include <sys/wait.h>
+#include <filesystem>
 
 #include "audio_tag.h"
 #include "record_json.h"
@@ -12,20 +10,8 @@ using namespace testfiles;
 
 namespace {
 
-struct ToolRun {
-  int status;
-  std::string out;
-};
-
-ToolRun Inspector(const std::string& arguments) {
-  std::string command = std::string(SONGHAUL_TAG_TOOL) + " " + arguments;
-  FILE* pipe = popen(command.c_str(), "r");
-  std::string out;
-  std::array<char, 4096> chunk;
-  size_t n;
-  while ((n = fread(chunk.data(), 1, chunk.size(), pipe)) > 0) out.append(chunk.data(), n);
-  int status = pclose(pipe);
-  return {WIFEXITED(status) ? WEXITSTATUS(status) : -1, out};
+CommandRun Inspector(const std::string& arguments) {
+  return RunCommand(std::string(SONGHAUL_TAG_TOOL) + " " + arguments);
 }
 
 bool Has(const std::string& line, const std::string& name, const std::string& value) {
@@ -34,44 +20,69 @@ bool Has(const std::string& line, const std::string& name, const std::string& va
 
 }  // namespace
 
-// What lame, ffmpeg and mutagen wrote into the sample songs (scripts/make-test-data.sh).
-TEST(Inspector, ReportsWhatTheToolsWrote) {
-  ToolRun run = Inspector(DataFile("id3v1.mp3") + " " + DataFile("id3v1_1.mp3") + " " +
-                      DataFile("untagged.mp3") + " " + DataFile("id3v1_latin1.mp3") + " " +
-                      DataFile("short_id3v1.mp3"));
+// What lame, ffmpeg and mutagen were told to write into the sample songs
+// (scripts/make-test-data.sh), and the audio figures ffprobe agrees with, as
+// the inspector reports them: one line per file, in the order given.
+TEST(Inspector, ReportsWhatTheEncodersWrote) {
+  using Fields = std::vector<std::pair<std::string, std::string>>;
+  const Fields cafe = {{"Title", "Caf\xC3\xA9 \xC3\x9Cn\xC3\xAF" "code"}, {"Artist", "The Testers"},
+                       {"Album", "Fixtures"}, {"Year", "2005"}, {"Genre", "Rock"}, {"Track", "5"},
+                       {"TotTracks", "12"}, {"Comments", "A fine comment"}, {"SampleRate", "44100"},
+                       {"Bitrate", "32"}, {"Length", "0:03"}, {"LengthSecs", "3"}, {"FileType", "MP3"}};
+  const struct {
+    const char* file;
+    int result;
+    Fields fields;
+  } samples[] = {
+      {"id3v1.mp3", AudioTagX::kDone,
+       {{"Version", "id3v1"}, {"Title", "Morning Light"}, {"Artist", "The Testers"}, {"Album", "Fixtures"},
+        {"Year", "2003"}, {"Comments", "made by lame, thirty bytes ok"}, {"Genre", "Rock"}, {"Track", ""},
+        {"Bitrate", "32"}, {"SampleRate", "44100"}, {"Length", "0:15"}, {"LengthSecs", "15"},
+        {"FileType", "MP3"}}},
+      {"id3v1_1.mp3", AudioTagX::kDone,
+       {{"Version", "id3v1.1"}, {"Title", "Evening Song"}, {"Year", "2004"}, {"Comments", "track seven"},
+        {"Genre", "Pop"}, {"Track", "7"}, {"Length", "0:15"}}},
+      {"untagged.mp3", AudioTagX::kDone,
+       {{"Version", "untagged mp3"}, {"Title", ""}, {"Bitrate", "32"}, {"SampleRate", "44100"},
+        {"Length", "0:03"}, {"Size", "12303"}}},
+      {"id3v1_latin1.mp3", AudioTagX::kDone,
+       {{"Title", "Caf\xC3\xA9 Noir"}, {"Artist", "Bj\xC3\xB6rk \xC3\x85lund"}, {"Album", "\xC3\x9C" "ber"}}},
+      // Too short for the frame walk, which meets the ID3v1 tag.
+      {"short_id3v1.mp3", AudioTagX::kNoSync,
+       {{"Version", "id3v1.1"}, {"Title", "Short Tune"}, {"Track", "3"}, {"Genre", "Jazz"}, {"Bitrate", ""}}},
+      {"id3v2_3.mp3", AudioTagX::kDone, cafe},
+      {"id3v2_4.mp3", AudioTagX::kDone, cafe},
+      // ffmpeg was asked for 32 kbit/s; the reader counts the whole mdat
+      // atom. 3 s of tone; ffprobe gives the file 3.024 s (the priming).
+      {"aac_ffmpeg.m4a", AudioTagX::kDone,
+       {{"FileType", "AAC"}, {"Title", "Morning Light"}, {"Artist", "The Testers"}, {"Album", "Fixtures"},
+        {"Year", "2003"}, {"Genre", "Rock"}, {"Track", "3"}, {"TotTracks", "12"},
+        {"Comments", "made by ffmpeg"}, {"SampleRate", "44100"}, {"Bitrate", "33"}, {"LengthMs", "3024"},
+        {"Length", "0:03"}}},
+      {"aac_mutagen.m4a", AudioTagX::kDone,
+       {{"FileType", "AAC"}, {"Title", "Caf\xC3\xA9 Noir"}, {"Artist", "Bj\xC3\xB6rk \xC3\x85lund"},
+        {"Album", "\xC3\x9C" "ber Stra\xC3\x9F" "e"}, {"Year", "2004"}, {"Genre", "Jazz"}, {"Track", "5"},
+        {"TotTracks", "9"}, {"Comments", "retagged by mutagen"}, {"SampleRate", "44100"}, {"Bitrate", "33"},
+        {"LengthMs", "3024"}, {"Length", "0:03"}}},
+  };
+  std::string arguments;
+  for (const auto& sample : samples) arguments += " " + Quoted(DataFile(sample.file));
+  CommandRun run = Inspector(arguments);
   EXPECT_EQ(run.status, 0);
   std::vector<std::string> lines = Lines(run.out);
-  ASSERT_EQ(lines.size(), 5u);
-
-  const std::vector<std::pair<std::string, std::string>> expected[] = {
-      {{"result", ""}, {"Version", "id3v1"}, {"Title", "Morning Light"}, {"Artist", "The Testers"},
-       {"Album", "Fixtures"}, {"Year", "2003"}, {"Comments", "made by lame, thirty bytes ok"},
-       {"Genre", "Rock"}, {"Track", ""}, {"Bitrate", "32"}, {"SampleRate", "44100"},
-       {"Length", "0:15"}, {"LengthSecs", "15"}, {"FileType", "MP3"}},
-      {{"result", ""}, {"Version", "id3v1.1"}, {"Title", "Evening Song"}, {"Year", "2004"},
-       {"Comments", "track seven"}, {"Genre", "Pop"}, {"Track", "7"}, {"Length", "0:15"}},
-      {{"result", ""}, {"Version", "untagged mp3"}, {"Title", ""}, {"Bitrate", "32"},
-       {"SampleRate", "44100"}, {"Length", "0:03"}, {"Size", "12303"}},
-      {{"result", ""}, {"Title", "Caf\xC3\xA9 Noir"}, {"Artist", "Bj\xC3\xB6rk \xC3\x85lund"},
-       {"Album", "\xC3\x9C" "ber"}},
-      {{"result", "1"}, {"Version", "id3v1.1"}, {"Title", "Short Tune"}, {"Track", "3"},
-       {"Genre", "Jazz"}, {"Bitrate", ""}},
-  };
+  ASSERT_EQ(lines.size(), std::size(samples));
   for (size_t i = 0; i < lines.size(); ++i) {
-    for (const auto& [name, value] : expected[i]) {
-      if (name == "result") {
-        std::string code = value.empty() ? "0" : value;
-        EXPECT_NE(lines[i].find("\"result\": " + code + ","), std::string::npos) << lines[i];
-      } else {
-        EXPECT_TRUE(Has(lines[i], name, value)) << name << " in " << lines[i];
-      }
-    }
+    SCOPED_TRACE(lines[i]);
+    EXPECT_NE(lines[i].find("\"result\": " + std::to_string(samples[i].result) + ","), std::string::npos);
+    if (samples[i].result == AudioTagX::kDone)
+      EXPECT_TRUE(Has(lines[i], "Size", std::to_string(std::filesystem::file_size(DataFile(samples[i].file)))));
+    for (const auto& [name, value] : samples[i].fields) EXPECT_TRUE(Has(lines[i], name, value)) << name;
   }
 }
 
 TEST(Inspector, NamesUnreadableFilesAndGoesOn) {
   TempFiles files;
-  ToolRun run = Inspector(files.Path("gone.mp3") + " " + DataFile("untagged.mp3") + " 2>" +
+  CommandRun run = Inspector(files.Path("gone.mp3") + " " + DataFile("untagged.mp3") + " 2>" +
                       files.Path("err.txt"));
   EXPECT_EQ(run.status, 1);
   EXPECT_EQ(Lines(run.out).size(), 1u);
@@ -96,7 +107,7 @@ TEST(Inspector, PrintsEveryPropertyAsJson) {
 }
 
 TEST(Inspector, HelpSaysWhatItDoes) {
-  ToolRun run = Inspector("--help");
+  CommandRun run = Inspector("--help");
   EXPECT_EQ(run.status, 0);
   EXPECT_NE(run.out.find("Usage: songhaul-tag FILE"), std::string::npos);
   for (const char* verb : {"songhaul-tag set FILE", "songhaul-tag convert-id3v1 FILE", "songhaul-tag remove-id3v1 FILE"})
@@ -109,7 +120,7 @@ namespace {
 
 // A copy of a sample song to write into, and what the tool says on stderr.
 struct WriteRun {
-  ToolRun run;
+  CommandRun run;
   std::string err;
 };
 
