@@ -1,8 +1,9 @@
 #include "ipod.h"
 
 #include <QDir>
-#include <QFile>
 #include <QFileInfo>
+
+#include "small_file.h"
 
 namespace ipod {
 
@@ -13,9 +14,11 @@ QString MusicFolder(const QString& root) { return QDir(root).filePath("iPod_Cont
 QString SysInfoPath(const QString& root) { return QDir(root).filePath("iPod_Control/Device/SysInfo"); }
 
 std::optional<QByteArray> ReadSysInfo(const QString& root) {
-  QFile sysInfo(SysInfoPath(root));
-  if (!sysInfo.open(QIODevice::ReadOnly)) return std::nullopt;
-  return sysInfo.readAll();
+  constexpr qint64 kLargestSysInfo = 1 << 20;
+  std::optional<SmallFile> sysInfo = ReadSmallFile(SysInfoPath(root), kLargestSysInfo);
+  if (!sysInfo) return std::nullopt;
+  if (sysInfo->cut) sysInfo->bytes += "\n\n(SysInfo is longer than 1 MB; the rest is not shown.)\n";
+  return sysInfo->bytes;
 }
 
 }  // namespace ipod

@@ -16,7 +16,9 @@ QString MusicFolder(const QString& root);
 // "iPod_Control/Device/SysInfo": the iPod's own description of itself.
 QString SysInfoPath(const QString& root);
 
-// The SysInfo text, or nothing when there is none or it cannot be read.
+// The SysInfo text, or nothing when there is none or it cannot be read. A
+// SysInfo is a few kilobytes; of a larger one the first megabyte is given,
+// followed by a line that says the rest is left out.
 std::optional<QByteArray> ReadSysInfo(const QString& root);
 
 }  // namespace ipod

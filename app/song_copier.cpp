@@ -28,6 +28,40 @@ int CreateNew(const QString& path) {
   return ::open(Native(path).constData(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
 }
 
+// A copy is written under a hidden name of ours beside its target and
+// renamed once it is whole and on the disk, so that nothing that looks like
+// a song is left if the copy fails or the program is killed. The name is
+// short, so that it fits wherever the target's name fits.
+int CreateTemporary(const QDir& folder, QString& path) {
+  for (;;) {
+    path = folder.filePath(
+        QStringLiteral(".songhaul-%1.part").arg(QRandomGenerator::global()->generate(), 8, 16, QChar('0')));
+    const int fd = CreateNew(path);
+    if (fd >= 0 || errno != EEXIST) return fd;
+  }
+}
+
+// Renames from to to unless to exists; false with errno set (EEXIST when
+// the name is taken).
+bool RenameNoReplace(const QString& from, const QString& to) {
+  if (::renameat2(AT_FDCWD, Native(from).constData(), AT_FDCWD, Native(to).constData(), RENAME_NOREPLACE) == 0)
+    return true;
+  if (errno != EINVAL && errno != ENOSYS) return false;
+  // A file system that cannot refuse to replace: a hard link can, where
+  // there are links; elsewhere a look just before the rename must do.
+  if (::link(Native(from).constData(), Native(to).constData()) == 0) {
+    ::unlink(Native(from).constData());
+    return true;
+  }
+  if (errno == EEXIST) return false;
+  struct stat taken {};
+  if (::lstat(Native(to).constData(), &taken) == 0) {
+    errno = EEXIST;
+    return false;
+  }
+  return ::rename(Native(from).constData(), Native(to).constData()) == 0;
+}
+
 }  // namespace
 
 SongCopier::SongCopier(QList<CopyJob> jobs) : jobs_(std::move(jobs)) {}
@@ -71,7 +105,9 @@ CopyOutcome SongCopier::CopyOne(const CopyJob& job) {
     return outcome;
   };
 
-  const int in = ::open(Native(job.source).constData(), O_RDONLY | O_CLOEXEC);
+  // Opened without blocking, so that a named pipe or a device is refused at
+  // once instead of waiting for a writer for ever.
+  const int in = ::open(Native(job.source).constData(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
   if (in < 0) return fail(errno == ENOENT ? QStringLiteral("it is no longer on the iPod") : Reason(errno));
   struct Closer {
     int fd;
@@ -80,54 +116,65 @@ CopyOutcome SongCopier::CopyOne(const CopyJob& job) {
   struct stat status {};
   if (::fstat(in, &status) != 0) return fail(Reason(errno));
   if (!S_ISREG(status.st_mode)) return fail(QStringLiteral("it is not a file"));
+  ::fcntl(in, F_SETFL, ::fcntl(in, F_GETFL) & ~O_NONBLOCK);
 
-  // Into a folder the copy goes straight to its final, free name; onto a
-  // chosen file it goes to a hidden name beside it first.
+  const QDir folder = job.intoFolder ? QDir(job.target) : QFileInfo(job.target).dir();
   QString written;
-  int out = -1;
-  if (job.intoFolder) {
-    const QString name = QFileInfo(job.source).fileName();
-    const QDir folder(job.target);
-    for (int number = 1; number <= kMaxNumber && out < 0; ++number) {
-      written = folder.filePath(number == 1 ? name : NumberedName(name, number));
-      out = CreateNew(written);
-      if (out < 0 && errno != EEXIST) return fail(Reason(errno));
-    }
-    if (out < 0) return fail(QStringLiteral("every free name is taken"));
-  } else {
-    const QFileInfo target(job.target);
-    while (out < 0) {
-      written = target.dir().filePath(QStringLiteral(".%1.%2.part")
-                                          .arg(target.fileName())
-                                          .arg(QRandomGenerator::global()->generate(), 8, 16, QChar('0')));
-      out = CreateNew(written);
-      if (out < 0 && errno != EEXIST) return fail(Reason(errno));
-    }
-  }
-
-  QString error = CopyData(in, out, status.st_size);
+  const int out = CreateTemporary(folder, written);
+  if (out < 0) return fail(Reason(errno));
+  qint64 copied = 0;
+  QString error = CopyData(in, out, status.st_size, copied);
+  // Whole means every byte the song had when the copy began, and a song
+  // that did not change meanwhile.
+  struct stat after {};
+  if (error.isEmpty() && !cancelled_ &&
+      (copied != status.st_size || ::fstat(in, &after) != 0 || after.st_size != status.st_size ||
+       after.st_mtim.tv_sec != status.st_mtim.tv_sec || after.st_mtim.tv_nsec != status.st_mtim.tv_nsec))
+    error = QStringLiteral("it changed while it was copied");
+  if (error.isEmpty() && ::fsync(out) != 0) error = Reason(errno);
   if (::close(out) != 0 && error.isEmpty()) error = Reason(errno);
   // Read once: a cancel that comes after this point is too late for this file.
   const bool cancelled = cancelled_;
-  if (error.isEmpty() && !cancelled && !job.intoFolder &&
-      ::rename(Native(written).constData(), Native(job.target).constData()) != 0)
-    error = Reason(errno);
+  QString copy = job.target;
+  if (error.isEmpty() && !cancelled) {
+    if (job.intoFolder) {
+      // Into a folder the copy takes the first free name, and never an
+      // existing file's.
+      const QString name = QFileInfo(job.source).fileName();
+      bool renamed = false;
+      for (int number = 1; number <= kMaxNumber && !renamed && error.isEmpty(); ++number) {
+        copy = folder.filePath(number == 1 ? name : NumberedName(name, number));
+        renamed = RenameNoReplace(written, copy);
+        if (!renamed && errno != EEXIST) error = Reason(errno);
+      }
+      if (!renamed && error.isEmpty()) error = QStringLiteral("every free name is taken");
+    } else if (::rename(Native(written).constData(), Native(job.target).constData()) != 0) {
+      error = Reason(errno);
+    }
+  }
   if (!error.isEmpty() || cancelled) {
     ::unlink(Native(written).constData());
     if (error.isEmpty()) return outcome;  // cancelled: not tried after all
     return fail(error);
   }
+  // The new name is on the disk too.
+  if (const int dir = ::open(Native(folder.path()).constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC); dir >= 0) {
+    ::fsync(dir);
+    ::close(dir);
+  }
   outcome.result = CopyOutcome::kCopied;
-  outcome.copy = job.intoFolder ? written : job.target;
+  outcome.copy = copy;
   return outcome;
 }
 
 // The kernel copies the data itself where it can (sharing the blocks on
 // filesystems that allow it); between filesystems that cannot, a plain read
 // and write of one block at a time does.
-QString SongCopier::CopyData(int in, int out, qint64 size) {
+QString SongCopier::CopyData(int in, int out, qint64 size, qint64& copied) {
   ::posix_fadvise(in, 0, 0, POSIX_FADV_SEQUENTIAL);
   if (size > 0 && ::ioctl(out, FICLONE, in) == 0) {
+    struct stat cloned {};
+    copied = ::fstat(out, &cloned) == 0 ? cloned.st_size : 0;
     bytesDone_ += size;
     Report(false);
     return {};
@@ -156,6 +203,7 @@ QString SongCopier::CopyData(int in, int out, qint64 size) {
     if (moved < 0 && errno == EINTR) continue;
     if (moved < 0) return Reason(errno);
     if (moved == 0) return {};
+    copied += moved;
     bytesDone_ += moved;
     Report(false);
   }

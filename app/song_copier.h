@@ -78,7 +78,8 @@ public:
 private:
   CopyOutcome CopyOne(const CopyJob& job);
   // Moves size bytes from in to out; an empty string on success, else why.
-  QString CopyData(int in, int out, qint64 size);
+  // Copies in to out; copied counts the bytes that arrived.
+  QString CopyData(int in, int out, qint64 size, qint64& copied);
   void Report(bool force);
 
   const QList<CopyJob> jobs_;

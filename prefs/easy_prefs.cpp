@@ -1,5 +1,7 @@
 #include "easy_prefs.h"
 
+#include "small_file.h"
+
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -50,8 +52,12 @@ void InitPrefFile(const QString& name) {
   prefFile = folder.filePath(name);
   QFile file(prefFile);
   if (file.exists()) {
-    if (!file.open(QIODevice::ReadOnly)) return;
-    QStringList lines = Lines(file.readAll());
+    // A preference file is a few lines; a larger one is not ours, and is
+    // read no further than this.
+    constexpr qint64 kLargestPrefFile = 1 << 20;
+    const std::optional<SmallFile> content = ReadSmallFile(prefFile, kLargestPrefFile);
+    if (!content) return;
+    QStringList lines = Lines(content->bytes);
     // The end is tested only before a key: a last key without a value line
     // gets an empty value.
     for (qsizetype i = 0; i < lines.size(); i += 2) {

@@ -34,6 +34,7 @@ public:
     kWriteFailed = 13,        // an I/O error; the file is as it was
     kTagNotWritable = 14,     // a tag of 2^28 bytes or more, or with an extended header;
                               // or a file that would grow to 4 GiB
+    kFileTooLarge = 15,       // a file of more than 4 GiB, whose end is out of reach
   };
 
   std::string Version;

@@ -64,13 +64,21 @@ bool WriteAt(int fd, const uint8_t* from, size_t count, uint64_t offset) {
 
 BinaryStream::BinaryStream(const std::string& path, Mode mode) {
   writable_ = mode == Mode::ReadWrite;
-  int fd = open(path.c_str(), (writable_ ? O_RDWR : O_RDONLY) | O_CLOEXEC);
+  // Opened without blocking, so that a named pipe or a device in a song
+  // folder is refused at once instead of waiting for a writer for ever.
+  int fd = open(path.c_str(), (writable_ ? O_RDWR : O_RDONLY) | O_CLOEXEC | O_NONBLOCK);
   if (fd < 0) return;
   struct stat info;
   if (fstat(fd, &info) != 0 || !S_ISREG(info.st_mode)) {
     close(fd);
     return;
   }
+  tooLarge_ = static_cast<uint64_t>(info.st_size) > kMaxPosition;
+  if (writable_ && tooLarge_) {
+    close(fd);
+    return;
+  }
+  fcntl(fd, F_SETFL, fcntl(fd, F_GETFL) & ~O_NONBLOCK);
   fd_ = fd;
   length_ = std::min<uint64_t>(static_cast<uint64_t>(info.st_size), kMaxPosition);
 }

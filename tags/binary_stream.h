@@ -26,6 +26,9 @@ public:
 
   // False when the file could not be opened, or is not a regular file.
   bool IsOpen() const { return fd_ >= 0; }
+  // The file is longer than positions reach (4 GiB): it can be read up to
+  // there, but never written, since bytes past it are out of sight.
+  bool TooLarge() const { return tooLarge_; }
 
   uint32_t Length() const { return static_cast<uint32_t>(length_); }
   uint32_t Position() const { return static_cast<uint32_t>(position_); }
@@ -69,6 +72,7 @@ public:
 
 private:
   static constexpr int64_t kMaxPosition = 0xFFFFFFFF;
+  bool tooLarge_ = false;
 
   bool InBuffer(uint64_t position) const {
     return position >= bufferStart_ && position < bufferStart_ + bufferLength_;

@@ -27,6 +27,7 @@ int AudioTagX::Remove_id3v1(const std::string& path) {
   if (int result = Read_id3v1x(path); result != kDone) return result;
 
   BinaryStream file(path, BinaryStream::Mode::ReadWrite);
+  if (file.TooLarge()) return kFileTooLarge;
   if (!file.IsOpen()) return kWriteFailed;
   // The tag is looked for again in the stream that blanks it.
   if (!Tag_id3v1present(file)) return kNoSync;

@@ -385,6 +385,7 @@ int AudioTagX::Write_id3v24x(const std::string& path) { return WriteId3v2(path, 
 
 int AudioTagX::WriteId3v2(const std::string& path, int major) {
   BinaryStream file(path, BinaryStream::Mode::ReadWrite);
+  if (file.TooLarge()) return kFileTooLarge;
   if (!file.IsOpen()) return kWriteFailed;
   // Every refusal comes before the first byte is written.
   if (!text::EqualsIgnoringCase(file.Read(3), "ID3")) return kNoSync;
@@ -422,6 +423,7 @@ int AudioTagX::WriteId3v2(const std::string& path, int major) {
 
 int AudioTagX::Write_new_id3v23(const std::string& path) {
   BinaryStream file(path, BinaryStream::Mode::ReadWrite);
+  if (file.TooLarge()) return kFileTooLarge;
   if (!file.IsOpen()) return kWriteFailed;
   const uint32_t zeros = LeadingZeroBytes(file);
   // Only in front of MPEG-1 Layer III audio.

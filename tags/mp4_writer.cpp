@@ -300,6 +300,7 @@ std::string AudioTagX::TagSet_ACC(BinaryStream& stream, uint32_t end) {
 int AudioTagX::Write_AAC(const std::string& path) {
   // Read only until every check has passed: a refused file is not touched.
   BinaryStream stream(path);
+  if (stream.TooLarge()) return kFileTooLarge;
   if (!stream.IsOpen()) return kBadStructure;
   Layout layout;
   if (!ReadLayout(stream, layout)) return kBadStructure;

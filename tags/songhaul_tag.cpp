@@ -3,6 +3,7 @@
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
+#include <filesystem>
 #include <string>
 #include <utility>
 #include <vector>
@@ -53,7 +54,7 @@ bool Readable(const std::string& path, std::string& why) {
 }
 
 // Why a writer gave code, in words.
-std::string WriteFailure(int code, const AudioTagX& tag, int error) {
+std::string WriteFailure(int code, const AudioTagX& tag, int error, const std::string& path) {
   switch (code) {
     case AudioTagX::kNoSync:
       return "it is neither an MP4 (AAC) file nor MPEG-1 Layer III audio";
@@ -72,6 +73,11 @@ std::string WriteFailure(int code, const AudioTagX& tag, int error) {
              (error != 0 ? std::string(" (") + std::strerror(error) + ")" : "");
     case AudioTagX::kTagNotWritable:
       return "its ID3v2 tag has an extended header, or would grow to 256 MB or more";
+    case AudioTagX::kFileTooLarge: {
+      std::error_code ignored;
+      return "it is " + std::to_string(std::filesystem::file_size(path, ignored)) +
+             " bytes long, and songs over 4 GiB (4294967295 bytes) cannot be written";
+    }
     default: return "the writer gave code " + std::to_string(code);
   }
 }
@@ -134,7 +140,7 @@ int SetFields(int argc, char** argv) {
   errno = 0;
   int result = tag.Write(path);
   int error = errno;
-  if (result != AudioTagX::kDone) return Refuse(path, WriteFailure(result, tag, error));
+  if (result != AudioTagX::kDone) return Refuse(path, WriteFailure(result, tag, error, path));
   for (const auto& [name, given] : numbers) {
     const std::string& kept = std::strcmp(name, "--track") == 0   ? tag.Track
                               : std::strcmp(name, "--total") == 0 ? tag.TotTracks
@@ -160,7 +166,7 @@ int ChangeId3v1(int argc, char** argv, bool convert) {
   errno = 0;
   int result = convert ? tag.Convert_id3v1(path) : tag.Remove_id3v1(path);
   int error = errno;
-  if (result != AudioTagX::kDone) return Refuse(path, WriteFailure(result, tag, error));
+  if (result != AudioTagX::kDone) return Refuse(path, WriteFailure(result, tag, error, path));
   if (tag.Version.find("id3v1") == std::string::npos)
     std::fprintf(stderr, "songhaul-tag: %s: nothing to do, its tag is not an ID3v1 tag alone\n",
                  path.c_str());

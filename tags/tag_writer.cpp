@@ -16,6 +16,7 @@ int AudioTagX::Write(const std::string& path) {
   int major = 0;
   {
     BinaryStream stream(path);
+    if (stream.TooLarge()) return kFileTooLarge;
     if (!stream.IsOpen()) return kWriteFailed;
     if (stream.Length() <= 3) return kNoSync;
 

@@ -1,3 +1,5 @@
+#include <sys/stat.h>
+
 #include <QItemSelectionModel>
 #include <QProgressDialog>
 #include <QPushButton>
@@ -6,6 +8,7 @@
 #include <QTreeView>
 
 #include "app_fixture.h"
+#include "test_files.h"
 #include "song_copier.h"
 
 namespace {
@@ -150,6 +153,60 @@ TEST_F(CopyTest, ATakenNameGetsTheNextFreeOneAndNoFileIsReplaced) {
   EXPECT_EQ(Bytes(out_.filePath("ABCD 2.mp3")), "mine too");
   EXPECT_EQ(Bytes(out_.filePath("ABCD 4.mp3")), Bytes(Song("ABCD.mp3")));
   EXPECT_EQ(platform_.messages, (QStringList{"2 files copied", "2 files copied"}));
+}
+
+// A named pipe on the iPod is no song: its copy fails at once with the
+// reason, and leaves nothing behind.
+TEST(SongCopierTest, ANamedPipeFailsAtOnceAndLeavesNothing) {
+  QTemporaryDir in, out;
+  const QString fifo = in.filePath("PIPE.mp3");
+  ASSERT_EQ(mkfifo(QFile::encodeName(fifo).constData(), 0644), 0);
+  SongCopier copier({{fifo, out.path(), true}, {fifo, out.filePath("chosen.mp3"), false}});
+  EXPECT_TRUE(testfiles::EndsWithoutAWriter(QFile::encodeName(fifo).toStdString(), [&] { copier.Run(); }));
+  for (const CopyOutcome& outcome : copier.Outcomes()) {
+    EXPECT_EQ(outcome.result, CopyOutcome::kFailed);
+    EXPECT_EQ(outcome.error, "it is not a file");
+  }
+  EXPECT_EQ(QDir(out.path()).entryList(QDir::Files | QDir::Hidden), QStringList());
+}
+
+// A song cut short while it is copied gives no copy and no success; nor
+// does one that grows.
+TEST(SongCopierTest, ASongThatChangesDuringTheCopyIsAFailure) {
+  for (const bool truncate : {true, false}) {
+    SCOPED_TRACE(truncate ? "truncated" : "appended to");
+    QTemporaryDir in, out;
+    const QString song = in.filePath("LONG.mp3");
+    {
+      QFile file(song);
+      ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+      const QByteArray block(1 << 20, 'a');
+      for (int i = 0; i < 400; ++i) ASSERT_EQ(file.write(block), block.size());
+    }
+    SongCopier copier({{song, out.path(), true}});
+    bool changed = false;
+    // The first report while data moves comes from the copying thread, in
+    // the middle of the copy.
+    QObject::connect(
+        &copier, &SongCopier::progress, &copier,
+        [&](qint64 done, qint64 total, int) {
+          if (changed || done == 0 || done >= total) return;
+          changed = true;
+          QFile file(song);
+          if (truncate) {
+            file.resize(done);
+          } else if (file.open(QIODevice::Append)) {
+            file.write("more");
+          }
+        },
+        Qt::DirectConnection);
+    copier.Run();
+    if (!changed) GTEST_SKIP() << "the copy was over before it reported progress";
+    ASSERT_EQ(copier.Outcomes().size(), 1);
+    EXPECT_EQ(copier.Outcomes()[0].result, CopyOutcome::kFailed);
+    EXPECT_EQ(copier.Outcomes()[0].error, "it changed while it was copied");
+    EXPECT_EQ(QDir(out.path()).entryList(QDir::Files | QDir::Hidden), QStringList());
+  }
 }
 
 TEST(SongCopierTest, NumberedNameGoesBeforeTheLastExtension) {

@@ -1,3 +1,5 @@
+#include <sys/stat.h>
+
 #include <fcntl.h>
 #include <sys/mount.h>
 #include <unistd.h>
@@ -12,6 +14,8 @@
 #include <cstring>
 
 #include "app_fixture.h"
+#include "ipod.h"
+#include "test_files.h"
 #include "desktop_platform.h"
 #include "window2.h"
 
@@ -118,6 +122,27 @@ TEST_F(InfoTest, EjectAcceptedEmptiesTheListAndLocksTheControls) {
   EXPECT_FALSE(window_->draweropen);
   Settle();
   EXPECT_EQ(DrawerText(), "<closed>");
+}
+
+// A SysInfo that is a named pipe opens nothing and never waits; one of
+// several megabytes shows its first megabyte and says the rest is left out.
+TEST_F(InfoTest, SysInfoIsReadWithoutWaitingAndOnlyAsFarAsAMegabyte) {
+  const QString pipe = one_ + "/iPod_Control/Device/SysInfo";
+  ASSERT_TRUE(QFile::remove(pipe));
+  ASSERT_EQ(mkfifo(QFile::encodeName(pipe).constData(), 0644), 0);
+  std::optional<QByteArray> text;
+  ASSERT_TRUE(testfiles::EndsWithoutAWriter(pipe.toStdString(), [&] { text = ipod::ReadSysInfo(one_); }));
+  EXPECT_FALSE(text);
+  window_->PushButton4_Action();
+  EXPECT_FALSE(window_->draweropen);
+
+  window_->PopupMenu1->setCurrentIndex(1);
+  const QByteArray line = QByteArray(63, 'x') + '\n';
+  WriteSysInfo(two_, line.repeated(3 << 14));
+  window_->PushButton4_Action();
+  const QString shown = DrawerText();
+  EXPECT_TRUE(shown.startsWith(QString::fromLatin1(line.repeated(1 << 14))));
+  EXPECT_TRUE(shown.endsWith("(SysInfo is longer than 1 MB; the rest is not shown.)\n")) << shown.right(80).toStdString();
 }
 
 TEST_F(InfoTest, EjectRefusedChangesNothing) {

@@ -1,6 +1,8 @@
 #include "easy_prefs.h"
+#include "test_files.h"
 
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <QDir>
@@ -152,3 +154,18 @@ TEST_F(EasyPrefsTest, UnusableFolderFallsBackToDefaultsSilently) {
 }
 
 }  // namespace
+
+// A named pipe in place of the preference file starts the program with the
+// defaults instead of waiting for a writer; an oversized file is read no
+// further than its first megabyte.
+TEST_F(EasyPrefsTest, APipeOrAHugeFileNeverHoldsUpTheStart) {
+  ASSERT_EQ(mkfifo(QFile::encodeName(PrefPath()).constData(), 0644), 0);
+  EXPECT_TRUE(testfiles::EndsWithoutAWriter(PrefPath().toStdString(), [] { EasyPrefs::InitPrefFile("Songhaul"); }));
+  EXPECT_FALSE(EasyPrefs::GetPrefBoolean("cbDetail", false));
+  ASSERT_TRUE(QFile::remove(PrefPath()));
+  EasyPrefs::ResetPrefs();
+
+  WriteFile("cbDetail\ntrue\n" + QByteArray(100 << 20, '\n'));
+  EasyPrefs::InitPrefFile("Songhaul");
+  EXPECT_TRUE(EasyPrefs::GetPrefBoolean("cbDetail", false));
+}

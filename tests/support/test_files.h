@@ -1,7 +1,9 @@
 // Small helpers for tests that build song files byte by byte.
 #pragma once
 
+#include <chrono>
 #include <cstdint>
+#include <future>
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
@@ -10,6 +12,7 @@
 #include <string_view>
 #include <vector>
 
+#include <fcntl.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -118,6 +121,20 @@ inline std::vector<std::string> Lines(const std::string& text) {
     start = end + 1;
   }
   return lines;
+}
+
+// Runs work, which must not wait on the named pipe at fifo, on a thread of
+// its own; true when it ended within 5 s. When it did not, the pipe gets a
+// writer, which lets a waiting open go on, so the test fails rather than
+// hangs.
+template <class Work>
+bool EndsWithoutAWriter(const std::string& fifo, Work work) {
+  auto done = std::async(std::launch::async, work);
+  if (done.wait_for(std::chrono::seconds(5)) == std::future_status::ready) return true;
+  const int writer = open(fifo.c_str(), O_RDWR | O_NONBLOCK);
+  done.wait();
+  if (writer >= 0) close(writer);
+  return false;
 }
 
 // A path quoted for the shell.

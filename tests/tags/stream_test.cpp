@@ -1,5 +1,11 @@
 #include <gtest/gtest.h>
 
+#include <sys/stat.h>
+
+#include <filesystem>
+#include <fstream>
+
+#include "audio_tag.h"
 #include "binary_stream.h"
 #include "test_files.h"
 
@@ -77,4 +83,61 @@ TEST(BinaryStream, RefusesWhatIsNoFile) {
   BinaryStream readOnly(path);
   readOnly.Write("x");
   EXPECT_TRUE(readOnly.Failed());
+}
+
+// A named pipe or a device in a song folder is no song: it is refused at once,
+// for reading and writing, instead of waiting for a writer for ever.
+TEST(BinaryStream, RefusesANamedPipeWithoutWaiting) {
+  TempFiles files;
+  const std::string fifo = files.Path("song.mp3");
+  ASSERT_EQ(mkfifo(fifo.c_str(), 0644), 0);
+  AudioTagX tag;
+  int read = -1, written = -1;
+  EXPECT_TRUE(EndsWithoutAWriter(fifo, [&] { read = tag.Read(fifo); }));
+  EXPECT_EQ(read, AudioTagX::kNoSync);
+  tag.Title = "T";
+  EXPECT_TRUE(EndsWithoutAWriter(fifo, [&] { written = tag.Write(fifo); }));
+  EXPECT_NE(written, AudioTagX::kDone);
+  EXPECT_FALSE(BinaryStream("/dev/null").IsOpen());
+}
+
+// A file longer than positions reach is read up to 4 GiB but never written:
+// its end, where an ID3v1 tag would be, is out of sight.
+TEST(BinaryStream, FilesOver4GiBAreNeverWritten) {
+  TempFiles files;
+  const std::string path = files.Path("big.mp3");
+  constexpr off_t kSize = off_t{5} << 30;
+  {
+    // Sparse: MPEG frames, "TAG" where a clamped position would look for an
+    // ID3v1 tag, and a real one at the end.
+    std::ofstream out(path, std::ios::binary);
+    out << MpegFrames(600);
+    out.seekp(0xFFFFFFFFll - 128);
+    out << "TAG" << std::string(125, 'x');
+    out.seekp(kSize - 128);
+    out << "TAG" << std::string(125, 'y');
+  }
+  ASSERT_EQ(std::filesystem::file_size(path), static_cast<uintmax_t>(kSize));
+  auto bytesAt = [&path](off_t at) {
+    std::ifstream in(path, std::ios::binary);
+    in.seekg(at);
+    std::string bytes(128, '\0');
+    in.read(bytes.data(), 128);
+    return bytes;
+  };
+  const std::string clamped = bytesAt(0xFFFFFFFFll - 128), end = bytesAt(kSize - 128);
+  BinaryStream stream(path);
+  EXPECT_TRUE(stream.IsOpen());
+  EXPECT_TRUE(stream.TooLarge());
+  EXPECT_FALSE(BinaryStream(path, BinaryStream::Mode::ReadWrite).IsOpen());
+
+  AudioTagX tag;
+  tag.Title = "T";
+  EXPECT_EQ(tag.Remove_id3v1(path), AudioTagX::kFileTooLarge);
+  EXPECT_EQ(tag.Write(path), AudioTagX::kFileTooLarge);
+  EXPECT_EQ(tag.Write_id3v23x(path), AudioTagX::kFileTooLarge);
+  EXPECT_EQ(tag.Write_AAC(path), AudioTagX::kFileTooLarge);
+  EXPECT_EQ(bytesAt(0xFFFFFFFFll - 128), clamped);
+  EXPECT_EQ(bytesAt(kSize - 128), end);
+  EXPECT_EQ(std::filesystem::file_size(path), static_cast<uintmax_t>(kSize));
 }
