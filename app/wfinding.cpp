@@ -25,7 +25,10 @@ wfinding::wfinding(QWidget* parent) : QDialog(parent) {
 
   StaticText1 = new QLabel("Songhaul is finding your songs, please wait... ", this);
   StaticText1->setObjectName("StaticText1");
-  StaticText1->setGeometry(102, 36, 292, 20);
+  // Wrapped beside the picture, so the whole text shows whatever the font.
+  StaticText1->setWordWrap(true);
+  StaticText1->setAlignment(Qt::AlignLeft | Qt::AlignVCenter);
+  StaticText1->setGeometry(102, 14, 262, 75);
 
   AppIconCanvas = new IpodPicture(this);
   AppIconCanvas->setObjectName("AppIconCanvas");

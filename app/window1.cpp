@@ -44,7 +44,8 @@ Window1::Window1(App& app) : app_(app) {
 
   auto* content = new QWidget(this);
   content->setObjectName("content");
-  content->setMinimumSize(64, 64);
+  // Smaller than its first size, the controls would overlap.
+  content->setMinimumSize(kContentWidth, kContentHeight);
   content->setMaximumSize(32000, 32000);
   setCentralWidget(content);
   content->installEventFilter(this);
@@ -342,11 +343,22 @@ void Window1::PushButton4_Action() {
 }
 
 // Eject iPod: unmounts the chosen iPod; once it is gone its songs leave the
-// list and the commands that need an iPod are locked until Find iPod.
+// list, both drawers close, and the commands that need an iPod are locked
+// until Find iPod. A refusal is said with its reason: an iPod that stays
+// mounted must not be unplugged.
 void Window1::PushButton6_Action() {
   const QString ipod = SelectedIPod();
   if (ipod.isEmpty()) return;
-  if (!app_.platform().Unmount(ipod::MusicFolder(ipod))) return;
+  // The preview player holds its song open, which would keep the iPod busy.
+  if (w_mp3tag* details = ExistingMp3tag()) details->ReleaseSong();
+  QString why;
+  if (!app_.platform().Unmount(ipod::MusicFolder(ipod), &why)) {
+    app_.platform().MessageBox(
+        this, QString("The iPod could not be ejected: %1. Do not unplug it yet.").arg(why));
+    return;
+  }
+  if (draweropen) PushButton4_Action();
+  if (mp3draweropen) bMp3info_Action();
   songs_.RemoveAllRows();
   app_.lockbuttons();
 }

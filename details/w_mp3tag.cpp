@@ -6,7 +6,11 @@
 #include <QPushButton>
 #include <QSlider>
 
+#include <algorithm>
+#include <utility>
+
 #include "audio_tag.h"
+#include "program_font.h"
 #include "platform.h"
 
 namespace {
@@ -60,11 +64,8 @@ w_mp3tag::w_mp3tag(std::unique_ptr<MediaPlayer> player, SelectedSong selectedSon
   auto* content = new QWidget(this);
   content->setObjectName("content");
   content->setFixedSize(kDrawerWidth, kDrawerHeight);
-  // The places were laid out for a 12-pixel font; at 12 points the bold
-  // labels run into their values.
-  QFont font = content->font();
-  font.setPixelSize(12);
-  content->setFont(font);
+  // The main window's font, so that the drawer reads as part of it.
+  UseProgramFont(content);
   setWidget(content);
 
   // Every place is relative to the drawer; the group boxes come first so the
@@ -84,9 +85,16 @@ w_mp3tag::w_mp3tag(std::unique_ptr<MediaPlayer> player, SelectedSong selectedSon
   stSizeinmb = NewLabel("stSizeinmb", {}, {261, 89, 100, 20}, false, content);
   StaticText8 = NewLabel("StaticText8", "Year:", {336, 89, 33, 20}, true, content);
   stYear = NewLabel("stYear", {}, {373, 89, 61, 20}, false, content);
-  // Tag texts are the file's, never markup.
-  for (QLabel* value : {stArtist, stAlbum, stTitle, stTrack, stSizeinmb, stYear})
+  // Tag texts are the file's, never markup. Each value starts just after its
+  // bold caption, however wide the font makes it, and keeps its right edge.
+  const std::pair<QLabel*, QLabel*> captioned[] = {{StaticText3, stArtist}, {StaticText1, stAlbum},
+                                                   {StaticText2, stTitle},  {StaticText4, stTrack},
+                                                   {StaticText6, stSizeinmb}, {StaticText8, stYear}};
+  for (const auto& [caption, value] : captioned) {
     value->setTextFormat(Qt::PlainText);
+    const int left = std::max(value->x(), caption->x() + caption->sizeHint().width() + 4);
+    value->setGeometry(left, value->y(), value->geometry().right() + 1 - left, value->height());
+  }
 
   bPlay = NewButton("bPlay", "Play", {22, 138, 90, 20}, content);
   PushButton1 = NewButton("PushButton1", "Stop", {22, 164, 90, 20}, content);
@@ -148,6 +156,11 @@ void w_mp3tag::bPlay_Action() {
 }
 
 void w_mp3tag::PushButton1_Action() { StopAndRewind(); }
+
+void w_mp3tag::ReleaseSong() {
+  StopAndRewind();
+  player_->Load(QString());
+}
 
 void w_mp3tag::slPitch_ValueChanged(int value) {
   player_->SetRate(PlaybackRate(value));

@@ -38,6 +38,10 @@ public:
   // player, sets the pitch back to 0, and shows the song's tags.
   void ShowSong(const QString& path);
 
+  // Stops the song and lets go of its file, so that its volume can be
+  // ejected; Play loads it again.
+  void ReleaseSong();
+
   // Handlers.
   void bPlay_Action();
   void PushButton1_Action();  // Stop

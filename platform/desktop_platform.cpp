@@ -2,6 +2,9 @@
 
 #include <sys/mount.h>
 
+#include <cerrno>
+#include <cstring>
+
 #include <QDBusConnection>
 #include <QDBusMessage>
 #include <QDBusMetaType>
@@ -53,13 +56,45 @@ bool IsMounted(const QString& root, const QByteArray& device) {
   return false;
 }
 
+// The programs that hold a file or a folder open under root, or have it as
+// their working folder: what keeps a volume busy.
+QStringList ProgramsUsing(const QString& root) {
+  QStringList programs;
+  const QByteArray prefix = QFile::encodeName(root) + '/';
+  const QDir proc(QStringLiteral("/proc"));
+  for (const QString& pid : proc.entryList(QDir::Dirs | QDir::NoDotAndDotDot)) {
+    if (pid.toInt() <= 0) continue;
+    QStringList links{proc.filePath(pid + "/cwd")};
+    const QDir fds(proc.filePath(pid + "/fd"));
+    for (const QString& fd : fds.entryList(QDir::AllEntries | QDir::System | QDir::NoDotAndDotDot))
+      links.append(fds.filePath(fd));
+    for (const QString& link : links) {
+      const QByteArray target = QFile::encodeName(QFile::symLinkTarget(link));
+      if (target.startsWith(prefix) || target + '/' == prefix) {
+        QFile comm(proc.filePath(pid + "/comm"));
+        const QString name = comm.open(QIODevice::ReadOnly) ? QString::fromLocal8Bit(comm.readAll()).trimmed() : pid;
+        if (!programs.contains(name)) programs.append(name);
+        break;
+      }
+    }
+  }
+  return programs;
+}
+
+// Why a volume could not be unmounted, for the user.
+QString BusyReason(const QString& root, const QString& fallback) {
+  const QStringList programs = ProgramsUsing(root);
+  if (programs.isEmpty()) return fallback;
+  return QStringLiteral("it is busy: %1 %2 using it").arg(programs.join(", "), programs.size() == 1 ? "is" : "are");
+}
+
 enum class UDisksAnswer { kNotManaged, kUnmounted, kRefused };
 
 // Asks UDisks2, the desktop's disk service, to unmount the filesystem on
 // device: it lets an ordinary user unmount a removable disk, asking for a
 // password where the system wants one. kNotManaged when there is no UDisks2
 // or the device is none of its block devices.
-UDisksAnswer UnmountWithUDisks(const QByteArray& device) {
+UDisksAnswer UnmountWithUDisks(const QByteArray& device, QString* why) {
   const QString service = QStringLiteral("org.freedesktop.UDisks2");
   if (!device.startsWith("/dev/")) return UDisksAnswer::kNotManaged;
   // A connection of its own for each eject, found afresh: the system bus may
@@ -92,13 +127,14 @@ UDisksAnswer UnmountWithUDisks(const QByteArray& device) {
   if (done.errorName() == QLatin1String("org.freedesktop.DBus.Error.UnknownMethod") ||
       done.errorName() == QLatin1String("org.freedesktop.DBus.Error.UnknownInterface"))
     return UDisksAnswer::kNotManaged;
+  *why = done.errorMessage();
   return UDisksAnswer::kRefused;
 }
 
 }  // namespace
 
 // Success means the volume is no longer mounted, whoever unmounted it.
-bool DesktopPlatform::Unmount(const QString& path) {
+bool DesktopPlatform::Unmount(const QString& path, QString* why) {
   const QString folder = ExistingFolder(path);
   // A folder given with --volume that is not a mount point of its own is not
   // a device: nothing is mounted for it, so it is ejected as it stands.
@@ -109,22 +145,31 @@ bool DesktopPlatform::Unmount(const QString& path) {
     break;
   }
   const QStorageInfo storage(folder);
-  if (!storage.isValid() || storage.isRoot()) return false;
+  if (!storage.isValid() || storage.isRoot()) {
+    *why = QStringLiteral("it is not a volume of its own");
+    return false;
+  }
   const QString root = storage.rootPath();
   const QByteArray device = storage.device();
 
-  switch (UnmountWithUDisks(device)) {
+  QString refusal;
+  switch (UnmountWithUDisks(device, &refusal)) {
     case UDisksAnswer::kUnmounted:
       break;
     case UDisksAnswer::kRefused:
+      *why = BusyReason(root, refusal);
       return false;
     case UDisksAnswer::kNotManaged:
       // umount(8) also unmounts what the system lets users unmount.
-      if (::umount(QFile::encodeName(root).constData()) != 0)
+      if (::umount(QFile::encodeName(root).constData()) != 0) {
+        refusal = QString::fromLocal8Bit(std::strerror(errno));
         QProcess::execute(QStringLiteral("umount"), {root});
+      }
       break;
   }
-  return !IsMounted(root, device);
+  if (!IsMounted(root, device)) return true;
+  *why = BusyReason(root, refusal.isEmpty() ? QStringLiteral("the system refused") : refusal);
+  return false;
 }
 
 QString DesktopPlatform::ChooseFolder(QWidget* parent) { return QFileDialog::getExistingDirectory(parent); }

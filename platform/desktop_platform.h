@@ -12,7 +12,7 @@ public:
   explicit DesktopPlatform(QStringList extraVolumes = {});
 
   QList<Volume> MountedVolumes() override;
-  bool Unmount(const QString& path) override;
+  bool Unmount(const QString& path, QString* why) override;
   QString ChooseFolder(QWidget* parent) override;
   QString SaveFileName(QWidget* parent, const QString& proposedName) override;
   void MessageBox(QWidget* parent, const QString& text) override;

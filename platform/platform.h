@@ -39,8 +39,9 @@ public:
 
   // Every volume to look at for an iPod, in a stable order.
   virtual QList<Volume> MountedVolumes() = 0;
-  // Unmounts the volume that holds path; true when it is gone.
-  virtual bool Unmount(const QString& path) = 0;
+  // Unmounts the volume that holds path; true when it is gone. Otherwise
+  // why says, in words for the user, what stopped it ("it is busy: ...").
+  virtual bool Unmount(const QString& path, QString* why) = 0;
   // A folder the user picks, or an empty string when they cancel.
   virtual QString ChooseFolder(QWidget* parent) = 0;
   // A file name the user confirms, starting from proposedName, or an empty

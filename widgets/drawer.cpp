@@ -25,19 +25,26 @@ int Drawer::ContentExtent() const {
   return edge_ == Qt::BottomDockWidgetArea ? content->height() : content->width();
 }
 
+int Drawer::WindowExtent() const {
+  return edge_ == Qt::BottomDockWidgetArea ? window_->height() : window_->width();
+}
+
 void Drawer::Open() {
   if (isVisible()) return;
-  const int before = ContentExtent();
+  const int content = ContentExtent();
+  const int window = WindowExtent();
   window_->addDockWidget(edge_, this);
   show();
   if (CannotGrow(window_)) return;
-  // Laid out at once, to see how much room the drawer took.
+  // Laid out at once, to see how much room the drawer took from the
+  // content; a window at its smallest has already grown by the rest.
   window_->layout()->activate();
-  grownBy_ = std::max(0, before - ContentExtent());
+  const int taken = std::max(0, content - ContentExtent());
   if (edge_ == Qt::BottomDockWidgetArea)
-    window_->resize(window_->width(), window_->height() + grownBy_);
+    window_->resize(window_->width(), window_->height() + taken);
   else
-    window_->resize(window_->width() + grownBy_, window_->height());
+    window_->resize(window_->width() + taken, window_->height());
+  grownBy_ = std::max(0, WindowExtent() - window);
 }
 
 void Drawer::closeEvent(QCloseEvent* event) {
@@ -48,6 +55,9 @@ void Drawer::closeEvent(QCloseEvent* event) {
 void Drawer::GiveBackRoom() {
   if (!isVisible() && grownBy_ == 0) return;
   window_->removeDockWidget(this);
+  // Laid out without the drawer at once, so the window may shrink again.
+  window_->layout()->activate();
+
   if (grownBy_ && !CannotGrow(window_)) {
     if (edge_ == Qt::BottomDockWidgetArea)
       window_->resize(window_->width(), window_->height() - grownBy_);

@@ -106,22 +106,28 @@ TEST_F(InfoTest, AnotherIpodChosenWhileOpenClosesThenShowsTheNewOne) {
 
 // Eject leaves the popup and an open drawer; only Find iPod unlocks again,
 // and the first iPod Info after that closes the drawer.
-TEST_F(InfoTest, EjectAcceptedEmptiesTheListAndLocksTheControls) {
+// The player lets go of the song it previewed before the unmount, which it
+// would otherwise keep busy; once the iPod is gone both drawers close, since
+// what they show is gone too and the buttons that close them are locked.
+TEST_F(InfoTest, EjectAcceptedReleasesThePlayerEmptiesTheListClosesTheDrawersAndLocks) {
   window_->PushButton4_Action();
+  window_->bMp3info_Action();
+  window_->Mp3tag()->MoviePlayer1().Load(one_ + "/iPod_Control/Music/F00/ABCD.mp3");
   window_->PushButton6_Action();
   EXPECT_EQ(platform_.unmounted, QStringList{one_ + "/iPod_Control/Music"});
+  EXPECT_EQ(platform_.loadedAtUnmount, "");
   EXPECT_EQ(window_->Songs().rowCount(), 0);
   for (QWidget* control : window_->LockGroup()) EXPECT_FALSE(control->isEnabled());
   EXPECT_EQ(window_->PopupMenu1->count(), 3);
-  EXPECT_TRUE(window_->draweropen);
-  EXPECT_NE(DrawerText(), "<closed>");
+  EXPECT_FALSE(window_->draweropen);
+  EXPECT_FALSE(window_->mp3draweropen);
+  EXPECT_EQ(window_->ExistingMp3tag(), nullptr);
+  Settle();
+  EXPECT_EQ(DrawerText(), "<closed>");
+  EXPECT_TRUE(platform_.messages.isEmpty());
 
   window_->PushButton1_Action();
   EXPECT_TRUE(GroupEnabled());
-  window_->PushButton4_Action();
-  EXPECT_FALSE(window_->draweropen);
-  Settle();
-  EXPECT_EQ(DrawerText(), "<closed>");
 }
 
 // A SysInfo that is a named pipe opens nothing and never waits; one of
@@ -145,11 +151,12 @@ TEST_F(InfoTest, SysInfoIsReadWithoutWaitingAndOnlyAsFarAsAMegabyte) {
   EXPECT_TRUE(shown.endsWith("(SysInfo is longer than 1 MB; the rest is not shown.)\n")) << shown.right(80).toStdString();
 }
 
-TEST_F(InfoTest, EjectRefusedChangesNothing) {
+TEST_F(InfoTest, EjectRefusedChangesNothingAndSaysWhy) {
   platform_.unmountSucceeds = false;
   window_->PopupMenu1->setCurrentIndex(1);
   window_->PushButton6_Action();
   EXPECT_EQ(platform_.unmounted, QStringList{two_ + "/iPod_Control/Music"});
+  EXPECT_EQ(platform_.messages, QStringList{"The iPod could not be ejected: it is busy. Do not unplug it yet."});
   EXPECT_EQ(window_->Songs().rowCount(), 3);
   EXPECT_TRUE(GroupEnabled());
   EXPECT_EQ(window_->PopupMenu1->currentIndex(), 1);
@@ -170,9 +177,10 @@ TEST_F(InfoTest, WithoutAChosenIpodInfoAndEjectDoNothing) {
 TEST(DesktopUnmountTest, AFolderThatIsNoMountPointIsEjectedAsItStandsButRootNever) {
   QTemporaryDir folder;
   DesktopPlatform platform({folder.path()});
-  EXPECT_TRUE(platform.Unmount(folder.filePath("iPod_Control/Music")));
+  QString why;
+  EXPECT_TRUE(platform.Unmount(folder.filePath("iPod_Control/Music"), &why));
   EXPECT_TRUE(QFileInfo::exists(folder.path()));
-  EXPECT_FALSE(DesktopPlatform().Unmount("/"));
+  EXPECT_FALSE(DesktopPlatform().Unmount("/", &why));
 }
 
 // A real mount: Eject unmounts it, unless the volume is busy.
@@ -183,7 +191,7 @@ TEST_F(AppTest, EjectUnmountsAMountedTmpfs) {
   ASSERT_TRUE(QDir().mkpath(point + "/iPod_Control/Music/F00"));
   auto mounted = [&] { return QStorageInfo(point).rootPath() == point; };
 
-  DesktopPlatform desktop;
+  QuietDesktop desktop;
   app_ = std::make_unique<App>(desktop);
   app_->Open();
   window_ = app_->MainWindow();
@@ -200,6 +208,9 @@ TEST_F(AppTest, EjectUnmountsAMountedTmpfs) {
   EXPECT_TRUE(mounted());
   EXPECT_EQ(window_->Songs().rowCount(), rows);
   EXPECT_TRUE(GroupEnabled());
+  ASSERT_EQ(desktop.messages.size(), 1);
+  EXPECT_TRUE(desktop.messages[0].startsWith("The iPod could not be ejected: it is busy: app_tests is using it"))
+      << desktop.messages[0].toStdString();
   ::close(busy);
 
   window_->PushButton6_Action();

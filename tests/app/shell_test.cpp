@@ -10,7 +10,10 @@
 #include <QTreeView>
 
 #include "about_window.h"
+#include <QLabel>
+
 #include "app_fixture.h"
+#include "wfinding.h"
 #include "test_server.h"
 #include "pictures.h"
 
@@ -93,6 +96,21 @@ TEST_F(AppTest, ControlsHaveTheirCaptionsPlacesAndStartingStates) {
   EXPECT_FALSE(window_->draweropen);
   EXPECT_FALSE(window_->mp3draweropen);
   EXPECT_EQ(window_->ListBox1->selectionMode(), QAbstractItemView::ExtendedSelection);
+}
+
+// The window never gets smaller than it starts, where its controls would
+// overlap; the progress window's text shows whole at its size.
+TEST_F(AppTest, TheWindowKeepsItsFirstSizeAtLeastAndTheProgressTextFits) {
+  Start();
+  const QSize first = window_->size();
+  window_->resize(64, 64);
+  EXPECT_EQ(window_->size(), first);
+
+  wfinding* progress = wfinding::Shared(window_);
+  QLabel* text = progress->StaticText1;
+  EXPECT_LE(text->heightForWidth(text->width()), text->height());
+  EXPECT_LE(text->geometry().right(), progress->width());
+  progress->close();
 }
 
 TEST_F(AppTest, ControlsFollowTheEdgesTheyAreAnchoredTo) {

@@ -110,7 +110,7 @@ TEST_F(AppTest, EjectAsksUDisksToUnmountItsBlockDevice) {
       qputenv("DBUS_SYSTEM_BUS_ADDRESS", savedBus);
   });
 
-  DesktopPlatform desktop;
+  QuietDesktop desktop;
   app_ = std::make_unique<App>(desktop);
   app_->Open();
   window_ = app_->MainWindow();
@@ -126,6 +126,7 @@ TEST_F(AppTest, EjectAsksUDisksToUnmountItsBlockDevice) {
   EXPECT_EQ(filesystem.calls, 1);
   EXPECT_TRUE(mounted());
   EXPECT_EQ(window_->Songs().rowCount(), rows);
+  EXPECT_EQ(desktop.messages, QStringList{"The iPod could not be ejected: Target is busy. Do not unplug it yet."});
 
   filesystem.refuse = false;
   window_->PushButton6_Action();

@@ -70,8 +70,18 @@ TEST_F(DrawerTest, ControlsHaveTheirTextsPlacesAndStartingValues) {
     if (auto* group = qobject_cast<QGroupBox*>(e.control)) {
       EXPECT_EQ(group->title(), e.text);
     }
-    EXPECT_EQ(e.control->geometry(), e.geometry);
-    EXPECT_EQ(e.control->font().pixelSize(), 12);
+    // A value starts where its bold caption leaves room, at the latest at
+    // its place, and keeps its right edge.
+    const bool value = QList<QWidget*>{d->stArtist, d->stAlbum, d->stTitle, d->stTrack, d->stSizeinmb,
+                                       d->stYear}.contains(e.control);
+    if (value) {
+      EXPECT_GE(e.control->x(), e.geometry.x());
+      EXPECT_EQ(e.control->geometry().right(), e.geometry.right());
+      EXPECT_EQ(e.control->y(), e.geometry.y());
+    } else {
+      EXPECT_EQ(e.control->geometry(), e.geometry);
+    }
+    EXPECT_EQ(e.control->font().pointSize(), 12);
   }
   EXPECT_TRUE(d->StaticText3->font().bold());
   EXPECT_FALSE(d->StaticText5->font().bold());
@@ -237,6 +247,24 @@ TEST_F(DrawerTest, OpensOnTheRightWideningTheWindowAndClosingDestroysIt) {
   EXPECT_TRUE(Player().loaded.isEmpty());
   Select(1);
   EXPECT_EQ(second->stTitle->text(), "Morning Light");
+}
+
+// The drawer speaks in the main window's font, and no bold caption runs into
+// its value.
+TEST_F(DrawerTest, TextsUseTheWindowsFontAndCaptionsKeepClearOfTheirValues) {
+  StartWithSongs({"id3v2_3.mp3"});
+  window_->bMp3info_Action();
+  w_mp3tag* d = Drawer();
+  ASSERT_NE(d, nullptr);
+  EXPECT_EQ(d->stAlbum->font().pointSize(), window_->font().pointSize());
+  const std::pair<QLabel*, QLabel*> captioned[] = {{d->StaticText3, d->stArtist}, {d->StaticText1, d->stAlbum},
+                                                   {d->StaticText2, d->stTitle},  {d->StaticText4, d->stTrack},
+                                                   {d->StaticText6, d->stSizeinmb}, {d->StaticText8, d->stYear}};
+  for (const auto& [caption, value] : captioned) {
+    EXPECT_LT(caption->x() + caption->fontMetrics().horizontalAdvance(caption->text()), value->x())
+        << caption->text().toStdString();
+    EXPECT_GT(value->width(), 30) << caption->text().toStdString();
+  }
 }
 
 }  // namespace

@@ -18,6 +18,7 @@
 #include <ostream>
 
 #include "app.h"
+#include "desktop_platform.h"
 #include "easy_prefs.h"
 #include "fake_platform.h"
 #include "window1.h"
@@ -26,6 +27,15 @@
 inline void PrintTo(const QString& text, std::ostream* out) { *out << '"' << text.toStdString() << '"'; }
 
 inline QString TestData(const char* name) { return QStringLiteral(SONGHAUL_TEST_DATA "/") + name; }
+
+// The real desktop, but its messages are kept rather than shown: a modal box
+// would wait for a person.
+class QuietDesktop : public DesktopPlatform {
+public:
+  using DesktopPlatform::DesktopPlatform;
+  QStringList messages;
+  void MessageBox(QWidget*, const QString& text) override { messages.append(text); }
+};
 
 class AppTest : public testing::Test {
 protected:

@@ -34,8 +34,12 @@ public:
   FakeMediaPlayer* lastPlayer = nullptr;
 
   QList<Volume> MountedVolumes() override { return volumes; }
-  bool Unmount(const QString& path) override {
+  QString unmountRefusal = QStringLiteral("it is busy");
+  QString loadedAtUnmount;  // what the last player held when asked to unmount
+  bool Unmount(const QString& path, QString* why) override {
     unmounted.append(path);
+    loadedAtUnmount = lastPlayer ? lastPlayer->loaded : QString();
+    if (!unmountSucceeds) *why = unmountRefusal;
     return unmountSucceeds;
   }
   QString ChooseFolder(QWidget*) override { return chosenFolder; }
