@@ -73,7 +73,9 @@ public:
 
   // The MPEG-1 Layer III frame walk: sets Bitrate and SampleRate, or returns 1.
   int ReadMp3Tag(BinaryStream& stream);
+  // Moves past zero bytes, but past no more than kMostLeadingZeros of them.
   static void skipZP(BinaryStream& stream);
+  static constexpr int64_t kMostLeadingZeros = 1 << 20;
   static bool Tag_id3v1present(BinaryStream& stream);
 
   // ID3v2 frame readers: each reads the frame at the stream's position and

@@ -213,14 +213,16 @@ int ReadFrame34(AudioTagX& tag, BinaryStream& stream, int major, uint32_t frames
 }
 
 // Where the audio begins: at the tag's end, or after zero bytes that follow it
-// (padding beyond the declared tag size). Nothing when the file ends in them.
+// (padding beyond the declared tag size). Nothing when the file ends in them,
+// or when they run on for more than AudioTagX::kMostLeadingZeros.
 std::optional<uint32_t> FindAudioStart(BinaryStream& stream, int64_t tagEnd) {
   stream.SetPosition(tagEnd);
   int64_t at = stream.Position();
   if (stream.ReadByte() != 0) return static_cast<uint32_t>(at);
   ++at;
   constexpr int64_t kChunk = 4096;
-  while (at < stream.Length()) {
+  const int64_t last = at + AudioTagX::kMostLeadingZeros;
+  while (at < stream.Length() && at < last) {
     std::string chunk = stream.Read(kChunk);
     size_t nonZero = chunk.find_first_not_of('\0');
     if (nonZero != std::string::npos) return static_cast<uint32_t>(at + nonZero);

@@ -244,19 +244,20 @@ int OverwriteHead(BinaryStream& file, std::string_view bytes, std::string_view o
   return file.Sync() ? AudioTagX::kDone : AudioTagX::kWriteFailed;
 }
 
-// The offset of the first byte that is not zero, or the length of the file.
+// The offset of the first byte that is not zero, or the length of the file,
+// or where the search for it gave up.
 uint32_t LeadingZeroBytes(BinaryStream& file) {
   constexpr int64_t kChunk = 4096;
   file.SetPosition(0);
   int64_t at = 0;
-  while (at < file.Length()) {
+  while (at < file.Length() && at < AudioTagX::kMostLeadingZeros) {
     std::string chunk = file.Read(kChunk);
     size_t nonZero = chunk.find_first_not_of('\0');
     if (nonZero != std::string::npos) return static_cast<uint32_t>(at + nonZero);
     at += static_cast<int64_t>(chunk.size());
     if (chunk.empty()) break;
   }
-  return file.Length();
+  return static_cast<uint32_t>(std::min<int64_t>(at, file.Length()));
 }
 
 }  // namespace

@@ -18,10 +18,14 @@ constexpr int kMostFramesWalked = 501;
 }  // namespace
 
 void AudioTagX::skipZP(BinaryStream& stream) {
+  // Real files put at most a few kilobytes of zeros before their audio; a
+  // file of nothing but zeros is not read to its end for them, which took
+  // seconds for a large one.
+  const int64_t last = int64_t{stream.Position()} + kMostLeadingZeros;
   uint8_t byte;
   do {
     byte = stream.ReadByte();
-  } while (byte == 0 && !stream.AtEnd());
+  } while (byte == 0 && !stream.AtEnd() && stream.Position() < last);
   stream.SetPosition(static_cast<int64_t>(stream.Position()) - (stream.AtEnd() ? 2 : 1));
 }
 

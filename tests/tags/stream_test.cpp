@@ -141,3 +141,34 @@ TEST(BinaryStream, FilesOver4GiBAreNeverWritten) {
   EXPECT_EQ(bytesAt(kSize - 128), end);
   EXPECT_EQ(std::filesystem::file_size(path), static_cast<uintmax_t>(kSize));
 }
+
+namespace {
+// Bytes this process has read through system calls so far.
+int64_t BytesReadSoFar() {
+  std::ifstream io("/proc/self/io");
+  std::string key;
+  int64_t value = 0;
+  while (io >> key >> value)
+    if (key == "rchar:") return value;
+  return -1;
+}
+}  // namespace
+
+// A large file that is all zeros, or a tag followed by nothing but zeros, is
+// no song; finding that out reads a bounded part of it, not gigabytes.
+TEST(BinaryStream, ReadingALargeFileOfZerosReadsLittleOfIt) {
+  TempFiles files;
+  const std::string path = files.Path("zeros.mp3");
+  for (const std::string& head : {std::string(), Id3v2Tag(3, "")}) {
+    {
+      std::ofstream out(path, std::ios::binary | std::ios::trunc);
+      out << head;
+    }
+    std::filesystem::resize_file(path, uintmax_t{3500} << 20);
+    const int64_t before = BytesReadSoFar();
+    ASSERT_GE(before, 0);
+    AudioTagX tag;
+    EXPECT_NE(tag.Read(path), AudioTagX::kDone);
+    EXPECT_LT(BytesReadSoFar() - before, int64_t{8} << 20) << (head.empty() ? "zeros" : "a tag and zeros");
+  }
+}
