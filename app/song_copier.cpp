@@ -118,10 +118,25 @@ CopyOutcome SongCopier::CopyOne(const CopyJob& job) {
   if (!S_ISREG(status.st_mode)) return fail(QStringLiteral("it is not a file"));
   ::fcntl(in, F_SETFL, ::fcntl(in, F_GETFL) & ~O_NONBLOCK);
 
-  const QDir folder = job.intoFolder ? QDir(job.target) : QFileInfo(job.target).dir();
+  // A chosen file that is a link is replaced where it lies, and the link
+  // stays; a replaced file keeps its mode, owner and group.
+  QString target = job.target;
+  struct stat replaced {};
+  bool replacing = false;
+  if (!job.intoFolder) {
+    if (const QString lies = QFileInfo(target).canonicalFilePath(); !lies.isEmpty()) target = lies;
+    replacing = ::stat(Native(target).constData(), &replaced) == 0 && S_ISREG(replaced.st_mode);
+  }
+  const QDir folder = job.intoFolder ? QDir(job.target) : QFileInfo(target).dir();
   QString written;
   const int out = CreateTemporary(folder, written);
   if (out < 0) return fail(Reason(errno));
+  if (replacing) {
+    if (::fchown(out, replaced.st_uid, replaced.st_gid) != 0) {
+      // Not allowed: the copy is this user's, who may write the folder.
+    }
+    ::fchmod(out, replaced.st_mode & 07777);
+  }
   qint64 copied = 0;
   QString error = CopyData(in, out, status.st_size, copied);
   // Whole means every byte the song had when the copy began, and a song
@@ -135,7 +150,7 @@ CopyOutcome SongCopier::CopyOne(const CopyJob& job) {
   if (::close(out) != 0 && error.isEmpty()) error = Reason(errno);
   // Read once: a cancel that comes after this point is too late for this file.
   const bool cancelled = cancelled_;
-  QString copy = job.target;
+  QString copy = target;
   if (error.isEmpty() && !cancelled) {
     if (job.intoFolder) {
       // Into a folder the copy takes the first free name, and never an
@@ -148,7 +163,7 @@ CopyOutcome SongCopier::CopyOne(const CopyJob& job) {
         if (!renamed && errno != EEXIST) error = Reason(errno);
       }
       if (!renamed && error.isEmpty()) error = QStringLiteral("every free name is taken");
-    } else if (::rename(Native(written).constData(), Native(job.target).constData()) != 0) {
+    } else if (::rename(Native(written).constData(), Native(target).constData()) != 0) {
       error = Reason(errno);
     }
   }

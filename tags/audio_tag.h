@@ -35,6 +35,9 @@ public:
     kTagNotWritable = 14,     // a tag of 2^28 bytes or more, or with an extended header;
                               // or a file that would grow to 4 GiB
     kFileTooLarge = 15,       // a file of more than 4 GiB, whose end is out of reach
+    kFileChanged = 16,        // the file changed while a grown tag was written beside it
+    kNotReplaceable = 17,     // a grown tag needs a new file, but the file has other hard
+                              // links, or its owner or group cannot be kept
   };
 
   std::string Version;

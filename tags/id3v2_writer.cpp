@@ -224,11 +224,11 @@ bool FitsInFile(size_t headLength, const BinaryStream& file, uint32_t from) {
 int ReplaceHead(const std::string& path, std::string_view head, BinaryStream& file, uint32_t from) {
   if (!FitsInFile(head.size(), file, from)) return AudioTagX::kTagNotWritable;
   ReplacementFile replacement(path);
-  if (!replacement.IsOpen()) return AudioTagX::kWriteFailed;
+  if (!replacement.IsOpen()) return replacement.Refusal();
   replacement.Stream().Write(head);
   file.SetPosition(from);
   if (!CopyBytes(file, replacement.Stream(), file.Length() - from)) return AudioTagX::kWriteFailed;
-  return replacement.Commit() ? AudioTagX::kDone : AudioTagX::kWriteFailed;
+  return replacement.Commit() ? AudioTagX::kDone : replacement.Refusal();
 }
 
 // Rewrites the start of the file with bytes, which are as long as the part

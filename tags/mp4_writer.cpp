@@ -378,11 +378,11 @@ int AudioTagX::Write_AAC(const std::string& path) {
   // A file the user may not change is not replaced either.
   if (!BinaryStream(path, BinaryStream::Mode::ReadWrite).IsOpen()) return kWriteFailed;
   ReplacementFile replacement(path);
-  if (!replacement.IsOpen()) return kWriteFailed;
+  if (!replacement.IsOpen()) return replacement.Refusal();
   BinaryStream& out = replacement.Stream();
   out.Write(head);
   out.Write(region);
   stream.SetPosition(layout.mdatStart);
   if (!CopyBytes(stream, out, stream.Length() - layout.mdatStart)) return kWriteFailed;
-  return replacement.Commit() ? kDone : kWriteFailed;
+  return replacement.Commit() ? kDone : replacement.Refusal();
 }

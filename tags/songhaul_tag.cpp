@@ -73,6 +73,11 @@ std::string WriteFailure(int code, const AudioTagX& tag, int error, const std::s
              (error != 0 ? std::string(" (") + std::strerror(error) + ")" : "");
     case AudioTagX::kTagNotWritable:
       return "its ID3v2 tag has an extended header, or would grow to 256 MB or more";
+    case AudioTagX::kFileChanged:
+      return "it changed while its new tag was written, and that change would have been lost";
+    case AudioTagX::kNotReplaceable:
+      return "its tag must grow into a new file, but the song has other hard links, or its owner or group "
+             "cannot be kept";
     case AudioTagX::kFileTooLarge: {
       std::error_code ignored;
       return "it is " + std::to_string(std::filesystem::file_size(path, ignored)) +

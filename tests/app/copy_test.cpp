@@ -209,6 +209,25 @@ TEST(SongCopierTest, ASongThatChangesDuringTheCopyIsAFailure) {
   }
 }
 
+// A copy over a chosen file keeps that file's mode, and over a link it
+// replaces the file the link points to, leaving the link a link.
+TEST_F(CopyTest, ReplacingKeepsTheModeAndWritesThroughALink) {
+  const QString mine = out_.filePath("mine.mp3");
+  Write(mine, "old");
+  ASSERT_TRUE(QFile::setPermissions(mine, QFileDevice::ReadOwner | QFileDevice::WriteOwner));
+  ASSERT_TRUE(QFile::link(mine, out_.filePath("link.mp3")));
+  platform_.savedFileName = out_.filePath("link.mp3");
+  SelectRows({1});
+  window_->PushButton3_Action();
+  EXPECT_EQ(platform_.messages, QStringList{"File copied"});
+  EXPECT_TRUE(QFileInfo(out_.filePath("link.mp3")).isSymLink());
+  EXPECT_EQ(Bytes(mine), Bytes(TestData("aac_mutagen.m4a")));
+  struct stat status {};
+  ASSERT_EQ(::stat(QFile::encodeName(mine).constData(), &status), 0);
+  EXPECT_EQ(status.st_mode & 07777, 0600u);
+  EXPECT_EQ(Copies().size(), 2);  // the file and the link, nothing else
+}
+
 TEST(SongCopierTest, NumberedNameGoesBeforeTheLastExtension) {
   EXPECT_EQ(SongCopier::NumberedName("ABCD.mp3", 2), "ABCD 2.mp3");
   EXPECT_EQ(SongCopier::NumberedName("a.b.m4a", 3), "a.b 3.m4a");
