@@ -1,5 +1,7 @@
 #include "song_copier.h"
 
+#include "native_path.h"
+
 #include <fcntl.h>
 #include <linux/fs.h>
 #include <sys/ioctl.h>
@@ -21,7 +23,7 @@ constexpr int kMaxNumber = 10000;
 
 QString Reason(int error) { return QString::fromLocal8Bit(std::strerror(error)); }
 
-QByteArray Native(const QString& path) { return QFile::encodeName(path); }
+QByteArray Native(const QString& path) { return NativeFromPath(path); }
 
 // Opens a new file at path, never one that exists; -1 with errno set.
 int CreateNew(const QString& path) {

@@ -2,6 +2,8 @@
 
 #include <QUrl>
 
+#include "native_path.h"
+
 PreviewPlayer::PreviewPlayer() {
   player_.setAudioOutput(&output_);
   // A song that cannot be played would otherwise leave the player saying it
@@ -12,7 +14,9 @@ PreviewPlayer::PreviewPlayer() {
 void PreviewPlayer::Load(const QString& path) {
   // A new source stops the player and starts at the song's beginning; one
   // that cannot be played leaves it with nothing to play.
-  player_.setSource(path.isEmpty() ? QUrl() : QUrl::fromLocalFile(path));
+  // From the path's bytes, which need not be UTF-8.
+  player_.setSource(path.isEmpty() ? QUrl()
+                                   : QUrl::fromEncoded("file://" + QUrl::toPercentEncoding(NativeFromPath(path), "/")));
 }
 
 void PreviewPlayer::Play() { player_.play(); }

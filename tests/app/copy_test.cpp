@@ -1,4 +1,6 @@
+#include <fcntl.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <QItemSelectionModel>
 #include <QProgressDialog>
@@ -9,6 +11,7 @@
 
 #include "app_fixture.h"
 #include "test_files.h"
+#include "native_path.h"
 #include "song_copier.h"
 
 namespace {
@@ -226,6 +229,44 @@ TEST_F(CopyTest, ReplacingKeepsTheModeAndWritesThroughALink) {
   ASSERT_EQ(::stat(QFile::encodeName(mine).constData(), &status), 0);
   EXPECT_EQ(status.st_mode & 07777, 0600u);
   EXPECT_EQ(Copies().size(), 2);  // the file and the link, nothing else
+}
+
+// Names are the file system's bytes: one that is not UTF-8 (a Latin-1
+// "café", cut UTF-8) survives the trip through the program's text unchanged.
+TEST(NativePathTest, BytesThatAreNotUtf8RoundTrip) {
+  for (const QByteArray& bytes : {QByteArray("plain/ABCD.mp3"), QByteArray("Bj\xC3\xB6rk \xE6\x9D\xB1.mp3"),
+                                  QByteArray("caf\xE9.mp3"), QByteArray("cut \xE6\x9D"), QByteArray("\xF0\x9F\x8E\xB5"),
+                                  QByteArray("overlong \xC0\xAF and \xED\xA0\x80 and \xFF")}) {
+    EXPECT_EQ(NativeFromPath(PathFromNative(bytes)), bytes) << bytes.toHex().toStdString();
+  }
+  EXPECT_EQ(PathFromNative("Bj\xC3\xB6rk"), QString::fromUtf8("Bj\xC3\xB6rk"));
+}
+
+// A song whose name is not UTF-8 is listed, and Save file copies it under
+// its own bytes rather than calling it gone from the iPod.
+TEST_F(CopyTest, ASongNamedInAnotherEncodingIsCopied) {
+  const QByteArray name("caf\xE9.mp3");
+  const QByteArray path = QFile::encodeName(ipod_) + "/iPod_Control/Music/F00/" + name;
+  {
+    const int fd = ::open(path.constData(), O_WRONLY | O_CREAT | O_EXCL, 0644);
+    ASSERT_GE(fd, 0);
+    ASSERT_EQ(::write(fd, "song", 4), 4);
+    ::close(fd);
+  }
+  ScanAndWait();
+  int row = -1;
+  for (int r = 0; r < window_->Songs().rowCount(); ++r)
+    if (window_->Songs().Cell(r, SongList::kFileName).startsWith("caf")) row = r;
+  ASSERT_GE(row, 0);
+  SelectRows({row, 0});
+  platform_.chosenFolder = out_.path();
+  window_->PushButton3_Action();
+  EXPECT_EQ(platform_.messages, QStringList{"2 files copied"});
+  const int fd = ::open((QFile::encodeName(out_.path()) + "/" + name).constData(), O_RDONLY);
+  ASSERT_GE(fd, 0) << "the copy does not carry the song's own name";
+  char bytes[8] = {};
+  EXPECT_EQ(::read(fd, bytes, sizeof bytes), 4);
+  ::close(fd);
 }
 
 TEST(SongCopierTest, NumberedNameGoesBeforeTheLastExtension) {
