@@ -8,7 +8,7 @@
 #include <memory>
 
 #include "audio_tag.h"
-#include "native_path.h"
+#include "lossless_text.h"
 
 namespace {
 
@@ -19,7 +19,7 @@ constexpr qsizetype kBatchRows = 1000;
 constexpr qint64 kBatchMilliseconds = 30;
 
 QString NameOf(const std::filesystem::path& path) {
-  return PathFromNative(QByteArray::fromStdString(path.filename().native()));
+  return TextFromBytes(QByteArray::fromStdString(path.filename().native()));
 }
 
 }  // namespace
@@ -46,7 +46,7 @@ void iPodThread::Run() {
   };
 
   std::error_code error;
-  const fs::path music(NativeFromPath(musicFolder_).toStdString());
+  const fs::path music(BytesFromText(musicFolder_).toStdString());
   for (fs::directory_iterator item(music, error), end; !error && item != end; item.increment(error)) {
     std::error_code typeError;
     if (item->is_directory(typeError)) songFolders.append(item->path());
@@ -59,7 +59,7 @@ void iPodThread::Run() {
       if (name.compare(QLatin1String(".DS_Store"), Qt::CaseInsensitive) == 0) continue;
       SongRow row;
       row.name = name;
-      row.path = PathFromNative(QByteArray::fromStdString(item->path().native()));
+      row.path = TextFromBytes(QByteArray::fromStdString(item->path().native()));
       if (tag && details_.load()) {
         // Read empties the record first, so a file it cannot read gets empty
         // cells rather than the previous file's.

@@ -1,6 +1,6 @@
 #include "song_copier.h"
 
-#include "native_path.h"
+#include "lossless_text.h"
 
 #include <fcntl.h>
 #include <linux/fs.h>
@@ -23,7 +23,7 @@ constexpr int kMaxNumber = 10000;
 
 QString Reason(int error) { return QString::fromLocal8Bit(std::strerror(error)); }
 
-QByteArray Native(const QString& path) { return NativeFromPath(path); }
+QByteArray Native(const QString& path) { return BytesFromText(path); }
 
 // Opens a new file at path, never one that exists; -1 with errno set.
 int CreateNew(const QString& path) {

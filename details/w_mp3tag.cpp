@@ -10,7 +10,7 @@
 #include <utility>
 
 #include "audio_tag.h"
-#include "native_path.h"
+#include "lossless_text.h"
 #include "program_font.h"
 #include "platform.h"
 
@@ -135,7 +135,7 @@ void w_mp3tag::ShowSong(const QString& path) {
   // A fresh record: a file that cannot be read shows empty texts rather than
   // the previous song's.
   AudioTagX tag;
-  tag.Read(NativeFromPath(path).toStdString());
+  tag.Read(BytesFromText(path).toStdString());
   stTitle->setText(QString::fromStdString(tag.Title));
   stArtist->setText(QString::fromStdString(tag.Artist));
   stAlbum->setText(QString::fromStdString(tag.Album));

@@ -2,7 +2,7 @@
 
 #include <QUrl>
 
-#include "native_path.h"
+#include "lossless_text.h"
 
 PreviewPlayer::PreviewPlayer() {
   player_.setAudioOutput(&output_);
@@ -16,7 +16,7 @@ void PreviewPlayer::Load(const QString& path) {
   // that cannot be played leaves it with nothing to play.
   // From the path's bytes, which need not be UTF-8.
   player_.setSource(path.isEmpty() ? QUrl()
-                                   : QUrl::fromEncoded("file://" + QUrl::toPercentEncoding(NativeFromPath(path), "/")));
+                                   : QUrl::fromEncoded("file://" + QUrl::toPercentEncoding(BytesFromText(path), "/")));
 }
 
 void PreviewPlayer::Play() { player_.play(); }

@@ -1,5 +1,6 @@
 #include "easy_prefs.h"
 
+#include "lossless_text.h"
 #include "small_file.h"
 
 #include <QDir>
@@ -39,7 +40,7 @@ QStringList Lines(const QByteArray& content) {
     if (end < 0) end = content.size();
     qsizetype lineEnd = end;
     if (lineEnd > start && content[lineEnd - 1] == '\r') --lineEnd;
-    lines.append(QString::fromUtf8(content.mid(start, lineEnd - start)));
+    lines.append(TextFromBytes(content.mid(start, lineEnd - start)));
     start = end + 1;
   }
   return lines;
@@ -95,8 +96,8 @@ void WritePrefsFile() {
   if (prefFile.isEmpty()) return;
   QByteArray content;
   for (qsizetype i = 1; i < prefNames.size(); ++i) {
-    content += prefNames[i].toUtf8() + '\n';
-    content += prefItems[i].toUtf8() + '\n';
+    content += BytesFromText(prefNames[i]) + '\n';
+    content += BytesFromText(prefItems[i]) + '\n';
   }
   QDir().mkpath(QFileInfo(prefFile).absolutePath());
   // QSaveFile writes a temporary file beside the old one, flushes it to the

@@ -11,7 +11,7 @@
 
 #include "app_fixture.h"
 #include "test_files.h"
-#include "native_path.h"
+#include "lossless_text.h"
 #include "song_copier.h"
 
 namespace {
@@ -237,9 +237,9 @@ TEST(NativePathTest, BytesThatAreNotUtf8RoundTrip) {
   for (const QByteArray& bytes : {QByteArray("plain/ABCD.mp3"), QByteArray("Bj\xC3\xB6rk \xE6\x9D\xB1.mp3"),
                                   QByteArray("caf\xE9.mp3"), QByteArray("cut \xE6\x9D"), QByteArray("\xF0\x9F\x8E\xB5"),
                                   QByteArray("overlong \xC0\xAF and \xED\xA0\x80 and \xFF")}) {
-    EXPECT_EQ(NativeFromPath(PathFromNative(bytes)), bytes) << bytes.toHex().toStdString();
+    EXPECT_EQ(BytesFromText(TextFromBytes(bytes)), bytes) << bytes.toHex().toStdString();
   }
-  EXPECT_EQ(PathFromNative("Bj\xC3\xB6rk"), QString::fromUtf8("Bj\xC3\xB6rk"));
+  EXPECT_EQ(TextFromBytes("Bj\xC3\xB6rk"), QString::fromUtf8("Bj\xC3\xB6rk"));
 }
 
 // A song whose name is not UTF-8 is listed, and Save file copies it under

@@ -113,6 +113,17 @@ TEST_F(EasyPrefsTest, RewriteKeepsOrderCaseAndDuplicatesAndAppendsNewKeys) {
   EXPECT_EQ(ReadFile(), QByteArray("window\nwide\nCBDETAIL\nfalse\ncbdetail\ntrue\nadded\n spaced \n"));
 }
 
+// Keys and values the program never touched come back byte for byte, even
+// where they are not UTF-8.
+TEST_F(EasyPrefsTest, RewriteKeepsBytesThatAreNotUtf8) {
+  const QByteArray untouched("caf\xE9\ncut \xE6\x9D and \xFF\n\xC3\xA9t\xC3\xA9\nok\n");
+  WriteFile(untouched + "cbDetail\ntrue\n");
+  EasyPrefs::InitPrefFile("Songhaul");
+  EasyPrefs::SetPrefBoolean("cbDetail", false);
+  EasyPrefs::WritePrefsFile();
+  EXPECT_EQ(ReadFile(), untouched + "cbDetail\nfalse\n");
+}
+
 TEST_F(EasyPrefsTest, OddLineCountAndBlankLinesAreEntryParts) {
   WriteFile("\nblank key\nlast\n");
   EasyPrefs::InitPrefFile("Songhaul");

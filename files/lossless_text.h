@@ -1,17 +1,17 @@
 // Paths of songs are the file system's bytes, and an iPod may hold names
 // that are not UTF-8 (written by other tools, or by older systems in another
-// encoding). The program carries paths as QString; bytes that do not form
-// UTF-8 are kept there as lone surrogates U+DC80..U+DCFF, as Python's
-// "surrogateescape" does, so such a name still reads, copies and keeps its
-// bytes, and shows with a replacement mark where the odd bytes are.
-// QFile::encodeName and decodeName would turn those bytes into U+FFFD for
-// good.
+// encoding); a preference file edited by hand may hold such bytes too. The
+// program carries them as QString; bytes that do not form UTF-8 are kept
+// there as lone surrogates U+DC80..U+DCFF, as Python's "surrogateescape"
+// does, so such a name still reads, copies and keeps its bytes, and shows
+// with a replacement mark where the odd bytes are. QFile::encodeName and
+// QString::fromUtf8 would turn those bytes into U+FFFD for good.
 #pragma once
 
 #include <QByteArray>
 #include <QString>
 
-inline QString PathFromNative(const QByteArray& bytes) {
+inline QString TextFromBytes(const QByteArray& bytes) {
   QString path;
   path.reserve(bytes.size());
   const auto* b = reinterpret_cast<const unsigned char*>(bytes.constData());
@@ -50,7 +50,7 @@ inline QString PathFromNative(const QByteArray& bytes) {
   return path;
 }
 
-inline QByteArray NativeFromPath(const QString& path) {
+inline QByteArray BytesFromText(const QString& path) {
   QByteArray bytes;
   bytes.reserve(path.size());
   const qsizetype n = path.size();
