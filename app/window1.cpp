@@ -1,6 +1,7 @@
 #include "window1.h"
 
 #include <QComboBox>
+#include <QDeadlineTimer>
 #include <QEvent>
 #include <QHeaderView>
 #include <QLineEdit>
@@ -246,8 +247,13 @@ void Window1::ScanDone() {
 void Window1::StopScan() {
   if (!scan_) return;
   scan_->requestInterruption();
-  scan_->wait();
-  delete scan_.data();
+  // The scan looks for the request after every file, and no file holds it
+  // up for long; should a failing disk hold one read for good, quitting
+  // still goes on, and the thread is left to end with the process.
+  if (scan_->wait(QDeadlineTimer(1000)))
+    delete scan_.data();
+  else
+    scan_ = nullptr;
   if (wfinding* progress = wfinding::Existing()) progress->close();
 }
 

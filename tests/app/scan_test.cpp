@@ -1,13 +1,20 @@
+#include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <QComboBox>
+#include <QElapsedTimer>
 #include <QHeaderView>
 #include <QLabel>
 #include <QPushButton>
 #include <QSignalSpy>
 #include <QTreeView>
+#include <atomic>
+#include <chrono>
+#include <thread>
 
 #include "app_fixture.h"
+#include "w_mp3tag.h"
 #include "audio_tag.h"
 #include "ipod_thread.h"
 #include "wfinding.h"
@@ -75,6 +82,34 @@ TEST_F(ScanTest, DetailsFillArtistAndTitleFromTheTags) {
                                     QString::fromStdString(v23.Artist), "", ""}));
   EXPECT_EQ(Column(3), (QStringList{QString::fromStdString(aac.Title), QString::fromStdString(v1.Title),
                                     QString::fromStdString(v23.Title), "", ""}));
+}
+
+// A named pipe in a song folder is listed like any item but read as no song:
+// the scan with details ends, and selecting its row does not freeze the
+// window.
+TEST_F(ScanTest, ANamedPipeAmongTheSongsNeitherHoldsUpTheScanNorTheDrawer) {
+  const QString root = MakeVolume("IPOD", {{"iPod_Control/Music/F00/ABCD.mp3", TestData("id3v2_3.mp3")}});
+  const QString pipe = root + "/iPod_Control/Music/F00/PIPE.mp3";
+  ASSERT_EQ(mkfifo(QFile::encodeName(pipe).constData(), 0644), 0);
+  // Should the program wait on it after all, a writer lets it go on, and the
+  // test fails instead of hanging.
+  std::atomic<bool> done{false};
+  std::thread rescue([&] {
+    for (int i = 0; i < 100 && !done; ++i) std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    if (!done) ::close(::open(QFile::encodeName(pipe).constData(), O_RDWR | O_NONBLOCK));
+  });
+  QElapsedTimer took;
+  took.start();
+  WritePrefs("cbDetail\ntrue\n");
+  Start();
+  Scan();
+  EXPECT_EQ(Column(0), (QStringList{"ABCD.mp3", "PIPE.mp3"}));
+  EXPECT_EQ(Column(2).value(1), "");
+  SelectRows({1});
+  EXPECT_EQ(window_->ExistingMp3tag()->stTitle->text(), "");
+  done = true;
+  rescue.join();
+  EXPECT_LT(took.elapsed(), 5000) << "the program waited on the pipe";
 }
 
 TEST_F(ScanTest, WhileScanningTheGroupAndListAreLockedBehindTheProgressWindow) {
