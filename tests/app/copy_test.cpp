@@ -1,5 +1,8 @@
 #include <fcntl.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
+
+#include <csignal>
 #include <unistd.h>
 
 #include <QItemSelectionModel>
@@ -267,6 +270,41 @@ TEST_F(CopyTest, ASongNamedInAnotherEncodingIsCopied) {
   char bytes[8] = {};
   EXPECT_EQ(::read(fd, bytes, sizeof bytes), 4);
   ::close(fd);
+}
+
+// A copy killed half-way leaves nothing under the song's name: a shorter
+// file there would play as a whole, shorter song.
+TEST(SongCopierTest, ACopyKilledHalfWayLeavesNoSongBehind) {
+  QTemporaryDir in, out;
+  const QString song = in.filePath("LONG.mp3");
+  {
+    QFile file(song);
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+    const QByteArray block(1 << 20, 'a');
+    for (int i = 0; i < 400; ++i) ASSERT_EQ(file.write(block), block.size());
+  }
+  const pid_t child = fork();
+  ASSERT_GE(child, 0);
+  if (child == 0) {
+    SongCopier copier({{song, out.path(), true}});
+    copier.Run();
+    _exit(0);
+  }
+  // Killed once the copy has begun to fill the disk.
+  const QString folder = out.path();
+  for (int i = 0; i < 1000; ++i) {
+    bool begun = false;
+    for (const QFileInfo& file : QDir(folder).entryInfoList(QDir::Files | QDir::Hidden)) begun |= file.size() > 0;
+    if (begun) break;
+    usleep(1000);
+  }
+  kill(child, SIGKILL);
+  int status = 0;
+  waitpid(child, &status, 0);
+  ASSERT_TRUE(WIFSIGNALED(status)) << "the copy was over before it could be killed";
+  EXPECT_FALSE(QFileInfo::exists(out.filePath("LONG.mp3")));
+  for (const QString& name : QDir(folder).entryList(QDir::Files | QDir::Hidden))
+    EXPECT_TRUE(name.startsWith(".songhaul-")) << name.toStdString();
 }
 
 TEST(SongCopierTest, NumberedNameGoesBeforeTheLastExtension) {
