@@ -53,8 +53,9 @@ int AudioTagX::Read(const std::string& path) {
     BinaryStream stream(path);
     if (!stream.IsOpen() || stream.Length() < 4) return kNoSync;
 
+    // Any MP4 brand: M4A, M4B (audiobooks), M4P (purchases), mp42, isom...
     stream.SetPosition(4);
-    if (text::EqualsIgnoringCase(stream.Read(7), "ftypM4a")) {
+    if (text::EqualsIgnoringCase(stream.Read(4), "ftyp")) {
       FileType = "AAC";
       mp4 = true;
     } else {

@@ -93,9 +93,6 @@ public:
   // exactly count bytes.
   static std::string ReadUnicode(BinaryStream& stream, int64_t count);
 
-  // Reads one item of an MP4 ilst list.
-  int TagGetNext_AAC(BinaryStream& stream);
-
   // Stores Album, Artist, Comments, Title, Genre, Track with TotTracks, and
   // Year in the ilst list of an MP4 (AAC) file, and sets SampleRate. Returns
   // 0; 2 when the file lacks the atom path down to ilst or a media data atom

@@ -1,12 +1,19 @@
-// MP4 (AAC) metadata: the song length and sample rate from the movie and
-// media headers, the average bit rate from the size of the media data, and
-// the text items of the ilst list, found along one fixed atom path.
+// MP4 audio (AAC, Apple Lossless, protected purchases, audiobooks): the song
+// length from the movie header, the sample rate from the audio track's media
+// header, the average bit rate from the media data that track uses, and the
+// items of the ilst list.
 //
-// Only atom headers, the two media headers and the items are read; every
-// other atom, the media data included, is passed by moving the position.
+// The atom tree is walked by each atom's own size, wherever its atoms lie:
+// iTunes puts moov first, ffmpeg puts mdat first, mutagen puts udta first in
+// moov, and audiobooks add a chapter track. Only atom headers, the headers
+// the figures come from and the items are read; the media data is passed by
+// moving the position. Every walk stays inside its parent atom, and every
+// step moves on by at least one header, so a damaged tree ends the read with
+// a code instead of a walk outside the file or for ever.
 #include <cmath>
 #include <cstdint>
 #include <limits>
+#include <optional>
 #include <string>
 #include <string_view>
 
@@ -17,30 +24,86 @@
 
 namespace {
 
-using mp4::AtomHeader;
-using mp4::kAtomHeaderSize;
 using mp4::kDataHeaderSize;
-using mp4::kPath;
-using mp4::NextPosition;
-using mp4::PathStep;
-using mp4::ReadAtomHeader;
-using mp4::ReadMediaTimescale;
 using mp4::Skip;
-using mp4::UsableSize;
 
-struct MovieTimes {
+// An atom of the tree, with 64-bit sizes, and at the top level the size 0 of
+// a last atom that runs to the end of the file.
+struct Box {
+  int64_t start = 0;
+  int64_t headerSize = 8;
+  int64_t size = 0;
+  std::string type;
+  int64_t Body() const { return start + headerSize; }
+  int64_t End() const { return start + size; }
+};
+
+// The atom at position inside a parent that ends at end; nothing when its
+// header or its size does not fit there.
+std::optional<Box> ReadBox(BinaryStream& stream, int64_t position, int64_t end, bool topLevel = false) {
+  if (position + 8 > end) return std::nullopt;
+  stream.SetPosition(position);
+  Box box;
+  box.start = position;
+  uint64_t size = stream.ReadUInt32();
+  box.type = stream.Read(4);
+  if (size == 1) {
+    if (position + 16 > end) return std::nullopt;
+    uint64_t high = stream.ReadUInt32();
+    size = high << 32 | stream.ReadUInt32();
+    box.headerSize = 16;
+  } else if (size == 0 && topLevel) {
+    size = static_cast<uint64_t>(end - position);
+  }
+  if (size < static_cast<uint64_t>(box.headerSize) || size > static_cast<uint64_t>(end - position))
+    return std::nullopt;
+  box.size = static_cast<int64_t>(size);
+  return box;
+}
+
+// The first child of the given type between from and end.
+std::optional<Box> FindChild(BinaryStream& stream, int64_t from, int64_t end, std::string_view type) {
+  for (int64_t at = from; at < end;) {
+    std::optional<Box> box = ReadBox(stream, at, end);
+    if (!box) return std::nullopt;
+    if (text::EqualsIgnoringCase(box->type, type)) return box;
+    at = box->End();
+  }
+  return std::nullopt;
+}
+
+// A child found by a path of types, one level for each.
+std::optional<Box> FindPath(BinaryStream& stream, const Box& parent, std::initializer_list<std::string_view> path) {
+  std::optional<Box> box = parent;
+  for (std::string_view type : path) {
+    box = FindChild(stream, box->Body(), box->End(), type);
+    if (!box) return std::nullopt;
+  }
+  return box;
+}
+
+// meta is a full atom (version and flags before its children) in the MP4
+// standard, and a plain one in QuickTime files: its children begin where
+// a child header (hdlr, first by both) is found.
+int64_t MetaChildren(BinaryStream& stream, const Box& meta) {
+  stream.SetPosition(meta.Body() + 4);
+  return text::EqualsIgnoringCase(stream.Read(4), "hdlr") ? meta.Body() : meta.Body() + 4;
+}
+
+struct Times {
   uint32_t timescale = 0;  // units per second
   uint64_t duration = 0;   // in timescale units
 };
 
-// mvhd after its header: version and flags, then creation and modification
-// times, timescale and duration; version 1 has 64-bit times and duration.
-MovieTimes ReadMovieHeader(BinaryStream& stream, const AtomHeader& mvhd) {
-  stream.SetPosition(mvhd.start + kAtomHeaderSize);
+// mvhd and mdhd after their headers: version and flags, then creation and
+// modification times, timescale and duration; version 1 has 64-bit times and
+// duration.
+Times ReadTimes(BinaryStream& stream, const Box& header) {
+  stream.SetPosition(header.Body());
   bool version1 = stream.ReadByte() == 1;
   Skip(stream, 3);                  // flags
   Skip(stream, version1 ? 16 : 8);  // creation and modification times
-  MovieTimes times;
+  Times times;
   times.timescale = stream.ReadUInt32();
   if (version1) {
     uint64_t high = stream.ReadUInt32();
@@ -51,20 +114,127 @@ MovieTimes ReadMovieHeader(BinaryStream& stream, const AtomHeader& mvhd) {
   return times;
 }
 
-struct DataAtom {
-  uint32_t size = 0;
-  uint32_t dataClass = 0;  // 1 UTF-8, 2 UTF-16 big-endian, 0 raw numbers
+// Whole milliseconds; false when there is no length (a timescale or a
+// duration of 0) or one too large for the record's numbers.
+bool Milliseconds(const Times& times, int64_t& milliseconds) {
+  if (times.timescale == 0 || times.duration == 0) return false;
+  // Split so that duration × 1000 cannot overflow, even for a 64-bit duration.
+  uint64_t seconds = times.duration / times.timescale;
+  uint64_t rest = times.duration % times.timescale;
+  if (seconds > (uint64_t{std::numeric_limits<int64_t>::max()} - 999) / 1000) return false;
+  milliseconds = static_cast<int64_t>(seconds * 1000 + rest * 1000 / times.timescale);
+  return true;
+}
+
+// The audio track: its media times, sample entry and the bytes of media
+// data it uses.
+struct AudioTrack {
+  Times times;
+  std::string codec;        // the sample entry's type: mp4a, alac, drms, ...
+  uint32_t sampleRate = 0;  // Apple Lossless gives its own, past 65535 Hz too
+  std::optional<uint64_t> mediaBytes;
 };
 
-// The header of the data atom that follows an item's header; the stream is
-// left at its payload.
-DataAtom ReadDataHeader(BinaryStream& stream) {
-  DataAtom data;
-  data.size = stream.ReadUInt32();
-  Skip(stream, 4);  // the type, "data"
-  data.dataClass = stream.ReadUInt32();
-  Skip(stream, 4);  // locale
-  return data;
+// stsz: one size for every sample, or a table of them.
+std::optional<uint64_t> MediaBytes(BinaryStream& stream, const Box& stsz) {
+  stream.SetPosition(stsz.Body() + 4);  // version and flags
+  const uint64_t size = stream.ReadUInt32();
+  const uint64_t count = stream.ReadUInt32();
+  if (size != 0) return size * count;
+  if (stsz.Body() + 12 + static_cast<int64_t>(count) * 4 > stsz.End()) return std::nullopt;
+  uint64_t total = 0;
+  // In slices, so that a long audiobook's table is not one large string.
+  constexpr uint64_t kSlice = 16384;
+  for (uint64_t done = 0; done < count;) {
+    const uint64_t take = std::min(kSlice, count - done);
+    const std::string table = stream.Read(static_cast<int64_t>(take * 4));
+    for (size_t i = 0; i + 4 <= table.size(); i += 4)
+      total += uint64_t{static_cast<uint8_t>(table[i])} << 24 | uint64_t{static_cast<uint8_t>(table[i + 1])} << 16 |
+               uint64_t{static_cast<uint8_t>(table[i + 2])} << 8 | static_cast<uint8_t>(table[i + 3]);
+    done += take;
+  }
+  return total;
+}
+
+// The sample entry of an audio track: its type, and the sample rate, 16.16
+// fixed point 24 bytes into the entry's body; Apple Lossless repeats the
+// rate as a whole number in its own configuration atom.
+void ReadSampleEntry(BinaryStream& stream, const Box& stsd, AudioTrack& track) {
+  std::optional<Box> entry = ReadBox(stream, stsd.Body() + 8, stsd.End());  // after version, flags, count
+  if (!entry) return;
+  track.codec = entry->type;
+  stream.SetPosition(entry->Body() + 24);
+  track.sampleRate = stream.ReadUInt32() >> 16;
+  if (text::EqualsIgnoringCase(entry->type, "alac")) {
+    constexpr int64_t kAudioEntryBody = 28;
+    if (std::optional<Box> config = FindChild(stream, entry->Body() + kAudioEntryBody, entry->End(), "alac")) {
+      stream.SetPosition(config->Body() + 4 + 20);  // version and flags, then the fields before the rate
+      if (uint32_t rate = stream.ReadUInt32(); rate != 0) track.sampleRate = rate;
+    }
+  }
+}
+
+bool IsSoundTrack(BinaryStream& stream, const Box& mdia) {
+  std::optional<Box> hdlr = FindChild(stream, mdia.Body(), mdia.End(), "hdlr");
+  if (!hdlr) return false;
+  stream.SetPosition(hdlr->Body() + 8);  // version, flags and a reserved field
+  return text::EqualsIgnoringCase(stream.Read(4), "soun");
+}
+
+// The first sound track, else the first track (a file that names no
+// handler); nothing without a track.
+std::optional<AudioTrack> ReadAudioTrack(BinaryStream& stream, const Box& moov, int& tracks) {
+  std::optional<Box> chosen;
+  bool chosenIsSound = false;
+  tracks = 0;
+  for (int64_t at = moov.Body(); at < moov.End();) {
+    std::optional<Box> box = ReadBox(stream, at, moov.End());
+    if (!box) break;
+    at = box->End();
+    if (!text::EqualsIgnoringCase(box->type, "trak")) continue;
+    ++tracks;
+    std::optional<Box> mdia = FindChild(stream, box->Body(), box->End(), "mdia");
+    if (!mdia) continue;
+    const bool sound = IsSoundTrack(stream, *mdia);
+    if (!chosen || (sound && !chosenIsSound)) {
+      chosen = mdia;
+      chosenIsSound = sound;
+    }
+  }
+  if (!chosen) return std::nullopt;
+  AudioTrack track;
+  if (std::optional<Box> mdhd = FindChild(stream, chosen->Body(), chosen->End(), "mdhd"))
+    track.times = ReadTimes(stream, *mdhd);
+  if (std::optional<Box> stbl = FindPath(stream, *chosen, {"minf", "stbl"})) {
+    if (std::optional<Box> stsd = FindChild(stream, stbl->Body(), stbl->End(), "stsd"))
+      ReadSampleEntry(stream, *stsd, track);
+    if (std::optional<Box> stsz = FindChild(stream, stbl->Body(), stbl->End(), "stsz"))
+      track.mediaBytes = MediaBytes(stream, *stsz);
+  }
+  return track;
+}
+
+// ilst in the meta of one of moov's udta atoms (there may be several: a
+// first tag by mutagen adds one before the tracks), else in moov's own meta
+// or a track's.
+std::optional<Box> FindItemList(BinaryStream& stream, const Box& moov) {
+  auto inMeta = [&stream](const std::optional<Box>& meta) -> std::optional<Box> {
+    if (!meta) return std::nullopt;
+    return FindChild(stream, MetaChildren(stream, *meta), meta->End(), "ilst");
+  };
+  for (std::string_view where : {"udta", "meta", "trak"}) {
+    for (int64_t at = moov.Body(); at < moov.End();) {
+      std::optional<Box> box = ReadBox(stream, at, moov.End());
+      if (!box) break;
+      at = box->End();
+      if (!text::EqualsIgnoringCase(box->type, where)) continue;
+      std::optional<Box> ilst = where == "udta"   ? inMeta(FindChild(stream, box->Body(), box->End(), "meta"))
+                                : where == "meta" ? inMeta(box)
+                                                  : inMeta(FindPath(stream, *box, {"udta", "meta"}));
+      if (ilst) return ilst;
+    }
+  }
+  return std::nullopt;
 }
 
 // Text of any other class carries no character set; ISO-8859-1 is what such
@@ -90,145 +260,141 @@ constexpr TextItem kTextItems[] = {
     {"\xA9" "gen", &AudioTagX::Genre},
 };
 
-// Whole milliseconds of the movie; false when it has no length (a timescale
-// or a duration of 0) or one too large for the record's numbers.
-bool MovieMilliseconds(const MovieTimes& times, int64_t& milliseconds) {
-  if (times.timescale == 0 || times.duration == 0) return false;
-  // Split so that duration × 1000 cannot overflow, even for a 64-bit duration.
-  uint64_t seconds = times.duration / times.timescale;
-  uint64_t rest = times.duration % times.timescale;
-  if (seconds > (uint64_t{std::numeric_limits<int64_t>::max()} - 999) / 1000) return false;
-  milliseconds = static_cast<int64_t>(seconds * 1000 + rest * 1000 / times.timescale);
-  return true;
+// A number pair item (trkn, disk): 2 reserved bytes, the number, the count.
+void ReadPair(BinaryStream& stream, std::string& number, std::string& count) {
+  Skip(stream, 2);
+  uint16_t first = stream.ReadUInt16();
+  uint16_t second = stream.ReadUInt16();
+  if (first == 0) return;
+  number = std::to_string(first);
+  if (second != 0) count = std::to_string(second);
 }
 
-void SetLengthAndSize(AudioTagX& tag, const MovieTimes& times, uint32_t fileLength) {
-  int64_t milliseconds = 0;
-  if (MovieMilliseconds(times, milliseconds)) {
-    tag.LengthMs = std::to_string(milliseconds);
-    tag.LengthSecs = std::to_string(milliseconds / 1000);
-    tag.Length = AudioTagX::SecsToTime(milliseconds / 1000);
-  } else {
-    // Emptied, not left alone: LengthMs may still hold the previous song's.
-    tag.LengthMs.clear();
-    tag.LengthSecs.clear();
-    tag.Length.clear();
-  }
-  tag.Size = text::WholePattern(fileLength, 1);
-  tag.SizeMB = text::TwoDecimalsPattern(fileLength, 1000000);
-}
-
-// The mean bit rate in kbit/s over the whole media data atom, header included.
-void SetBitrate(AudioTagX& tag, const MovieTimes& times, uint32_t mdatSize) {
-  int64_t milliseconds = 0;
-  if (!MovieMilliseconds(times, milliseconds)) return;
-  double kbits = static_cast<double>(mdatSize) * 8 / static_cast<double>(times.duration) *
-                 times.timescale / 1000;
-  tag.Bitrate = std::to_string(std::llround(kbits));
-}
-
-// Steps over top-level atoms from the stream's position to the media data
-// atom and gives its size; false at the end of the file.
-bool FindMediaData(BinaryStream& stream, uint32_t& mdatSize) {
-  uint32_t size = stream.ReadUInt32();
-  while (!stream.AtEnd()) {
-    std::string type = stream.Read(4);
-    if (!UsableSize(size)) return false;
-    if (text::EqualsIgnoringCase(type, "mdat")) {
-      mdatSize = size;
-      return true;
+// One item of ilst: its first data atom holds the value.
+int ReadItem(AudioTagX& tag, BinaryStream& stream, const Box& item) {
+  std::optional<Box> data;
+  for (int64_t at = item.Body(); at < item.End() && !data;) {
+    std::optional<Box> child = ReadBox(stream, at, item.End());
+    if (!child) {
+      // A data atom that does not fit its item is damage; other bytes are an
+      // atom of another form (free, say) with no children to look at.
+      stream.SetPosition(at + 4);
+      if (at + 8 <= item.End() && text::EqualsIgnoringCase(stream.Read(4), "data")) return AudioTagX::kBadStructure;
+      break;
     }
-    int64_t start = int64_t{stream.Position()} - kAtomHeaderSize;
-    stream.SetPosition(start + size);
-    // Positions stop at 4 GiB: an atom said to end beyond cannot be followed.
-    if (stream.Position() < start + size) return false;
-    size = stream.ReadUInt32();
+    if (text::EqualsIgnoringCase(child->type, "data")) data = child;
+    at = child->End();
   }
-  return false;
+  if (!data) return AudioTagX::kDone;  // an item of another form: freeform names, say
+  if (data->size < kDataHeaderSize) return AudioTagX::kBadStructure;
+  stream.SetPosition(data->Body());
+  const uint32_t dataClass = stream.ReadUInt32();
+  Skip(stream, 4);  // locale
+  const int64_t payload = data->End() - (data->Body() + 8);
+
+  for (const TextItem& text : kTextItems) {
+    if (!text::EqualsIgnoringCase(item.type, text.type)) continue;
+    // A ©gen of class 0 holds no text: no genre.
+    if (text.property == &AudioTagX::Genre && dataClass == 0) {
+      tag.Genre.clear();
+      return AudioTagX::kDone;
+    }
+    tag.*text.property = AudioTagX::LTrimZeros(DecodeText(stream.Read(payload), dataClass));
+    return AudioTagX::kDone;
+  }
+  if (text::EqualsIgnoringCase(item.type, "trkn")) {
+    if (dataClass != 0) return AudioTagX::kBadStructure;
+    ReadPair(stream, tag.Track, tag.TotTracks);
+  } else if (text::EqualsIgnoringCase(item.type, "disk")) {
+    if (dataClass == 0) ReadPair(stream, tag.Cd, tag.TotCds);
+  } else if (text::EqualsIgnoringCase(item.type, "gnre")) {
+    // The ID3v1 genre number plus one; a ©gen text, where there is one,
+    // says more and wins.
+    const uint16_t number = stream.ReadUInt16();
+    if (tag.Genre.empty() && number > 0) tag.Genre = AudioTagX::TagGetGenre_v1(number - 1);
+  }
+  return AudioTagX::kDone;
 }
 
 }  // namespace
 
-int AudioTagX::TagGetNext_AAC(BinaryStream& stream) {
-  int64_t itemStart = stream.Position();
-  uint32_t itemSize = stream.ReadUInt32();
-  std::string type = stream.Read(4);
-  if (!UsableSize(itemSize)) return kBadStructure;
-
-  for (const TextItem& item : kTextItems) {
-    if (!text::EqualsIgnoringCase(type, item.type)) continue;
-    DataAtom data = ReadDataHeader(stream);
-    if (data.size < kDataHeaderSize) return kBadStructure;
-    int64_t payloadSize = int64_t{data.size} - kDataHeaderSize;
-    // A genre of class 0 is a number from the ID3v1 table, not text; it is
-    // not looked up.
-    if (item.property == &AudioTagX::Genre && data.dataClass == 0) {
-      Genre.clear();
-      Skip(stream, payloadSize);
-      return kDone;
-    }
-    // The item's own size is not used: the stream goes on after the data atom.
-    this->*item.property = LTrimZeros(DecodeText(stream.Read(payloadSize), data.dataClass));
-    return kDone;
-  }
-
-  if (text::EqualsIgnoringCase(type, "trkn")) {
-    // 2 reserved bytes, the track number, the number of tracks, 2 reserved.
-    // The whole item is 32 bytes, whatever its sizes say.
-    DataAtom data = ReadDataHeader(stream);
-    Skip(stream, 2);
-    if (data.dataClass != 0) return kBadStructure;
-    uint16_t track = stream.ReadUInt16();
-    if (track != 0) {
-      Track = std::to_string(track);
-      uint16_t total = stream.ReadUInt16();
-      if (total != 0) TotTracks = std::to_string(total);
-    } else {
-      Skip(stream, 2);
-    }
-    Skip(stream, 2);
-    return kDone;
-  }
-
-  stream.SetPosition(itemStart + itemSize);
-  return kDone;
-}
-
 int AudioTagX::Read_AAC(const std::string& path) {
   BinaryStream stream(path);
   if (!stream.IsOpen()) return kBadStructure;
+  const int64_t fileEnd = stream.Length();
 
-  // The first atom (ftyp, which Read has recognised) is stepped over.
-  stream.SetPosition(0);
-  int64_t position = stream.ReadUInt32();
-  AtomHeader moov;
-  MovieTimes times;
-  for (const PathStep& step : kPath) {
-    AtomHeader atom = ReadAtomHeader(stream, position);
-    if (!UsableSize(atom.size) || !text::EqualsIgnoringCase(atom.type, step.type))
-      return kBadStructure;
-    if (step.type == "moov") moov = atom;
-    if (step.type == "mvhd") {
-      times = ReadMovieHeader(stream, atom);
-      SetLengthAndSize(*this, times, stream.Length());
+  // The top level: moov, and mdat wherever it lies. A media data atom may be
+  // cut short by a copy that did not finish; its size is still its own.
+  std::optional<Box> moov;
+  std::optional<uint64_t> mdatSize;
+  for (int64_t at = 0; at + 8 <= fileEnd;) {
+    std::optional<Box> box = ReadBox(stream, at, fileEnd, true);
+    if (!box) {
+      stream.SetPosition(at + 4);
+      if (mdatSize || !text::EqualsIgnoringCase(stream.Read(4), "mdat")) break;
+      stream.SetPosition(at);
+      uint64_t size = stream.ReadUInt32();
+      if (size == 1) {
+        Skip(stream, 4);
+        uint64_t high = stream.ReadUInt32();
+        size = high << 32 | stream.ReadUInt32();
+      }
+      if (size >= 8) mdatSize = size;
+      break;
     }
-    if (step.type == "mdhd") SampleRate = std::to_string(ReadMediaTimescale(stream, atom));
-    position = NextPosition(atom, step.next);
+    if (text::EqualsIgnoringCase(box->type, "moov") && !moov) moov = box;
+    if (text::EqualsIgnoringCase(box->type, "mdat") && !mdatSize) mdatSize = box->size;
+    at = box->End();
+  }
+  if (!moov) return kBadStructure;
+
+  FileType = "AAC";
+  Times movie;
+  if (std::optional<Box> mvhd = FindChild(stream, moov->Body(), moov->End(), "mvhd")) movie = ReadTimes(stream, *mvhd);
+  int tracks = 0;
+  std::optional<AudioTrack> track = ReadAudioTrack(stream, *moov, tracks);
+  if (track) {
+    if (text::EqualsIgnoringCase(track->codec, "alac")) FileType = "ALAC";
+    if (text::EqualsIgnoringCase(track->codec, "drms")) Version = "protected";
+    SampleRate = std::to_string(track->times.timescale);
+    if (FileType == "ALAC" && track->sampleRate != 0) SampleRate = std::to_string(track->sampleRate);
   }
 
-  // The items, and whatever follows ilst inside moov (a free atom, say),
-  // up to the end of moov.
-  stream.SetPosition(position);
-  while (int64_t{stream.Position()} < moov.End()) {
-    uint32_t itemStart = stream.Position();
-    int result = TagGetNext_AAC(stream);
-    if (result != kDone) return result;
-    // Only where positions stop at 4 GiB can an item fail to move the walk on.
-    if (stream.Position() <= itemStart) return kBadStructure;
+  // The length players show is the movie's; the audio track's stands in
+  // where the movie header gives none.
+  Times length = movie;
+  int64_t milliseconds = 0;
+  if (!Milliseconds(length, milliseconds) && track) length = track->times;
+  if (Milliseconds(length, milliseconds)) {
+    LengthMs = std::to_string(milliseconds);
+    LengthSecs = std::to_string(milliseconds / 1000);
+    Length = SecsToTime(milliseconds / 1000);
+  } else {
+    // Emptied, not left alone: LengthMs may still hold the previous song's.
+    LengthMs.clear();
+    LengthSecs.clear();
+    Length.clear();
+  }
+  Size = text::WholePattern(static_cast<uint64_t>(fileEnd), 1);
+  SizeMB = text::TwoDecimalsPattern(static_cast<uint64_t>(fileEnd), 1000000);
+
+  if (std::optional<Box> ilst = FindItemList(stream, *moov)) {
+    for (int64_t at = ilst->Body(); at < ilst->End();) {
+      std::optional<Box> item = ReadBox(stream, at, ilst->End());
+      if (!item) return kBadStructure;
+      if (int result = ReadItem(*this, stream, *item); result != kDone) return result;
+      at = item->End();
+    }
   }
 
-  uint32_t mdatSize = 0;
-  if (!FindMediaData(stream, mdatSize)) return kBadStructure;
-  SetBitrate(*this, times, mdatSize);
+  // The mean bit rate: over the whole media data atom where one track uses
+  // it, else over the audio track's own samples. A file without media data
+  // has no audio to speak of.
+  if (!mdatSize) return kBadStructure;
+  const uint64_t bytes = tracks > 1 && track && track->mediaBytes ? *track->mediaBytes : *mdatSize;
+  if (Milliseconds(length, milliseconds)) {
+    double kbits = static_cast<double>(bytes) * 8 / static_cast<double>(length.duration) * length.timescale / 1000;
+    Bitrate = std::to_string(std::llround(kbits));
+  }
   return kDone;
 }

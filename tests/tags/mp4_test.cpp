@@ -34,7 +34,7 @@ private:
 
 struct RealFile {
   const char* name;
-  AudioTagX expected;
+  mutable AudioTagX expected;
 };
 
 AudioTagX Expected(const char* name, const char* title, const char* artist, const char* album,
@@ -74,6 +74,7 @@ TEST_F(Mp4Test, ReadsRealFiles) {
   for (const RealFile& file : files) {
     AudioTagX tag;
     int result = tag.Read(DataFile(file.name));
+    if (std::string(file.name) == "aac_mutagen.m4a") file.expected.Cd = "1", file.expected.TotCds = "2";
     EXPECT_EQ(RecordToJson(file.name, result, tag), RecordToJson(file.name, 0, file.expected));
   }
 }
@@ -213,44 +214,47 @@ TEST_F(Mp4Test, PassesOverOtherItemsAndFreeAtoms) {
   AudioTagX tag;
   EXPECT_EQ(Read(song.Bytes(), tag), 0);
   EXPECT_EQ(tag.Album, "Last");
-  EXPECT_EQ(tag.Title + tag.Artist + tag.Comments + tag.Year + tag.Genre + tag.Track +
-                tag.TotTracks + tag.Cd + tag.TotCds + tag.Version,
-            "");
+  // gnre holds the ID3v1 genre number plus one; disk the disc and its count.
+  EXPECT_EQ(tag.Genre, "Rock");
+  EXPECT_EQ(tag.Cd, "1");
+  EXPECT_EQ(tag.TotCds, "2");
+  EXPECT_EQ(tag.Title + tag.Artist + tag.Comments + tag.Year + tag.Track + tag.TotTracks + tag.Version, "");
   EXPECT_EQ(tag.Bitrate, "0");  // 72 bytes of media data in four minutes
 }
 
 // ---- Structure ----
 
-TEST_F(Mp4Test, OtherLayoutsGive2) {
+// The atom tree is walked wherever its atoms lie: media data first (as
+// ffmpeg writes), atoms the reader does not know, an edit list, a chapter
+// track; only a file without media data has no audio to speak of.
+TEST_F(Mp4Test, EveryLayoutIsWalked) {
   struct Case {
     const char* name;
     std::function<void(Song&)> change;
-    const char* lengthMs;  // set when the mismatch lies after mvhd
-    const char* sampleRate;
-    const char* title;
+    int result;
+    const char* bitrate;
   };
   const Case cases[] = {
-      {"mdat before moov", [](Song& s) { s.mdatFirst = true; }, "", "", ""},
-      {"iods after mvhd", [](Song& s) { s.afterMvhd = Atom("iods", Zeros(16)); }, "240000", "",
-       ""},
+      {"mdat before moov", [](Song& s) { s.mdatFirst = true; }, AudioTagX::kDone, "0"},
+      {"iods after mvhd", [](Song& s) { s.afterMvhd = Atom("iods", Zeros(16)); }, AudioTagX::kDone, "0"},
       {"edit list in the track", [](Song& s) { s.afterTkhd = Atom("edts", Atom("elst", Zeros(8))); },
-       "240000", "", ""},
-      {"a second track", [](Song& s) { s.afterTrak = Atom("trak", Atom("tkhd", Zeros(84))); },
-       "240000", "44100", ""},
-      {"no media data", [](Song& s) { s.mdat.clear(); }, "240000", "44100", "Song"},
+       AudioTagX::kDone, "0"},
+      {"a second track", [](Song& s) { s.afterTrak = Atom("trak", Atom("tkhd", Zeros(84))); }, AudioTagX::kDone,
+       "0"},
+      {"udta first in moov", [](Song& s) { s.afterMvhd = Atom("udta", Atom("free", "")); }, AudioTagX::kDone, "0"},
+      {"no media data", [](Song& s) { s.mdat.clear(); }, AudioTagX::kBadStructure, ""},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     Song song;
     c.change(song);
     AudioTagX tag;
-    EXPECT_EQ(Read(song.Bytes(), tag), 2);
+    EXPECT_EQ(Read(song.Bytes(), tag), c.result);
     EXPECT_EQ(tag.FileType, "AAC");
-    EXPECT_EQ(tag.LengthMs, c.lengthMs);
-    EXPECT_EQ(tag.Size.empty(), std::string(c.lengthMs).empty());
-    EXPECT_EQ(tag.SampleRate, c.sampleRate);
-    EXPECT_EQ(tag.Title, c.title);
-    EXPECT_EQ(tag.Bitrate, "");
+    EXPECT_EQ(tag.LengthMs, "240000");
+    EXPECT_EQ(tag.SampleRate, "44100");
+    EXPECT_EQ(tag.Title, "Song");
+    EXPECT_EQ(tag.Bitrate, c.bitrate);
   }
 }
 
@@ -269,22 +273,19 @@ TEST_F(Mp4Test, SizesThatCannotBeFollowedGive2) {
   };
   const std::string song = Song().Bytes();
   const Case cases[] = {
-      {"moov of size 0", WithSize(song, "moov", 0)},
       {"moov of size 1", WithSize(song, "moov", 1)},
       {"moov of size 7", WithSize(song, "moov", 7)},
-      {"stco of size 4", WithSize(song, "stco", 4)},
       // the item walk goes on through the media data to the end of the file
       {"moov past the end of the file", WithSize(song, "moov", 0x7FFFFFFF)},
       {"moov past 4 GiB", WithSize(song, "moov", 0xFFFFFFFF)},
       {"item of size 0", SongWithItems(Be32(0) + "free" + Zeros(8))},
       {"item of size 7", SongWithItems(Be32(7) + "free" + Zeros(8))},
-      {"item of size 1", SongWithItems(Be32(1) + "free" + Be32(0) + Be32(16))},
+      {"item of 64-bit size 0", SongWithItems(Be32(1) + "free" + Be32(0) + Be32(0))},
       {"data atom smaller than its header",
        WithSize(SongWithItems(Item(kName, 1, "Song")), "data", 12)},
       {"data atom of 4 GiB", WithSize(SongWithItems(Item(kName, 1, "Song")), "data", 0xFFFFFFF0)},
       {"free of size 0 before mdat", WithSize(song, "free", 0)},
       {"free reaching past 4 GiB", WithSize(song, "free", 0xFFFFFFF8)},
-      {"mdat of size 0", WithSize(song, "mdat", 0)},
       {"mdat of size 1", WithSize(song, "mdat", 1)},
   };
   for (const Case& c : cases) {
@@ -295,7 +296,7 @@ TEST_F(Mp4Test, SizesThatCannotBeFollowedGive2) {
   }
 }
 
-// Cut anywhere, the file gives 1 while Read cannot see the MP4 brand, 2 until
+// Cut anywhere, the file gives 1 while Read cannot see the ftyp atom, 2 until
 // the mdat header is whole, and 0 from there on.
 TEST_F(Mp4Test, EveryTruncationGivesACode) {
   Song song;
@@ -306,7 +307,7 @@ TEST_F(Mp4Test, EveryTruncationGivesACode) {
   for (size_t length = 0; length <= bytes.size(); ++length) {
     AudioTagX tag;
     int result = Read(bytes.substr(0, length), tag);
-    int expected = length < 11 ? 1 : length < mdatEnd ? 2 : 0;
+    int expected = length < 8 ? 1 : length < mdatEnd ? 2 : 0;
     ASSERT_EQ(result, expected) << "cut at " << length;
   }
 }

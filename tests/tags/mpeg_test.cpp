@@ -34,8 +34,8 @@ TEST(Read, TellsFormatsApartByTheirFirstBytes) {
       {Zeros(4), 1, ""},
       {"ID3\x05" + Zeros(20), 4, "MP3"},
       {"ID3\x01" + Zeros(20), 4, "MP3"},
-      {"\0\0\0\x20" "ftypM4B "s + Zeros(20), 1, ""},
-      {"\0\0\0\x20" "ftypmp42"s + Zeros(20), 1, ""},
+      {"\0\0\0\x20" "ftypM4B "s + Zeros(20), 2, "AAC"},  // any brand: an audiobook
+      {"\0\0\0\x20" "ftypmp42"s + Zeros(20), 2, "AAC"},
       {"\0\0\0\x20" "ftypM4A "s + Zeros(20), 2, "AAC"},  // the brand as files carry it
       {"\0\0\0\x20" "FTYPm4a "s + Zeros(20), 2, "AAC"},
       {"\xFF\xF3\x90\x00"s + Zeros(400), 1, ""},        // MPEG-2: not understood

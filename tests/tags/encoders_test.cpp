@@ -1,0 +1,81 @@
+// Songs as real encoders and taggers make them, made afresh by ffmpeg and
+// mutagen: every MP4 layout and codec an iPod holds reads completely, with the
+// fields the tools were given, the length ffprobe gives within a second and
+// the bit rate within 2 % of the stream's.
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <string>
+#include <vector>
+
+#include "audio_tag.h"
+#include "test_files.h"
+
+using namespace testfiles;
+
+namespace {
+
+struct Made {
+  const char* name;
+  std::string command;  // makes the file at $OUT from a 10 s tone
+  const char* fileType;
+  const char* title;
+  const char* artist;
+  const char* track;
+  const char* cd;
+  const char* genre;
+};
+
+const std::string kTone = "ffmpeg -nostdin -loglevel error -y -f lavfi -i sine=frequency=440:duration=10 -ac 2 ";
+const std::string kTags = "-metadata title=Song -metadata artist=Band -metadata track=3/9 ";
+
+// ffprobe's duration in seconds and the audio stream's bit rate in bit/s.
+std::pair<double, double> Probe(const std::string& path) {
+  CommandRun run = RunCommand("ffprobe -v error -select_streams a:0 -show_entries format=duration:stream=bit_rate "
+                              "-of default=nw=1:nk=1 " + Quoted(path));
+  std::vector<std::string> lines = Lines(run.out);
+  if (run.status != 0 || lines.size() < 2) return {-1, -1};
+  return {std::stod(lines[1]), std::stod(lines[0])};
+}
+
+}  // namespace
+
+TEST(Encoders, Mp4OfEveryLayoutAndCodecReadsCompletely) {
+  TempFiles files;
+  const std::string mutagen =
+      "/usr/bin/python3 -c \"import sys; from mutagen.mp4 import MP4; f = MP4(sys.argv[1]); "
+      "f['\\xa9nam'] = 'Song'; f['\\xa9ART'] = 'Band'; f['trkn'] = [(3, 9)]; f['disk'] = [(2, 3)]; "
+      "f['\\xa9gen'] = 'Rock'; f.save()\" $OUT";
+  const Made made[] = {
+      {"ffmpeg.m4a", kTone + "-c:a aac -b:a 96k " + kTags + "$OUT", "AAC", "Song", "Band", "3", "", ""},
+      {"faststart.m4a", kTone + "-c:a aac -b:a 128k -movflags faststart " + kTags + "$OUT", "AAC", "Song", "Band",
+       "3", "", ""},
+      {"audiobook.m4b", kTone + "-c:a aac -b:a 64k -brand M4B -f mp4 " + kTags + "$OUT", "AAC", "Song", "Band", "3",
+       "", ""},
+      {"lossless.m4a", kTone + "-c:a alac " + kTags + "$OUT", "ALAC", "Song", "Band", "3", "", ""},
+      {"mutagen.m4a", kTone + "-c:a aac -b:a 96k -map_metadata -1 $OUT && " + mutagen, "AAC", "Song", "Band", "3",
+       "2", "Rock"},
+  };
+  for (const Made& m : made) {
+    SCOPED_TRACE(m.name);
+    const std::string path = files.Path(m.name);
+    std::string command = m.command;
+    for (size_t at; (at = command.find("$OUT")) != std::string::npos;) command.replace(at, 4, Quoted(path));
+    CommandRun run = RunCommand(command + " 2>&1");
+    ASSERT_EQ(run.status, 0) << "ffmpeg and python3-mutagen are needed: " << run.out;
+    AudioTagX tag;
+    EXPECT_EQ(tag.Read(path), AudioTagX::kDone);
+    EXPECT_EQ(tag.FileType, m.fileType);
+    EXPECT_EQ(tag.Title, m.title);
+    EXPECT_EQ(tag.Artist, m.artist);
+    EXPECT_EQ(tag.Track, m.track);
+    EXPECT_EQ(tag.TotTracks, "9");
+    EXPECT_EQ(tag.Cd, m.cd);
+    EXPECT_EQ(tag.Genre, m.genre);
+    EXPECT_EQ(tag.SampleRate, "44100");
+    const auto [seconds, bitrate] = Probe(path);
+    ASSERT_GT(seconds, 0);
+    EXPECT_NEAR(std::stod(tag.LengthMs) / 1000, seconds, 1.0);
+    EXPECT_NEAR(std::stod(tag.Bitrate) * 1000, bitrate, bitrate * 0.02);
+  }
+}
