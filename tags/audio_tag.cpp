@@ -68,8 +68,7 @@ int AudioTagX::Read(const std::string& path) {
         stream.SetPosition(0);
         skipZP(stream);
         if (stream.ReadByte() != 0xFF) return kNoSync;
-        int second = stream.ReadByte();
-        if (second != 0xFB && second != 0xFA) return kNoSync;
+        if (!IsLayer3(stream.ReadByte())) return kNoSync;
       }
     }
   }

@@ -74,12 +74,16 @@ public:
   int Read_id3v24x(const std::string& path);
   int Read_AAC(const std::string& path);
 
-  // The MPEG-1 Layer III frame walk: sets Bitrate and SampleRate, or returns 1.
+  // The MPEG Layer III audio at the stream's position: a Xing, Info or VBRI
+  // header, else the frame walk, sets Bitrate and SampleRate; or returns 1.
   int ReadMp3Tag(BinaryStream& stream);
   // Moves past zero bytes, but past no more than kMostLeadingZeros of them.
   static void skipZP(BinaryStream& stream);
   static constexpr int64_t kMostLeadingZeros = 1 << 20;
   static bool Tag_id3v1present(BinaryStream& stream);
+  // The second byte of an MPEG-1, MPEG-2 or MPEG-2.5 Layer III frame header,
+  // with or without a CRC.
+  static bool IsLayer3(uint8_t second);
 
   // ID3v2 frame readers: each reads the frame at the stream's position and
   // stores the wanted ones; versions 3 and 4 return a frame flag's code or 0.
@@ -184,8 +188,15 @@ private:
   int ReadId3v2(const std::string& path, int major);
 
   // Size and duration from the file length, the audio start and the Bitrate
-  // that a successful ReadMp3Tag has set.
+  // that a successful ReadMp3Tag has set; where the audio begins with a
+  // Xing or VBRI header, duration and bit rate from its counts instead.
   void SetAudioFigures(BinaryStream& stream, uint32_t audioStart, bool hasId3v1);
+
+  // What a Xing or VBRI header of the audio that ReadMp3Tag read said: the
+  // exact duration in milliseconds (0: none) and the audio's bytes (0: not
+  // given).
+  uint64_t vbrMilliseconds_ = 0;
+  uint64_t vbrBytes_ = 0;
 
   // What Write_id3v22x, Write_id3v23x and Write_id3v24x share.
   int WriteId3v2(const std::string& path, int major);

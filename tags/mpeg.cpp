@@ -1,21 +1,80 @@
-// MPEG-1 Layer III audio: the frame walk, the size and duration figures, and
-// files with no tag at all.
+// MPEG Layer III audio (MPEG-1, and MPEG-2 and 2.5 as podcasts use at low
+// sample rates): the Xing, Info and VBRI headers, the frame walk, the size and
+// duration figures, and files with no tag at all.
+#include <cmath>
+#include <optional>
+
 #include "audio_tag.h"
 #include "binary_stream.h"
 #include "text.h"
 
 namespace {
 
-// Bit rates in bit/s by index; 0 (free format) and 15 keep the previous value.
+// Bit rates in bit/s by index, for MPEG-1 and for MPEG-2 and 2.5; 0 (free
+// format) and 15 keep the previous value.
 constexpr uint32_t kBitrates[16] = {0,      32000,  40000,  48000,  56000,  64000,
                                     80000,  96000,  112000, 128000, 160000, 192000,
                                     224000, 256000, 320000, 0};
-// Sample rates in Hz by index; 3 keeps the previous value.
-constexpr uint32_t kSampleRates[4] = {44100, 48000, 32000, 0};
+constexpr uint32_t kBitratesV2[16] = {0,     8000,  16000, 24000,  32000,  40000,  48000,  56000,
+                                      64000, 80000, 96000, 112000, 128000, 144000, 160000, 0};
+// Sample rates in Hz by index, for MPEG-1, 2 and 2.5; 3 keeps the previous
+// value.
+constexpr uint32_t kSampleRates[3][4] = {{44100, 48000, 32000, 0}, {22050, 24000, 16000, 0}, {11025, 12000, 8000, 0}};
 
 constexpr int kMostFramesWalked = 501;
 
+// The version field of a frame header's second byte: 3 is MPEG-1, 2 MPEG-2,
+// 0 MPEG-2.5.
+int VersionBits(uint8_t second) { return second >> 3 & 3; }
+
+// The row of kSampleRates, and whether the MPEG-2 tables and half-size frames
+// apply.
+int SampleRateRow(uint8_t second) { return VersionBits(second) == 3 ? 0 : VersionBits(second) == 2 ? 1 : 2; }
+
+uint64_t ReadBe32(const std::string& bytes, size_t at) {
+  if (at + 4 > bytes.size()) return 0;
+  return uint64_t{static_cast<uint8_t>(bytes[at])} << 24 | uint64_t{static_cast<uint8_t>(bytes[at + 1])} << 16 |
+         uint64_t{static_cast<uint8_t>(bytes[at + 2])} << 8 | static_cast<uint8_t>(bytes[at + 3]);
+}
+
+// What the first frame's Xing or Info header (after the side information)
+// or VBRI header (32 bytes in) says: the number of frames and of bytes.
+struct VbrCounts {
+  bool constant = false;  // "Info": a constant bit rate file
+  uint64_t frames = 0;
+  uint64_t bytes = 0;
+};
+
+std::optional<VbrCounts> ReadVbrHeader(BinaryStream& stream, int64_t frameStart, uint8_t second, uint8_t fourth) {
+  const bool mpeg1 = VersionBits(second) == 3;
+  const bool mono = (fourth >> 6) == 3;
+  const int64_t sideInfo = mpeg1 ? (mono ? 17 : 32) : (mono ? 9 : 17);
+  stream.SetPosition(frameStart + 4 + sideInfo);
+  const std::string xing = stream.Read(16);
+  const std::string id = xing.substr(0, 4);
+  if (id == "Xing" || id == "Info") {
+    VbrCounts counts;
+    counts.constant = id == "Info";
+    const uint64_t flags = ReadBe32(xing, 4);
+    size_t at = 8;
+    if (flags & 1) counts.frames = ReadBe32(xing, at), at += 4;
+    if (flags & 2) counts.bytes = ReadBe32(xing, at);
+    return counts;
+  }
+  stream.SetPosition(frameStart + 4 + 32);
+  const std::string vbri = stream.Read(18);
+  if (vbri.size() == 18 && vbri.compare(0, 4, "VBRI") == 0) {
+    VbrCounts counts;
+    counts.bytes = ReadBe32(vbri, 10);
+    counts.frames = ReadBe32(vbri, 14);
+    return counts;
+  }
+  return std::nullopt;
+}
+
 }  // namespace
+
+bool AudioTagX::IsLayer3(uint8_t second) { return (second & 0xE0) == 0xE0 && VersionBits(second) != 1 && (second >> 1 & 3) == 1; }
 
 void AudioTagX::skipZP(BinaryStream& stream) {
   // Real files put at most a few kilobytes of zeros before their audio; a
@@ -36,6 +95,8 @@ bool AudioTagX::Tag_id3v1present(BinaryStream& stream) {
 }
 
 int AudioTagX::ReadMp3Tag(BinaryStream& stream) {
+  vbrMilliseconds_ = 0;
+  vbrBytes_ = 0;
   int frames = 0;
   uint64_t bitrateSum = 0;
   uint64_t sampleRateSum = 0;
@@ -43,20 +104,57 @@ int AudioTagX::ReadMp3Tag(BinaryStream& stream) {
   uint32_t sampleRate = 0;
   while (frames < kMostFramesWalked && !stream.AtEnd()) {
     int64_t frameStart = stream.Position();
+    // A short song ends in its tags: an ID3v1 or APE tag at the end, or an
+    // ID3v2 tag appended by some taggers.
+    if (frames > 0) {
+      const std::string next = stream.Read(3);
+      if (next == "TAG" || next == "APE" || next == "ID3") break;
+      stream.SetPosition(frameStart);
+    }
     if (stream.ReadByte() != 0xFF) return kNoSync;
     uint8_t second = stream.ReadByte();
-    if (second != 0xFB && second != 0xFA) return kNoSync;
+    if (!IsLayer3(second)) return kNoSync;
     uint8_t third = stream.ReadByte();
-    int bitrateIndex = 8 * GetBit(third, 7) + 4 * GetBit(third, 6) + 2 * GetBit(third, 5) +
-                       GetBit(third, 4);
-    int sampleRateIndex = 2 * GetBit(third, 3) + GetBit(third, 2);
+    uint8_t fourth = stream.ReadByte();
+    const int row = SampleRateRow(second);
+    int bitrateIndex = third >> 4;
+    int sampleRateIndex = third >> 2 & 3;
     int padding = GetBit(third, 1);
-    if (kBitrates[bitrateIndex] != 0) bitrate = kBitrates[bitrateIndex];
-    if (kSampleRates[sampleRateIndex] != 0) sampleRate = kSampleRates[sampleRateIndex];
+    const uint32_t* bitrates = row == 0 ? kBitrates : kBitratesV2;
+    if (bitrates[bitrateIndex] != 0) bitrate = bitrates[bitrateIndex];
+    if (kSampleRates[row][sampleRateIndex] != 0) sampleRate = kSampleRates[row][sampleRateIndex];
     // A first frame with the reserved sample-rate index has no length.
     if (sampleRate == 0) return kNoSync;
-    int64_t frameLength = 144 * bitrate / sampleRate + padding;
-    if (frames == 0) stream.ReadAhead(static_cast<uint32_t>(kMostFramesWalked * (frameLength + 1)));
+    // MPEG-2 and 2.5 frames hold 576 samples, half of MPEG-1's 1152.
+    const int64_t slots = row == 0 ? 144 : 72;
+    int64_t frameLength = slots * bitrate / sampleRate + padding;
+    if (frames == 0) {
+      // A Xing, Info or VBRI header in the first frame says what the frames
+      // hold, so they need not be walked.
+      if (std::optional<VbrCounts> counts = ReadVbrHeader(stream, frameStart, second, fourth)) {
+        if (counts->constant && bitrate != 0) {
+          // The Info frame may use a higher rate than the rest, to hold its
+          // header; the next frame has the file's.
+          stream.SetPosition(frameStart + frameLength);
+          const std::string next = stream.Read(3);
+          if (next.size() == 3 && static_cast<uint8_t>(next[0]) == 0xFF && IsLayer3(static_cast<uint8_t>(next[1])) &&
+              bitrates[static_cast<uint8_t>(next[2]) >> 4] != 0)
+            bitrate = bitrates[static_cast<uint8_t>(next[2]) >> 4];
+          Bitrate = std::to_string(bitrate / 1000);
+          SampleRate = std::to_string(sampleRate);
+          return kDone;
+        }
+        if (!counts->constant && counts->frames != 0) {
+          const uint64_t samples = counts->frames * (row == 0 ? 1152 : 576);
+          vbrMilliseconds_ = samples * 1000 / sampleRate;
+          vbrBytes_ = counts->bytes;
+          SampleRate = std::to_string(sampleRate);
+          Bitrate = "1";  // a bit rate there is; SetAudioFigures works it out
+          return vbrMilliseconds_ != 0 ? kDone : kNoSync;
+        }
+      }
+      stream.ReadAhead(static_cast<uint32_t>(kMostFramesWalked * (frameLength + 1)));
+    }
     stream.SetPosition(frameStart + frameLength);
     ++frames;
     bitrateSum += bitrate;
@@ -74,6 +172,16 @@ void AudioTagX::SetAudioFigures(BinaryStream& stream, uint32_t audioStart, bool 
   SizeMB = text::TwoDecimalsPattern(length, 1000000);
   int64_t audioBytes = static_cast<int64_t>(length) - audioStart - (hasId3v1 ? 128 : 0);
   if (audioBytes < 0) audioBytes = 0;
+  if (vbrMilliseconds_ != 0) {
+    // The header's counts: the bytes it gives, else the file's audio bytes,
+    // over the exact duration, rounded to whole kbit/s.
+    const uint64_t bytes = vbrBytes_ != 0 ? vbrBytes_ : static_cast<uint64_t>(audioBytes);
+    Bitrate = std::to_string(static_cast<uint64_t>(std::llround(static_cast<double>(bytes) * 8 / vbrMilliseconds_)));
+    LengthMs = std::to_string(vbrMilliseconds_);
+    LengthSecs = std::to_string(vbrMilliseconds_ / 1000);
+    Length = SecsToTime(static_cast<int64_t>(vbrMilliseconds_ / 1000));
+    return;
+  }
   int64_t kbits = text::LeadingNumber(Bitrate);
   if (kbits <= 0) {
     // Free-format audio: no mean bit rate, so no duration either.

@@ -4,6 +4,7 @@
 // the bit rate within 2 % of the stream's.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <string>
 #include <vector>
@@ -77,5 +78,50 @@ TEST(Encoders, Mp4OfEveryLayoutAndCodecReadsCompletely) {
     ASSERT_GT(seconds, 0);
     EXPECT_NEAR(std::stod(tag.LengthMs) / 1000, seconds, 1.0);
     EXPECT_NEAR(std::stod(tag.Bitrate) * 1000, bitrate, bitrate * 0.02);
+  }
+}
+
+// MP3 as LAME makes it through ffmpeg: variable bit rate with a Xing header,
+// constant with an Info header or none, MPEG-2 and 2.5 at the low sample rates
+// of podcasts. 20 s of tone and noise, so that a variable rate varies.
+TEST(Encoders, Mp3OfEveryKindHasItsExactLengthAndRate) {
+  TempFiles files;
+  const std::string source = files.Path("source.wav");
+  ASSERT_EQ(RunCommand("ffmpeg -nostdin -loglevel error -y -f lavfi -i sine=frequency=300:duration=20 -f lavfi -i "
+                       "anoisesrc=d=20:a=0.3 -filter_complex amix=inputs=2 -ac 2 -ar 44100 " + Quoted(source) + " 2>&1")
+                .status,
+            0);
+  const struct {
+    const char* name;
+    const char* options;
+    const char* sampleRate;
+  } made[] = {
+      {"vbr.mp3", "-q:a 4", "44100"},
+      {"cbr.mp3", "-b:a 128k", "44100"},
+      {"no-header.mp3", "-b:a 96k -write_xing 0", "44100"},
+      {"mpeg2.mp3", "-q:a 6 -ar 22050", "22050"},
+      {"mpeg25.mp3", "-q:a 8 -ar 11025", "11025"},
+      {"v24-vbr.mp3", "-q:a 2 -id3v2_version 4", "44100"},
+  };
+  for (const auto& m : made) {
+    SCOPED_TRACE(m.name);
+    const std::string path = files.Path(m.name);
+    CommandRun run = RunCommand("ffmpeg -nostdin -loglevel error -y -i " + Quoted(source) + " -c:a libmp3lame " +
+                                m.options + " " + kTags + "-metadata album=Disc -metadata date=2003 " + Quoted(path) +
+                                " 2>&1");
+    ASSERT_EQ(run.status, 0) << run.out;
+    AudioTagX tag;
+    EXPECT_EQ(tag.Read(path), AudioTagX::kDone);
+    EXPECT_EQ(tag.FileType, "MP3");
+    EXPECT_EQ(tag.Title, "Song");
+    EXPECT_EQ(tag.Artist, "Band");
+    EXPECT_EQ(tag.Album, "Disc");
+    EXPECT_EQ(tag.Track, "3");
+    EXPECT_EQ(tag.Year, "2003");
+    EXPECT_EQ(tag.SampleRate, m.sampleRate);
+    EXPECT_NEAR(std::stod(tag.LengthMs) / 1000, 20.0, 1.0);
+    // Within 2 %, or the record's own resolution of whole kbit/s.
+    const auto [seconds, bitrate] = Probe(path);
+    EXPECT_NEAR(std::stod(tag.Bitrate) * 1000, bitrate, std::max(bitrate * 0.02, 500.0));
   }
 }

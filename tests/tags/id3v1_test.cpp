@@ -71,18 +71,19 @@ TEST(Id3v1, LowerCaseTagAndDuration) {
   EXPECT_EQ(tag.Length, "4:10");
 }
 
-TEST(Id3v1, ShortSongKeepsTheTagButLosesTheWalk) {
+TEST(Id3v1, ShortSongEndingInItsTagReadsCompletely) {
   TempFiles files;
   std::string tagBytes = Id3v1Tag("Short", "Artist", "", "", "", 13);
   AudioTagX tag;
-  // Fewer than 501 frames: the walk runs into "TAG" and loses its sync.
-  EXPECT_EQ(tag.Read(files.Write(MpegFrames(100) + tagBytes)), 1);
+  // Fewer than 501 frames: the walk ends at the tag, as at the file's end.
+  const std::string song = MpegFrames(100) + tagBytes;
+  EXPECT_EQ(tag.Read(files.Write(song)), AudioTagX::kDone);
   EXPECT_EQ(tag.Title, "Short");
   EXPECT_EQ(tag.Genre, "Pop");
   EXPECT_EQ(tag.Version, "id3v1");
-  EXPECT_EQ(tag.FileType, "");
-  EXPECT_EQ(tag.Bitrate, "");
-  EXPECT_EQ(tag.Size, "");
+  EXPECT_EQ(tag.FileType, "MP3");
+  EXPECT_EQ(tag.Bitrate, "128");
+  EXPECT_EQ(tag.Size, std::to_string(song.size()));
 
   AudioTagX untagged;
   EXPECT_EQ(untagged.Read(files.Write(MpegFrames(100))), 0);

@@ -70,10 +70,8 @@ TEST(Id3v1Writer, OtherFilesAreLeftAlone) {
       {"an ID3v2 tag as well", Id3v2Tag(3, Id3v2Frame(3, "TIT2", "\0v2"s), 100) + LongAudio() + v1,
        AudioTagX::kDone},
       {"no tag", LongAudio(), AudioTagX::kDone},
-      // the frame walk reaches the ID3v1 tag, so Read does not give 0
-      {"a song shorter than the frame walk", MpegFrames(20) + v1, AudioTagX::kNotReadable},
-      // Read knows no MPEG-2 audio
-      {"MPEG-2 audio", "\xFF\xF3\x90\x00"s + Zeros(2000) + v1, AudioTagX::kNotReadable},
+      // an MPEG-2 frame header followed by no further frames
+      {"MPEG-2 audio that loses its sync", "\xFF\xF3\x90\x00"s + Zeros(2000) + v1, AudioTagX::kNotReadable},
       {"not a song", "RIFF"s + Zeros(2000), AudioTagX::kNotReadable},
   };
   for (const Case& c : cases) {

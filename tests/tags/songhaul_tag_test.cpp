@@ -47,9 +47,9 @@ TEST(Inspector, ReportsWhatTheEncodersWrote) {
         {"Length", "0:03"}, {"Size", "12303"}}},
       {"id3v1_latin1.mp3", AudioTagX::kDone,
        {{"Title", "Caf\xC3\xA9 Noir"}, {"Artist", "Bj\xC3\xB6rk \xC3\x85lund"}, {"Album", "\xC3\x9C" "ber"}}},
-      // Too short for the frame walk, which meets the ID3v1 tag.
-      {"short_id3v1.mp3", AudioTagX::kNoSync,
-       {{"Version", "id3v1.1"}, {"Title", "Short Tune"}, {"Track", "3"}, {"Genre", "Jazz"}, {"Bitrate", ""}}},
+      // Shorter than the frame walk: the walk ends at the ID3v1 tag.
+      {"short_id3v1.mp3", AudioTagX::kDone,
+       {{"Version", "id3v1.1"}, {"Title", "Short Tune"}, {"Track", "3"}, {"Genre", "Jazz"}, {"Bitrate", "32"}}},
       {"id3v2_3.mp3", AudioTagX::kDone, cafe},
       {"id3v2_4.mp3", AudioTagX::kDone, cafe},
       // ffmpeg was asked for 32 kbit/s; the reader counts the whole mdat
@@ -164,7 +164,9 @@ TEST(Inspector, RefusedWritesSayWhyAndLeaveTheFile) {
   } cases[] = {
       {"set FILE --title T", FileContents(DataFile("id3v2_3_extras.mp3")), "extended header", 1},
       {"set FILE --title T", "RIFF" + Zeros(100), "neither an MP4 (AAC) file nor MPEG-1 Layer III", 1},
-      {"convert-id3v1 FILE", FileContents(DataFile("short_id3v1.mp3")), "could not be read completely", 1},
+      {"convert-id3v1 FILE", "\xFF\xF3\x90\x00" + Zeros(2000) + FileContents(DataFile("short_id3v1.mp3")).substr(
+                                 FileContents(DataFile("short_id3v1.mp3")).size() - 128),
+       "could not be read completely", 1},
       // the read stops at the album's flags, before the title: writing would drop it
       {"set FILE --year 2001",
        Id3v2Tag(3, Id3v2Frame(3, "TALB", std::string(1, '\0') + "A", 0x40) +
