@@ -5,7 +5,7 @@
 set -euo pipefail
 # The preview player plays through Qt Multimedia's GStreamer back end, which
 # needs the GStreamer plugins for MP3 and AAC.
-build=(cmake ninja-build g++ qt6-base-dev qt6-svg-dev qt6-multimedia-dev
+build=(cmake ninja-build g++ zlib1g-dev qt6-base-dev qt6-svg-dev qt6-multimedia-dev
   gstreamer1.0-plugins-good gstreamer1.0-plugins-bad gstreamer1.0-libav)
 # pulseaudio: a null sink for the tests that play sound; dbus-daemon: the
 # eject test runs its own message bus.

@@ -186,6 +186,17 @@ private:
   // What Read_id3v22x, Read_id3v23x and Read_id3v24x share; major (2, 3 or 4)
   // picks the frame layout and the header flags that count.
   int ReadId3v2(const std::string& path, int major);
+  // The frames of a tag of version major whose header flags are flags, from
+  // after the headers to framesEnd.
+  int WalkId3v2Frames(BinaryStream& frames, int major, uint8_t flags, uint32_t framesEnd);
+  // One frame of version 3 or 4 at the stream's position.
+  int ReadId3v2Frame(BinaryStream& stream, int major, uint32_t framesEnd);
+  // A wanted frame's data (field: an id3v2::Field) into its property.
+  void StoreId3v2Frame(int field, std::string_view data, int major);
+  // Which fields a frame of the tag being read has set (bits by field), and
+  // whether the comment is one the user wrote, without a description.
+  unsigned id3v2FieldsSet_ = 0;
+  bool id3v2PlainComment_ = false;
 
   // Size and duration from the file length, the audio start and the Bitrate
   // that a successful ReadMp3Tag has set; where the audio begins with a

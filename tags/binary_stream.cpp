@@ -83,6 +83,10 @@ BinaryStream::BinaryStream(const std::string& path, Mode mode) {
   length_ = std::min<uint64_t>(static_cast<uint64_t>(info.st_size), kMaxPosition);
 }
 
+BinaryStream::BinaryStream(InMemory, std::string bytes) : inMemory_(true), memory_(std::move(bytes)) {
+  length_ = std::min<uint64_t>(memory_.size(), kMaxPosition);
+}
+
 BinaryStream::~BinaryStream() {
   if (fd_ < 0) return;
   Flush();
@@ -121,7 +125,13 @@ void BinaryStream::FillBuffer(uint64_t position) {
   size_t wanted = static_cast<size_t>(
       std::min<uint64_t>(fillSize_, length_ > bufferStart_ ? length_ - bufferStart_ : 0));
   Reserve();
-  ssize_t n = fd_ < 0 ? -1 : ReadAt(fd_, buffer_.get(), wanted, bufferStart_);
+  ssize_t n = -1;
+  if (inMemory_) {
+    std::memcpy(buffer_.get(), memory_.data() + bufferStart_, wanted);
+    n = static_cast<ssize_t>(wanted);
+  } else if (fd_ >= 0) {
+    n = ReadAt(fd_, buffer_.get(), wanted, bufferStart_);
+  }
   bufferLength_ = n < 0 ? 0 : static_cast<size_t>(n);
 }
 

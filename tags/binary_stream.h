@@ -20,12 +20,16 @@ public:
   enum class Mode { Read, ReadWrite };
 
   explicit BinaryStream(const std::string& path, Mode mode = Mode::Read);
+  // Reads bytes held in memory, as a file that holds them: a tag undone from
+  // its unsynchronisation, say, or one found inside another file.
+  struct InMemory {};
+  BinaryStream(InMemory, std::string bytes);
   ~BinaryStream();
   BinaryStream(const BinaryStream&) = delete;
   BinaryStream& operator=(const BinaryStream&) = delete;
 
   // False when the file could not be opened, or is not a regular file.
-  bool IsOpen() const { return fd_ >= 0; }
+  bool IsOpen() const { return fd_ >= 0 || inMemory_; }
   // The file is longer than positions reach (4 GiB): it can be read up to
   // there, but never written, since bytes past it are out of sight.
   bool TooLarge() const { return tooLarge_; }
@@ -83,6 +87,8 @@ private:
   void Advance(int64_t count);
 
   int fd_ = -1;
+  bool inMemory_ = false;
+  std::string memory_;
   bool writable_ = false;
   bool failed_ = false;
   uint64_t length_ = 0;  // at most 0xFFFFFFFF

@@ -5,6 +5,8 @@
 #include <span>
 #include <string_view>
 
+#include <zlib.h>
+
 #include "audio_tag.h"
 #include "binary_stream.h"
 #include "id3v2_frames.h"
@@ -13,6 +15,46 @@
 namespace {
 
 constexpr int64_t kTagHeaderSize = 10;
+
+// A compressed frame inflates to at most this: the record's texts are short,
+// and a frame that claims more is damage or a bomb.
+constexpr size_t kLargestInflatedFrame = 1 << 20;
+
+// Undoes unsynchronisation: every 0xFF 0x00 pair was written for a lone 0xFF.
+std::string Resynchronise(std::string_view bytes) {
+  std::string out;
+  out.reserve(bytes.size());
+  for (size_t i = 0; i < bytes.size(); ++i) {
+    out += bytes[i];
+    if (static_cast<uint8_t>(bytes[i]) == 0xFF && i + 1 < bytes.size() && bytes[i + 1] == '\0') ++i;
+  }
+  return out;
+}
+
+// A zlib stream's bytes, or nothing when it is damaged or inflates past the
+// limit.
+std::optional<std::string> Inflate(std::string_view bytes) {
+  z_stream zs{};
+  if (inflateInit(&zs) != Z_OK) return std::nullopt;
+  std::string out(std::min<size_t>(kLargestInflatedFrame, bytes.size() * 4 + 64), '\0');
+  zs.next_in = reinterpret_cast<Bytef*>(const_cast<char*>(bytes.data()));
+  zs.avail_in = static_cast<uInt>(bytes.size());
+  int result = Z_OK;
+  while (result == Z_OK) {
+    if (zs.total_out == out.size()) {
+      if (out.size() >= kLargestInflatedFrame) break;
+      out.resize(std::min(out.size() * 2, kLargestInflatedFrame));
+    }
+    zs.next_out = reinterpret_cast<Bytef*>(out.data() + zs.total_out);
+    zs.avail_out = static_cast<uInt>(out.size() - zs.total_out);
+    result = inflate(&zs, Z_NO_FLUSH);
+  }
+  const size_t produced = zs.total_out;
+  inflateEnd(&zs);
+  if (result != Z_STREAM_END) return std::nullopt;
+  out.resize(produced);
+  return out;
+}
 
 using id3v2::Field;
 using id3v2::kFieldCount;
@@ -25,24 +67,6 @@ std::optional<Field> WantedField(std::string_view id, int major) {
   return kFieldFrames[index].field;
 }
 
-// A format flag of versions 3 and 4 that stops the walk, with its code, in the
-// order the flags are tested.
-struct StoppingFlag {
-  int bit;
-  int result;
-};
-
-constexpr StoppingFlag kFormatFlags23[] = {
-    {7, AudioTagX::kCompressedFrame},
-    {6, AudioTagX::kEncryptedFrame},
-    {5, AudioTagX::kGroupedFrame},
-};
-constexpr StoppingFlag kFormatFlags24[] = {
-    {6, AudioTagX::kGroupedFrame},        {3, AudioTagX::kCompressedFrame},
-    {2, AudioTagX::kEncryptedFrame},      {1, AudioTagX::kUnsynchronised},
-    {0, AudioTagX::kDataLengthIndicator},
-};
-
 // Text encodings of a frame's first byte.
 constexpr uint8_t kLatin1 = 0;
 constexpr uint8_t kUtf16WithMark = 1;
@@ -52,8 +76,9 @@ constexpr uint8_t kUtf8 = 3;            // ID3v2.4
 enum class ByteOrder { kLittleEndian, kBigEndian };
 
 // UTF-16 code units, two bytes at a time. A frame may hold several strings,
-// each with its terminator and, in encoding 1, its own byte-order mark: both
-// are dropped wherever they occur, and a mark read the wrong way round
+// each with its terminator and, in encoding 1, its own byte-order mark: the
+// marks are dropped wherever they occur, the terminators kept for the
+// caller to split the values at, and a mark read the wrong way round
 // (U+FFFE) means the strings after it are in the other byte order. A last odd
 // byte is half a unit and is dropped.
 std::string Utf16UnitsToUtf8(std::string_view bytes, ByteOrder order) {
@@ -63,7 +88,7 @@ std::string Utf16UnitsToUtf8(std::string_view bytes, ByteOrder order) {
     auto first = static_cast<uint8_t>(bytes[i]);
     auto second = static_cast<uint8_t>(bytes[i + 1]);
     uint16_t unit = order == ByteOrder::kBigEndian ? (first << 8 | second) : (second << 8 | first);
-    if (unit == 0x0000 || unit == 0xFEFF) continue;
+    if (unit == 0xFEFF) continue;
     if (unit == 0xFFFE) {
       order = order == ByteOrder::kBigEndian ? ByteOrder::kLittleEndian : ByteOrder::kBigEndian;
       continue;
@@ -124,50 +149,47 @@ size_t AfterTerminator(std::string_view bytes, uint8_t encoding) {
 }
 
 // A comment frame's data after the encoding byte: a language code (3 bytes),
-// a short description ended by its terminator, then the comment. The
-// description is not kept. With UTF-16 its byte-order mark also stands for
-// a comment that lacks one.
-std::optional<std::string> CommentText(uint8_t encoding, std::string_view bytes, int major) {
+// a short description ended by its terminator, then the comment. With
+// UTF-16 the description's byte-order mark also stands for a comment that
+// lacks one.
+struct CommentParts {
+  std::string description;
+  std::optional<std::string> text;
+};
+CommentParts SplitComment(uint8_t encoding, std::string_view bytes, int major) {
   std::string_view described = bytes.substr(std::min<size_t>(3, bytes.size()));
   size_t textStart = AfterTerminator(described, encoding);
-  if (textStart == std::string_view::npos) return DecodeText(encoding, {}, major);
+  if (textStart == std::string_view::npos) return {{}, DecodeText(encoding, {}, major)};
   std::optional<ByteOrder> descriptionOrder =
       encoding == kUtf16WithMark ? ByteOrderMark(described) : std::nullopt;
-  return DecodeText(encoding, described.substr(textStart), major, descriptionOrder);
+  CommentParts parts;
+  parts.description = DecodeText(encoding, described.substr(0, textStart), major).value_or("");
+  while (!parts.description.empty() && parts.description.back() == '\0') parts.description.pop_back();
+  parts.text = DecodeText(encoding, described.substr(textStart), major, descriptionOrder);
+  return parts;
 }
 
-// Decodes a wanted frame's data into its property. A frame too short to hold
-// its encoding byte holds the empty text; one in an encoding the version does
-// not define stores the empty text, or nothing for the track.
-void StoreFrame(AudioTagX& tag, Field field, std::string_view data, int major) {
-  uint8_t encoding = data.empty() ? kLatin1 : static_cast<uint8_t>(data[0]);
-  std::string_view bytes = data.substr(std::min<size_t>(1, data.size()));
-  std::optional<std::string> decoded = field == Field::kComment
-                                           ? CommentText(encoding, bytes, major)
-                                           : DecodeText(encoding, bytes, major);
-  if (field == Field::kTrack) {
-    if (!decoded) return;
-    // "5/12": the track, and the number of tracks after the slash.
-    std::string track = AudioTagX::LTrimZeros(*decoded);
-    size_t slash = track.find('/');
-    if (slash == std::string::npos) {
-      tag.Track = AudioTagX::LTrimZeros(track);
-    } else {
-      tag.Track = AudioTagX::LTrimZeros(track.substr(0, slash));
-      tag.TotTracks = AudioTagX::LTrimZeros(track.substr(slash + 1));
-    }
-    return;
+// Version 4 separates several values of one frame with a zero byte (or
+// unit): they are shown joined by " / ". A last terminator is no value.
+std::string JoinValues(const std::string& decoded) {
+  std::string joined;
+  size_t start = 0;
+  while (start <= decoded.size()) {
+    size_t end = decoded.find('\0', start);
+    if (end == std::string::npos) end = decoded.size();
+    std::string_view part(decoded.data() + start, end - start);
+    if (!part.empty()) joined += (joined.empty() ? "" : " / ") + std::string(part);
+    start = end + 1;
   }
-  std::string value = decoded ? AudioTagX::LTrimZeros(*decoded) : std::string();
-  switch (field) {
-    case Field::kAlbum: tag.Album = std::move(value); break;
-    case Field::kArtist: tag.Artist = std::move(value); break;
-    case Field::kTitle: tag.Title = std::move(value); break;
-    case Field::kYear: tag.Year = std::move(value); break;
-    case Field::kGenre: tag.Genre = AudioTagX::TagGetGenre_v2(value); break;
-    case Field::kComment: tag.Comments = std::move(value); break;
-    case Field::kTrack: break;
-  }
+  return joined;
+}
+
+// A genre as version 4 writes a number ("13"), as versions 2 and 3 do
+// ("(13)"), or as text.
+std::string GenreName(const std::string& value) {
+  if (!value.empty() && value.size() <= 3 && value.find_first_not_of("0123456789") == std::string::npos)
+    return AudioTagX::TagGetGenre_v1(std::stoi(value));
+  return AudioTagX::TagGetGenre_v2(value);
 }
 
 // Reads size bytes of frame data, but none at or past framesEnd, and leaves
@@ -191,8 +213,13 @@ void SkipFrame(BinaryStream& stream, int64_t bytesAfterSize, int64_t size) {
 }
 
 // The frame readers of versions 3 and 4 differ only in the size field and
-// the format flags.
-int ReadFrame34(AudioTagX& tag, BinaryStream& stream, int major, uint32_t framesEnd) {
+// the format flags. A frame's status flags (what to do with it when the file
+// changes) do not change its contents. Grouped, compressed, unsynchronised
+// frames and a data length indicator are undone; an encrypted frame cannot
+// be read.
+}  // namespace
+
+int AudioTagX::ReadId3v2Frame(BinaryStream& stream, int major, uint32_t framesEnd) {
   std::string id = stream.Read(4);
   uint32_t sizeField = stream.ReadUInt32();
   // A version 4 size is syncsafe; a size byte of 0x80 or more makes it -1.
@@ -202,15 +229,34 @@ int ReadFrame34(AudioTagX& tag, BinaryStream& stream, int major, uint32_t frames
     SkipFrame(stream, size + 2, size);  // the two flag bytes, then the data
     return AudioTagX::kDone;
   }
-  if (stream.ReadByte() != 0) return AudioTagX::kFrameStatusFlags;
-  uint8_t formatFlags = stream.ReadByte();
-  std::span<const StoppingFlag> stopping =
-      major == 4 ? std::span<const StoppingFlag>(kFormatFlags24) : kFormatFlags23;
-  for (const StoppingFlag& flag : stopping)
-    if (AudioTagX::GetBit(formatFlags, flag.bit)) return flag.result;
-  StoreFrame(tag, *field, ReadFrameData(stream, size, framesEnd), major);
+  stream.ReadByte();  // status flags
+  const uint8_t formatFlags = stream.ReadByte();
+  std::string data = ReadFrameData(stream, size, framesEnd);
+  const bool grouped = AudioTagX::GetBit(formatFlags, major == 4 ? 6 : 5);
+  const bool compressed = AudioTagX::GetBit(formatFlags, major == 4 ? 3 : 7);
+  const bool encrypted = AudioTagX::GetBit(formatFlags, major == 4 ? 2 : 6);
+  // Version 3 puts the inflated size before compressed data; version 4 a
+  // data length indicator wherever its flag is set.
+  const bool lengthIndicator = major == 4 ? AudioTagX::GetBit(formatFlags, 0) : compressed;
+  if (encrypted) return AudioTagX::kEncryptedFrame;
+  std::string_view body(data);
+  // Version 3 keeps the inflated size ahead of the group; version 4 the group
+  // ahead of the length.
+  if (major == 3 && lengthIndicator) body.remove_prefix(std::min<size_t>(4, body.size()));
+  if (grouped) body.remove_prefix(std::min<size_t>(1, body.size()));
+  if (major == 4 && lengthIndicator) body.remove_prefix(std::min<size_t>(4, body.size()));
+  std::string undone(body);
+  if (major == 4 && AudioTagX::GetBit(formatFlags, 1)) undone = Resynchronise(undone);
+  if (compressed) {
+    std::optional<std::string> inflated = Inflate(undone);
+    if (!inflated) return AudioTagX::kCompressedFrame;
+    undone = std::move(*inflated);
+  }
+  StoreId3v2Frame(static_cast<int>(*field), undone, major);
   return AudioTagX::kDone;
 }
+
+namespace {
 
 // Where the audio begins: at the tag's end, or after zero bytes that follow it
 // (padding beyond the declared tag size). Nothing when the file ends in them,
@@ -239,12 +285,67 @@ int64_t FramesStart(BinaryStream& stream, int major, uint8_t flags, uint32_t fra
   if (major == 2 || AudioTagX::GetBit(flags, 6) == 0) return kTagHeaderSize;
   stream.SetPosition(kTagHeaderSize);
   uint32_t sizeField = stream.ReadUInt32();
-  if (major == 3) return kTagHeaderSize + 4 + static_cast<int64_t>(sizeField);
-  int32_t size = AudioTagX::TagSizeGet(sizeField);
-  return size < 4 ? framesEnd : kTagHeaderSize + size;
+  int64_t start = framesEnd;
+  if (major == 3) {
+    start = kTagHeaderSize + 4 + static_cast<int64_t>(sizeField);
+  } else if (int32_t size = AudioTagX::TagSizeGet(sizeField); size >= 4) {
+    start = kTagHeaderSize + size;
+  }
+  // A flag for an extended header that is not there (it would reach past
+  // the frames): the frames begin after the tag header.
+  return start < framesEnd ? start : kTagHeaderSize;
 }
 
 }  // namespace
+
+// Decodes a wanted frame's data into its property. A frame too short to hold
+// its encoding byte holds the empty text; one in an encoding the version does
+// not define stores the empty text, or nothing for the track. Of two frames
+// of one kind the first wins; of comments, the first the user wrote (no
+// description) wins over any other, and iTunes' own (iTunNORM, iTunSMPB,
+// iTunPGAP, iTunes_CDDB_...) are never the comment.
+void AudioTagX::StoreId3v2Frame(int fieldNumber, std::string_view data, int major) {
+  const Field field = static_cast<Field>(fieldNumber);
+  const unsigned bit = 1u << fieldNumber;
+  uint8_t encoding = data.empty() ? kLatin1 : static_cast<uint8_t>(data[0]);
+  std::string_view bytes = data.substr(std::min<size_t>(1, data.size()));
+  if (field == Field::kComment) {
+    const CommentParts comment = SplitComment(encoding, bytes, major);
+    if (comment.description.starts_with("iTun")) return;
+    const bool plain = comment.description.empty();
+    if ((id3v2FieldsSet_ & bit) && (id3v2PlainComment_ || !plain)) return;
+    id3v2FieldsSet_ |= bit;
+    id3v2PlainComment_ = plain;
+    Comments = comment.text ? AudioTagX::LTrimZeros(*comment.text) : std::string();
+    return;
+  }
+  if (id3v2FieldsSet_ & bit) return;
+  id3v2FieldsSet_ |= bit;
+  std::optional<std::string> decoded = DecodeText(encoding, bytes, major);
+  if (field == Field::kTrack) {
+    if (!decoded) return;
+    // "5/12": the track, and the number of tracks after the slash.
+    std::string track = AudioTagX::LTrimZeros(*decoded);
+    size_t slash = track.find('/');
+    if (slash == std::string::npos) {
+      Track = AudioTagX::LTrimZeros(track);
+    } else {
+      Track = AudioTagX::LTrimZeros(track.substr(0, slash));
+      TotTracks = AudioTagX::LTrimZeros(track.substr(slash + 1));
+    }
+    return;
+  }
+  std::string value = decoded ? JoinValues(*decoded) : std::string();
+  switch (field) {
+    case Field::kAlbum: Album = std::move(value); break;
+    case Field::kArtist: Artist = std::move(value); break;
+    case Field::kTitle: Title = std::move(value); break;
+    case Field::kYear: Year = std::move(value); break;
+    case Field::kGenre: Genre = GenreName(value); break;
+    case Field::kComment:
+    case Field::kTrack: break;
+  }
+}
 
 int AudioTagX::Read_id3v22x(const std::string& path) { return ReadId3v2(path, 2); }
 int AudioTagX::Read_id3v23x(const std::string& path) { return ReadId3v2(path, 3); }
@@ -259,33 +360,65 @@ int AudioTagX::ReadId3v2(const std::string& path, int major) {
   Version = "2." + std::to_string(fileMajor) + "." + std::to_string(revision);
 
   uint8_t flags = stream.ReadByte();
-  if (GetBit(flags, 7)) return kUnsynchronised;
-  if (major == 4 && GetBit(flags, 4)) return kFooter;
-  int64_t tagEnd = kTagHeaderSize + TagSizeGet(stream.ReadUInt32());
+  // Version 2 defined a compression of the whole tag but never its method.
+  if (major == 2 && GetBit(flags, 6)) return kCompressedFrame;
+  const int64_t framesEndInTag = kTagHeaderSize + TagSizeGet(stream.ReadUInt32());
+  // A version 4 footer repeats the header after the frames.
+  const int64_t tagEnd = framesEndInTag + (major == 4 && GetBit(flags, 4) ? kTagHeaderSize : 0);
 
   std::optional<uint32_t> audioStart = FindAudioStart(stream, tagEnd);
-  if (!audioStart) return kBadStructure;
-  stream.SetPosition(*audioStart);
-  if (stream.ReadByte() != 0xFF) return kBadStructure;
-
-  // The walk ends at the padding (a zero identifier and size), after the last
-  // frame, or when a frame's size carries the position past the audio start.
-  stream.SetPosition(FramesStart(stream, major, flags, *audioStart));
-  while (stream.Position() < *audioStart) {
-    int result = kDone;
-    if (major == 2)
-      TagGetNext_id3v22x(stream, *audioStart);
-    else if (major == 3)
-      result = TagGetNext_id3v23x(stream, *audioStart);
-    else
-      result = TagGetNext_id3v24x(stream, *audioStart);
-    if (result != kDone) return result;
+  bool audio = false;
+  if (audioStart) {
+    stream.SetPosition(*audioStart);
+    audio = stream.ReadByte() == 0xFF;
   }
+  // The frames end where the audio begins; a tag with no audio after it
+  // still gives its fields, up to its own end.
+  const uint32_t framesEnd = audio ? std::min<uint32_t>(*audioStart, static_cast<uint32_t>(std::max<int64_t>(
+                                                                          framesEndInTag, kTagHeaderSize)))
+                                   : static_cast<uint32_t>(std::clamp<int64_t>(framesEndInTag, 0, stream.Length()));
+  id3v2FieldsSet_ = 0;
+  id3v2PlainComment_ = false;
+  int result = kDone;
+  if (major != 4 && GetBit(flags, 7)) {
+    // An unsynchronised tag of version 2 or 3: undone as a whole, then
+    // walked in memory.
+    stream.SetPosition(0);
+    std::string tag = stream.Read(framesEnd);
+    BinaryStream frames(BinaryStream::InMemory{}, tag.substr(0, kTagHeaderSize) +
+                                                     Resynchronise(std::string_view(tag).substr(kTagHeaderSize)));
+    result = WalkId3v2Frames(frames, major, flags, frames.Length());
+  } else {
+    result = WalkId3v2Frames(stream, major, flags, framesEnd);
+  }
+  if (result != kDone) return result;
+  if (!audioStart || !audio) return kBadStructure;
 
   stream.SetPosition(*audioStart);
   if (ReadMp3Tag(stream) != kDone) return kNoSync;
   bool hasId3v1 = Tag_id3v1present(stream);
   SetAudioFigures(stream, *audioStart, hasId3v1);
+  return kDone;
+}
+
+// The walk ends at the padding (a zero byte where a frame's identifier would
+// begin), after the last frame, or when a frame's size carries the position
+// past framesEnd.
+int AudioTagX::WalkId3v2Frames(BinaryStream& frames, int major, uint8_t flags, uint32_t framesEnd) {
+  frames.SetPosition(FramesStart(frames, major, flags, framesEnd));
+  while (frames.Position() < framesEnd) {
+    const uint32_t at = frames.Position();
+    if (frames.ReadByte() == 0) break;
+    frames.SetPosition(at);
+    int result = kDone;
+    if (major == 2)
+      TagGetNext_id3v22x(frames, framesEnd);
+    else if (major == 3)
+      result = TagGetNext_id3v23x(frames, framesEnd);
+    else
+      result = TagGetNext_id3v24x(frames, framesEnd);
+    if (result != kDone) return result;
+  }
   return kDone;
 }
 
@@ -299,17 +432,19 @@ void AudioTagX::TagGetNext_id3v22x(BinaryStream& stream, uint32_t framesEnd) {
     SkipFrame(stream, size, size);
     return;
   }
-  StoreFrame(*this, *field, ReadFrameData(stream, size, framesEnd), 2);
+  StoreId3v2Frame(static_cast<int>(*field), ReadFrameData(stream, size, framesEnd), 2);
 }
 
 int AudioTagX::TagGetNext_id3v23x(BinaryStream& stream, uint32_t framesEnd) {
-  return ReadFrame34(*this, stream, 3, framesEnd);
+  return ReadId3v2Frame(stream, 3, framesEnd);
 }
 
 int AudioTagX::TagGetNext_id3v24x(BinaryStream& stream, uint32_t framesEnd) {
-  return ReadFrame34(*this, stream, 4, framesEnd);
+  return ReadId3v2Frame(stream, 4, framesEnd);
 }
 
 std::string AudioTagX::ReadUnicode(BinaryStream& stream, int64_t count) {
-  return MarkedUtf16ToUtf8(stream.Read(count));
+  std::string text = MarkedUtf16ToUtf8(stream.Read(count));
+  std::erase(text, '\0');
+  return text;
 }

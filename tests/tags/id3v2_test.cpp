@@ -8,6 +8,8 @@
 #include <string>
 #include <vector>
 
+#include <zlib.h>
+
 #include "audio_tag.h"
 #include "binary_stream.h"
 #include "test_files.h"
@@ -155,9 +157,54 @@ TEST_F(Id3v2Test, SkipsTheExtendedHeader) {
   }
 }
 
-TEST_F(Id3v2Test, LastOfRepeatedFramesWins) {
-  std::string frames = Frame(3, "COMM", "\0eng\0First"s) + Frame(3, "COMM", "\0eng\0Second"s);
-  EXPECT_EQ(ReadBytes(Tag(3, frames) + Audio()).tag.Comments, "Second");
+// Of two frames of one kind the first wins; the comment is the one the user
+// wrote (no description), never iTunes' own.
+TEST_F(Id3v2Test, FirstOfRepeatedFramesWinsAndTheCommentIsTheUsers) {
+  std::string frames = Frame(3, "TIT2", "\0First"s) + Frame(3, "TIT2", "\0Second"s) +
+                       Frame(3, "COMM", "\0engiTunNORM\0 00000A"s) + Frame(3, "COMM", "\0engRemark\0Described"s) +
+                       Frame(3, "COMM", "\0eng\0Mine"s) + Frame(3, "COMM", "\0eng\0Later"s) +
+                       Frame(3, "COMM", "\0engiTunSMPB\0 00000000"s);
+  Outcome read = ReadBytes(Tag(3, frames) + Audio());
+  EXPECT_EQ(read.tag.Title, "First");
+  EXPECT_EQ(read.tag.Comments, "Mine");
+  EXPECT_EQ(ReadBytes(Tag(3, Frame(3, "COMM", "\0engiTunPGAP\0" "0"s) + Frame(3, "COMM", "\0engNote\0Kept"s)) + Audio())
+                .tag.Comments,
+            "Kept");
+}
+
+// An unsynchronised tag and compressed frames are undone; a frame of size 0
+// is the padding, and a missing extended header is no obstacle.
+TEST_F(Id3v2Test, UndoesUnsynchronisationAndCompression) {
+  // "A\xFF" "B" unsynchronised: the 0xFF is followed by an inserted zero.
+  Outcome unsynchronised = ReadBytes(Tag(3, Frame(3, "TIT2", "\0A\xFF\0" "B"s), 0, 0x80) + Audio());
+  EXPECT_EQ(unsynchronised.result, AudioTagX::kDone);
+  EXPECT_EQ(unsynchronised.tag.Title, "A\xC3\xBF" "B");
+  Outcome perFrame = ReadBytes(Tag(4, Frame(4, "TIT2", "\0A\xFF\0" "B"s, 0, 0x02)) + Audio());
+  EXPECT_EQ(perFrame.tag.Title, "A\xC3\xBF" "B");
+
+  const std::string plain = "\0Hello, compressed world"s;
+  std::string packed(compressBound(plain.size()), '\0');
+  uLongf packedSize = packed.size();
+  ASSERT_EQ(compress(reinterpret_cast<Bytef*>(packed.data()), &packedSize,
+                     reinterpret_cast<const Bytef*>(plain.data()), plain.size()),
+            Z_OK);
+  packed.resize(packedSize);
+  Outcome v3 = ReadBytes(Tag(3, Frame(3, "TIT2", Be32(plain.size()) + packed, 0, 0x80)) + Audio());
+  EXPECT_EQ(v3.result, AudioTagX::kDone);
+  EXPECT_EQ(v3.tag.Title, "Hello, compressed world");
+  Outcome v4 = ReadBytes(Tag(4, Frame(4, "TIT2", Syncsafe(plain.size()) + packed, 0, 0x09)) + Audio());
+  EXPECT_EQ(v4.tag.Title, "Hello, compressed world");
+
+  Outcome padded = ReadBytes(Tag(3, Frame(3, "TIT2", "\0T"s) + Zeros(10) + Frame(3, "TALB", "\0Not a frame"s)) + Audio());
+  EXPECT_EQ(padded.result, AudioTagX::kDone);
+  EXPECT_EQ(padded.tag.Album, "");
+  Outcome noExtended = ReadBytes(Tag(3, Frame(3, "TIT2", "\0T"s), 0, 0x40) + Audio());
+  EXPECT_EQ(noExtended.tag.Title, "T");
+
+  // A tag with nothing after it still gives its fields.
+  Outcome tagOnly = ReadBytes(Tag(3, Frame(3, "TIT2", "\0Alone"s), 100));
+  EXPECT_EQ(tagOnly.result, AudioTagX::kBadStructure);
+  EXPECT_EQ(tagOnly.tag.Title, "Alone");
 }
 
 // Every obstacle of the reader, and the frames that do not stop it.
@@ -177,25 +224,25 @@ TEST_F(Id3v2Test, ResultCodes) {
       {"only zero bytes after the tag", exactTag + Zeros(300), AudioTagX::kBadStructure},
       {"tag size past the end of the file", Tag(3, title3).substr(0, 6) + Syncsafe(100000) + title3 + Audio(), AudioTagX::kBadStructure},
       {"no audio frame after the first", exactTag + MpegFrames(1) + "junk", AudioTagX::kNoSync},
-      {"v2 unsynchronised", Tag(2, Frame(2, "TT2", "\0Hi"s), 0, 0x80) + Audio(), AudioTagX::kUnsynchronised},
-      {"v3 unsynchronised", Tag(3, title3, 0, 0x80) + Audio(), AudioTagX::kUnsynchronised},
-      {"v4 unsynchronised", Tag(4, title4, 0, 0x80) + Audio(), AudioTagX::kUnsynchronised},
-      {"v4 footer", Tag(4, title4, 0, 0x10) + Audio(), AudioTagX::kFooter},
+      {"v2 unsynchronised", Tag(2, Frame(2, "TT2", "\0Hi"s), 0, 0x80) + Audio(), AudioTagX::kDone},
+      {"v3 unsynchronised", Tag(3, title3, 0, 0x80) + Audio(), AudioTagX::kDone},
+      {"v4 unsynchronised", Tag(4, title4, 0, 0x80) + Audio(), AudioTagX::kDone},
+      {"v4 footer", Tag(4, title4, 0, 0x10) + "3DI" + Tag(4, title4, 0, 0x10).substr(3, 7) + Audio(), AudioTagX::kDone},
       {"v3 ignores the footer bit", Tag(3, title3, 0, 0x10) + Audio(), AudioTagX::kDone},
-      {"v3 status flags", Tag(3, Frame(3, "TALB", "\0A"s, 0x40)) + Audio(), AudioTagX::kFrameStatusFlags},
-      {"v4 status flags", Tag(4, Frame(4, "TALB", "\0A"s, 0x01)) + Audio(), AudioTagX::kFrameStatusFlags},
+      {"v3 status flags", Tag(3, Frame(3, "TALB", "\0A"s, 0x40)) + Audio(), AudioTagX::kDone},
+      {"v4 status flags", Tag(4, Frame(4, "TALB", "\0A"s, 0x01)) + Audio(), AudioTagX::kDone},
       {"unwanted frame with status flags", Tag(3, Frame(3, "PRIV", "x", 0x40) + title3) + Audio(), AudioTagX::kDone},
-      {"v3 compressed", Tag(3, Frame(3, "TIT2", "\0Hi"s, 0, 0x80)) + Audio(), AudioTagX::kCompressedFrame},
+      {"v3 compressed, not zlib", Tag(3, Frame(3, "TIT2", "\0Hi"s, 0, 0x80)) + Audio(), AudioTagX::kCompressedFrame},
       {"v3 encrypted", Tag(3, Frame(3, "TIT2", "\0Hi"s, 0, 0x40)) + Audio(), AudioTagX::kEncryptedFrame},
-      {"v3 grouped", Tag(3, Frame(3, "TIT2", "\0Hi"s, 0, 0x20)) + Audio(), AudioTagX::kGroupedFrame},
-      {"v3 compression decides first", Tag(3, Frame(3, "TIT2", "\0Hi"s, 0, 0xE0)) + Audio(), AudioTagX::kCompressedFrame},
+      {"v3 grouped", Tag(3, Frame(3, "TIT2", "\0Hi"s, 0, 0x20)) + Audio(), AudioTagX::kDone},
+      {"v3 encryption decides first", Tag(3, Frame(3, "TIT2", "\0Hi"s, 0, 0xE0)) + Audio(), AudioTagX::kEncryptedFrame},
       {"v3 unused format bits", Tag(3, Frame(3, "TIT2", "\0Hi"s, 0, 0x1F)) + Audio(), AudioTagX::kDone},
-      {"v4 grouped", Tag(4, Frame(4, "TIT2", "\0Hi"s, 0, 0x40)) + Audio(), AudioTagX::kGroupedFrame},
-      {"v4 compressed", Tag(4, Frame(4, "TIT2", "\0Hi"s, 0, 0x08)) + Audio(), AudioTagX::kCompressedFrame},
+      {"v4 grouped", Tag(4, Frame(4, "TIT2", "\0Hi"s, 0, 0x40)) + Audio(), AudioTagX::kDone},
+      {"v4 compressed, not zlib", Tag(4, Frame(4, "TIT2", "\0Hi"s, 0, 0x08)) + Audio(), AudioTagX::kCompressedFrame},
       {"v4 encrypted", Tag(4, Frame(4, "TIT2", "\0Hi"s, 0, 0x04)) + Audio(), AudioTagX::kEncryptedFrame},
-      {"v4 unsynchronised frame", Tag(4, Frame(4, "TIT2", "\0Hi"s, 0, 0x02)) + Audio(), AudioTagX::kUnsynchronised},
-      {"v4 data length indicator", Tag(4, Frame(4, "TIT2", "\0Hi"s, 0, 0x01)) + Audio(), AudioTagX::kDataLengthIndicator},
-      {"v4 grouping decides first", Tag(4, Frame(4, "TIT2", "\0Hi"s, 0, 0x4F)) + Audio(), AudioTagX::kGroupedFrame},
+      {"v4 unsynchronised frame", Tag(4, Frame(4, "TIT2", "\0Hi"s, 0, 0x02)) + Audio(), AudioTagX::kDone},
+      {"v4 data length indicator", Tag(4, Frame(4, "TIT2", "\0Hi"s, 0, 0x01)) + Audio(), AudioTagX::kDone},
+      {"v4 encryption decides first", Tag(4, Frame(4, "TIT2", "\0Hi"s, 0, 0x4F)) + Audio(), AudioTagX::kEncryptedFrame},
       {"v4 unused format bits", Tag(4, Frame(4, "TIT2", "\0Hi"s, 0, 0xB0)) + Audio(), AudioTagX::kDone},
       {"unwanted compressed frame", Tag(4, Frame(4, "APIC", "x", 0, 0x08) + title4) + Audio(), AudioTagX::kDone},
   };
@@ -204,17 +251,11 @@ TEST_F(Id3v2Test, ResultCodes) {
 
 // A read that stops keeps what it had stored, and nothing of the audio.
 TEST_F(Id3v2Test, StoppedReadKeepsTheFramesBefore) {
-  Outcome unsynchronised = ReadBytes(Tag(3, Frame(3, "TIT2", "\0Hi"s), 0, 0x80) + Audio());
-  EXPECT_EQ(unsynchronised.result, AudioTagX::kUnsynchronised);
-  EXPECT_EQ(unsynchronised.tag.Version, "2.3.0");
-  EXPECT_EQ(unsynchronised.tag.FileType, "MP3");
-  EXPECT_EQ(unsynchronised.tag.Title, "");
-  EXPECT_EQ(unsynchronised.tag.Size, "");
-
-  std::string frames = Frame(3, "TIT2", "\0Hi"s) + Frame(3, "TALB", "\0A"s, 0x40) +
+  std::string frames = Frame(3, "TIT2", "\0Hi"s) + Frame(3, "TALB", "\0A"s, 0, 0x40) +
                        Frame(3, "TPE1", "\0B"s);
   Outcome flagged = ReadBytes(Tag(3, frames) + Audio());
-  EXPECT_EQ(flagged.result, AudioTagX::kFrameStatusFlags);
+  EXPECT_EQ(flagged.result, AudioTagX::kEncryptedFrame);
+  EXPECT_EQ(flagged.tag.Version, "2.3.0");
   EXPECT_EQ(flagged.tag.Title, "Hi");
   EXPECT_EQ(flagged.tag.Album, "");
   EXPECT_EQ(flagged.tag.Artist, "");
@@ -257,12 +298,12 @@ TEST_F(Id3v2Test, DecodesTextFrames) {
       {"v4 invalid utf8 is replaced", 4, "TIT2", "\x03" "A\xFF" "B"s, &AudioTagX::Title, "A\uFFFDB"},
       {"v3 has no utf8", 3, "TIT2", "\x03Hi"s, &AudioTagX::Title, ""},
       {"unknown encoding", 4, "TPE1", "\x07Hi"s, &AudioTagX::Artist, ""},
-      {"v4 latin1 strings keep inner terminators", 4, "TPE1", "\0A\0B\0"s, &AudioTagX::Artist, "A\0B"s},
-      {"v4 utf16 strings are joined", 4, "TPE1", "\x01"s + kLe + Utf16Le(u"A") + Zeros(2) + kBe + Utf16Be(u"B") + Zeros(2),
-       &AudioTagX::Artist, "AB"},
+      {"v4 values are joined", 4, "TPE1", "\0A\0B\0"s, &AudioTagX::Artist, "A / B"},
+      {"v4 utf16 values are joined", 4, "TPE1", "\x01"s + kLe + Utf16Le(u"A") + Zeros(2) + kBe + Utf16Be(u"B") + Zeros(2),
+       &AudioTagX::Artist, "A / B"},
       {"genre number", 3, "TCON", "\0(13)"s, &AudioTagX::Genre, "Pop"},
       {"genre text", 3, "TCON", "\0Rock"s, &AudioTagX::Genre, "Rock"},
-      {"v4 genre digits are text", 4, "TCON", "\0" "17"s, &AudioTagX::Genre, "17"},
+      {"v4 genre digits are a number", 4, "TCON", "\0" "17"s, &AudioTagX::Genre, "Rock"},
       {"lower-case identifier", 3, "tit2", "\0Hello"s, &AudioTagX::Title, "Hello"},
       {"empty frame", 3, "TIT2", "", &AudioTagX::Title, ""},
   };

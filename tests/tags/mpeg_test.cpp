@@ -53,8 +53,8 @@ TEST(Read, TellsFormatsApartByTheirFirstBytes) {
 TEST(Read, LowerCaseId3IsAnId3v2Tag) {
   TempFiles files;
   AudioTagX tag;
-  // version 3, unsynchronised: the reader stops right after the version
-  EXPECT_EQ(tag.Read(files.Write("id3\x03\x00\x80\x00\x00\x00\x00"s + MpegFrames(3))), 7);
+  // version 3, unsynchronised, empty
+  EXPECT_EQ(tag.Read(files.Write("id3\x03\x00\x80\x00\x00\x00\x00"s + MpegFrames(3))), AudioTagX::kDone);
   EXPECT_EQ(tag.FileType, "MP3");
   EXPECT_EQ(tag.Version, "2.3.0");
 }

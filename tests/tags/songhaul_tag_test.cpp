@@ -167,11 +167,11 @@ TEST(Inspector, RefusedWritesSayWhyAndLeaveTheFile) {
       {"convert-id3v1 FILE", "\xFF\xF3\x90\x00" + Zeros(2000) + FileContents(DataFile("short_id3v1.mp3")).substr(
                                  FileContents(DataFile("short_id3v1.mp3")).size() - 128),
        "could not be read completely", 1},
-      // the read stops at the album's flags, before the title: writing would drop it
+      // the read stops at the encrypted album, before the title: writing would drop it
       {"set FILE --year 2001",
-       Id3v2Tag(3, Id3v2Frame(3, "TALB", std::string(1, '\0') + "A", 0x40) +
+       Id3v2Tag(3, Id3v2Frame(3, "TALB", std::string(1, '\0') + "A", 0, 0x40) +
                        Id3v2Frame(3, "TIT2", std::string(1, '\0') + "Kept"), 100) + MpegFrames(20),
-       "could not be read completely (code 9)", 1},
+       "could not be read completely (code 11)", 1},
       {"set FILE --colour red", FileContents(DataFile("id3v2_3.mp3")), "--colour is not an option", 2},
       {"set FILE --title", FileContents(DataFile("id3v2_3.mp3")), "--title needs a value", 2},
   };
