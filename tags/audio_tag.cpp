@@ -48,6 +48,7 @@ int32_t AudioTagX::TagSizeGet(uint32_t syncsafe) {
 int AudioTagX::Read(const std::string& path) {
   ClearAllProperties();
   bool mp4 = false;
+  bool riff = false;
   int id3v2Major = 0;
   {
     BinaryStream stream(path);
@@ -58,6 +59,8 @@ int AudioTagX::Read(const std::string& path) {
     if (text::EqualsIgnoringCase(stream.Read(4), "ftyp")) {
       FileType = "AAC";
       mp4 = true;
+    } else if (stream.SetPosition(0), stream.Read(4) == "RIFF" || (stream.SetPosition(0), stream.Read(4) == "FORM")) {
+      riff = true;
     } else {
       stream.SetPosition(0);
       if (text::EqualsIgnoringCase(stream.Read(3), "ID3")) {
@@ -74,6 +77,7 @@ int AudioTagX::Read(const std::string& path) {
   }
   // The stream is closed here: every format reader opens the file itself.
   if (mp4) return Read_AAC(path);
+  if (riff) return ReadRiff(path);
   if (id3v2Major == 2) return Read_id3v22x(path);
   if (id3v2Major == 3) return Read_id3v23x(path);
   if (id3v2Major == 4) return Read_id3v24x(path);

@@ -401,6 +401,26 @@ int AudioTagX::ReadId3v2(const std::string& path, int major) {
   return kDone;
 }
 
+int AudioTagX::ReadId3v2Tag(std::string tag) {
+  const int major = static_cast<uint8_t>(tag[3]);
+  if (major < 2 || major > 4) return kUnknownVersion;
+  Version = "2." + std::to_string(major) + "." + std::to_string(static_cast<uint8_t>(tag[4]));
+  const uint8_t flags = static_cast<uint8_t>(tag[5]);
+  if (major == 2 && GetBit(flags, 6)) return kCompressedFrame;
+  const int32_t size = TagSizeGet(static_cast<uint32_t>(static_cast<uint8_t>(tag[6])) << 24 |
+                                  static_cast<uint32_t>(static_cast<uint8_t>(tag[7])) << 16 |
+                                  static_cast<uint32_t>(static_cast<uint8_t>(tag[8])) << 8 |
+                                  static_cast<uint8_t>(tag[9]));
+  if (size < 0) return kBadStructure;
+  tag.resize(std::min<size_t>(tag.size(), kTagHeaderSize + static_cast<size_t>(size)));
+  if (major != 4 && GetBit(flags, 7))
+    tag = tag.substr(0, kTagHeaderSize) + Resynchronise(std::string_view(tag).substr(kTagHeaderSize));
+  id3v2FieldsSet_ = 0;
+  id3v2PlainComment_ = false;
+  BinaryStream frames(BinaryStream::InMemory{}, std::move(tag));
+  return WalkId3v2Frames(frames, major, flags, frames.Length());
+}
+
 // The walk ends at the padding (a zero byte where a frame's identifier would
 // begin), after the last frame, or when a frame's size carries the position
 // past framesEnd.

@@ -125,3 +125,43 @@ TEST(Encoders, Mp3OfEveryKindHasItsExactLengthAndRate) {
     EXPECT_NEAR(std::stod(tag.Bitrate) * 1000, bitrate, std::max(bitrate * 0.02, 500.0));
   }
 }
+
+// WAV and AIFF, which iPods play: the length from the format chunk, the
+// fields from an ID3v2 chunk (ffmpeg's AIFF, mutagen's WAV) or, in a WAV,
+// from the LIST INFO items ffmpeg writes.
+TEST(Encoders, WavAndAiffGiveTheirTagsAndLength) {
+  TempFiles files;
+  const std::string tone = kTone.substr(0, kTone.find("duration=10")) + "duration=5 -ac 2 -ar 44100 ";
+  const std::string id3 = "/usr/bin/python3 -c \"import sys; from mutagen.wave import WAVE; "
+                          "from mutagen.id3 import TIT2, TPE1, TRCK; f = WAVE(sys.argv[1]); f.add_tags(); "
+                          "f.tags.add(TIT2(encoding=3, text='Song')); f.tags.add(TPE1(encoding=3, text='Band')); "
+                          "f.tags.add(TRCK(encoding=3, text='3/9')); f.save()\" $OUT";
+  const struct {
+    const char* name;
+    std::string command;
+    const char* fileType;
+    const char* version;
+  } made[] = {
+      {"info.wav", tone + kTags + "$OUT", "WAV", ""},
+      {"id3.wav", tone + "-map_metadata -1 $OUT && " + id3, "WAV", "2.4.0"},
+      {"id3.aiff", tone + kTags + "-write_id3v2 1 $OUT", "AIFF", "2.4.0"},
+  };
+  for (const auto& m : made) {
+    SCOPED_TRACE(m.name);
+    const std::string path = files.Path(m.name);
+    std::string command = m.command;
+    for (size_t at; (at = command.find("$OUT")) != std::string::npos;) command.replace(at, 4, Quoted(path));
+    CommandRun run = RunCommand(command + " 2>&1");
+    ASSERT_EQ(run.status, 0) << run.out;
+    AudioTagX tag;
+    EXPECT_EQ(tag.Read(path), AudioTagX::kDone);
+    EXPECT_EQ(tag.FileType, m.fileType);
+    EXPECT_EQ(tag.Version, m.version);
+    EXPECT_EQ(tag.Title, "Song");
+    EXPECT_EQ(tag.Artist, "Band");
+    EXPECT_EQ(tag.Track, "3");
+    EXPECT_EQ(tag.SampleRate, "44100");
+    EXPECT_EQ(tag.Bitrate, "1411");
+    EXPECT_EQ(tag.LengthMs, "5000");
+  }
+}
