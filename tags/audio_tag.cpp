@@ -47,43 +47,32 @@ int32_t AudioTagX::TagSizeGet(uint32_t syncsafe) {
 
 int AudioTagX::Read(const std::string& path) {
   ClearAllProperties();
-  bool mp4 = false;
-  bool riff = false;
-  int id3v2Major = 0;
-  {
-    BinaryStream stream(path);
-    if (!stream.IsOpen() || stream.Length() < 4) return kNoSync;
+  // One open for the whole read: on an iPod's disk every open costs a seek.
+  BinaryStream stream(path);
+  if (!stream.IsOpen() || stream.Length() < 4) return kNoSync;
 
-    // Any MP4 brand: M4A, M4B (audiobooks), M4P (purchases), mp42, isom...
-    stream.SetPosition(4);
-    if (text::EqualsIgnoringCase(stream.Read(4), "ftyp")) {
-      FileType = "AAC";
-      mp4 = true;
-    } else if (stream.SetPosition(0), stream.Read(4) == "RIFF" || (stream.SetPosition(0), stream.Read(4) == "FORM")) {
-      riff = true;
-    } else {
-      stream.SetPosition(0);
-      if (text::EqualsIgnoringCase(stream.Read(3), "ID3")) {
-        FileType = "MP3";
-        id3v2Major = stream.ReadByte();
-        if (id3v2Major < 2 || id3v2Major > 4) return kUnknownVersion;
-      } else {
-        stream.SetPosition(0);
-        skipZP(stream);
-        if (stream.ReadByte() != 0xFF) return kNoSync;
-        if (!IsLayer3(stream.ReadByte())) return kNoSync;
-      }
-    }
+  // Any MP4 brand: M4A, M4B (audiobooks), M4P (purchases), mp42, isom...
+  stream.SetPosition(4);
+  if (text::EqualsIgnoringCase(stream.Read(4), "ftyp")) {
+    FileType = "AAC";
+    return Read_AAC(stream);
   }
-  // The stream is closed here: every format reader opens the file itself.
-  if (mp4) return Read_AAC(path);
-  if (riff) return ReadRiff(path);
-  if (id3v2Major == 2) return Read_id3v22x(path);
-  if (id3v2Major == 3) return Read_id3v23x(path);
-  if (id3v2Major == 4) return Read_id3v24x(path);
-  if (Read_id3v1x(path) == kDone) {
+  stream.SetPosition(0);
+  const std::string start = stream.Read(4);
+  if (start == "RIFF" || start == "FORM") return ReadRiff(stream);
+  if (text::EqualsIgnoringCase(start.substr(0, 3), "ID3")) {
+    FileType = "MP3";
+    const int major = static_cast<uint8_t>(start[3]);
+    if (major < 2 || major > 4) return kUnknownVersion;
+    return ReadId3v2(stream, major);
+  }
+  stream.SetPosition(0);
+  skipZP(stream);
+  if (stream.ReadByte() != 0xFF) return kNoSync;
+  if (!IsLayer3(stream.ReadByte())) return kNoSync;
+  if (Read_id3v1x(stream) == kDone) {
     FileType = "MP3";
     return kDone;
   }
-  return ReadUntagged(path);
+  return ReadUntagged(stream);
 }

@@ -68,14 +68,18 @@ public:
 
   // Format readers; Read picks one by the file's first bytes.
   int Read_id3v1x(const std::string& path);
+  int Read_id3v1x(BinaryStream& stream);  // the same, on a file already open
   int ReadUntagged(const std::string& path);
+  int ReadUntagged(BinaryStream& stream);  // the same, on a file already open
   int Read_id3v22x(const std::string& path);
   int Read_id3v23x(const std::string& path);
   int Read_id3v24x(const std::string& path);
   int Read_AAC(const std::string& path);
+  int Read_AAC(BinaryStream& stream);  // the same, on a file already open
   // WAV and AIFF: the audio figures, and the fields of an ID3v2 tag in a
   // chunk of its own.
   int ReadRiff(const std::string& path);
+  int ReadRiff(BinaryStream& stream);  // the same, on a file already open
 
   // The MPEG Layer III audio at the stream's position: a Xing, Info or VBRI
   // header, else the frame walk, sets Bitrate and SampleRate; or returns 1.
@@ -189,6 +193,7 @@ private:
   // What Read_id3v22x, Read_id3v23x and Read_id3v24x share; major (2, 3 or 4)
   // picks the frame layout and the header flags that count.
   int ReadId3v2(const std::string& path, int major);
+  int ReadId3v2(BinaryStream& stream, int major);
   // The fields of a whole ID3v2 tag held in memory, header first.
   int ReadId3v2Tag(std::string tag);
   // The frames of a tag of version major whose header flags are flags, from

@@ -16,7 +16,12 @@ std::string FieldText(std::string bytes) {
 
 int AudioTagX::Read_id3v1x(const std::string& path) {
   BinaryStream stream(path);
-  if (!stream.IsOpen() || !Tag_id3v1present(stream)) return kNoSync;
+  if (!stream.IsOpen()) return kNoSync;
+  return Read_id3v1x(stream);
+}
+
+int AudioTagX::Read_id3v1x(BinaryStream& stream) {
+  if (!Tag_id3v1present(stream)) return kNoSync;
 
   Title = FieldText(stream.Read(30));
   Artist = FieldText(stream.Read(30));

@@ -354,6 +354,11 @@ int AudioTagX::Read_id3v24x(const std::string& path) { return ReadId3v2(path, 4)
 int AudioTagX::ReadId3v2(const std::string& path, int major) {
   BinaryStream stream(path);
   if (!stream.IsOpen()) return kNoSync;
+  return ReadId3v2(stream, major);
+}
+
+int AudioTagX::ReadId3v2(BinaryStream& stream, int major) {
+  stream.SetPosition(0);
   stream.Read(3);  // "ID3", which Read has matched
   int fileMajor = stream.ReadByte();
   int revision = stream.ReadByte();

@@ -321,6 +321,10 @@ int ReadItem(AudioTagX& tag, BinaryStream& stream, const Box& item) {
 int AudioTagX::Read_AAC(const std::string& path) {
   BinaryStream stream(path);
   if (!stream.IsOpen()) return kBadStructure;
+  return Read_AAC(stream);
+}
+
+int AudioTagX::Read_AAC(BinaryStream& stream) {
   const int64_t fileEnd = stream.Length();
 
   // The top level: moov, and mdat wherever it lies. A media data atom may be

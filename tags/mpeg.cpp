@@ -199,6 +199,10 @@ void AudioTagX::SetAudioFigures(BinaryStream& stream, uint32_t audioStart, bool 
 int AudioTagX::ReadUntagged(const std::string& path) {
   BinaryStream stream(path);
   if (!stream.IsOpen()) return kNoSync;
+  return ReadUntagged(stream);
+}
+
+int AudioTagX::ReadUntagged(BinaryStream& stream) {
   stream.SetPosition(0);
   skipZP(stream);
   if (ReadMp3Tag(stream) != kDone) return kNoSync;

@@ -86,6 +86,11 @@ struct Chunk {
 int AudioTagX::ReadRiff(const std::string& path) {
   BinaryStream stream(path);
   if (!stream.IsOpen()) return kNoSync;
+  return ReadRiff(stream);
+}
+
+int AudioTagX::ReadRiff(BinaryStream& stream) {
+  stream.SetPosition(0);
   const std::string header = stream.Read(12);
   const bool wav = header.compare(0, 4, "RIFF") == 0 && header.compare(8, 4, "WAVE") == 0;
   const bool aiff = header.compare(0, 4, "FORM") == 0 &&
