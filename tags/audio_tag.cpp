@@ -66,10 +66,7 @@ int AudioTagX::Read(const std::string& path) {
     if (major < 2 || major > 4) return kUnknownVersion;
     return ReadId3v2(stream, major);
   }
-  stream.SetPosition(0);
-  skipZP(stream);
-  if (stream.ReadByte() != 0xFF) return kNoSync;
-  if (!IsLayer3(stream.ReadByte())) return kNoSync;
+  if (!FindAudio(stream, 0)) return kNoSync;
   if (Read_id3v1x(stream) == kDone) {
     FileType = "MP3";
     return kDone;

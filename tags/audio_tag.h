@@ -8,6 +8,7 @@
 #pragma once
 
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <string_view>
 
@@ -91,6 +92,16 @@ public:
   // The second byte of an MPEG-1, MPEG-2 or MPEG-2.5 Layer III frame header,
   // with or without a CRC.
   static bool IsLayer3(uint8_t second);
+  // Where the audio begins, from from on: a frame sync after zero bytes, as
+  // nearly every song has it; else, past junk, a RIFF header, a second tag
+  // or an APE tag, the first frame sync within kSyncSearch bytes that the
+  // next frame's header confirms (searched is then true).
+  struct AudioStart {
+    uint32_t position = 0;
+    bool searched = false;
+  };
+  static std::optional<AudioStart> FindAudio(BinaryStream& stream, int64_t from);
+  static constexpr int64_t kSyncSearch = 64 * 1024;
 
   // ID3v2 frame readers: each reads the frame at the stream's position and
   // stores the wanted ones; versions 3 and 4 return a frame flag's code or 0.

@@ -41,10 +41,11 @@ int AudioTagX::Read_id3v1x(BinaryStream& stream) {
   }
   Genre = TagGetGenre_v1(stream.ReadByte());
 
-  stream.SetPosition(0);
-  skipZP(stream);
+  const std::optional<AudioStart> start = FindAudio(stream, 0);
+  if (!start) return kNoSync;
+  stream.SetPosition(start->position);
   int result = ReadMp3Tag(stream);
   if (result != kDone) return result;
-  SetAudioFigures(stream, 0, true);
+  SetAudioFigures(stream, start->searched ? start->position : 0, true);
   return kDone;
 }

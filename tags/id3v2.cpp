@@ -367,7 +367,9 @@ int AudioTagX::ReadId3v2(BinaryStream& stream, int major) {
   uint8_t flags = stream.ReadByte();
   // Version 2 defined a compression of the whole tag but never its method.
   if (major == 2 && GetBit(flags, 6)) return kCompressedFrame;
-  const int64_t framesEndInTag = kTagHeaderSize + TagSizeGet(stream.ReadUInt32());
+  const int32_t declaredSize = TagSizeGet(stream.ReadUInt32());
+  if (declaredSize < 0) return kBadStructure;  // a size byte with its top bit set
+  const int64_t framesEndInTag = kTagHeaderSize + declaredSize;
   // A version 4 footer repeats the header after the frames.
   const int64_t tagEnd = framesEndInTag + (major == 4 && GetBit(flags, 4) ? kTagHeaderSize : 0);
 
@@ -377,9 +379,18 @@ int AudioTagX::ReadId3v2(BinaryStream& stream, int major) {
     stream.SetPosition(*audioStart);
     audio = stream.ReadByte() == 0xFF;
   }
+  // Junk, a second tag or an APE tag between the tag and the audio: the
+  // audio is searched for, and the frames end at the tag's own end.
+  bool searched = false;
+  if (!audio && tagEnd < stream.Length()) {
+    if (std::optional<AudioStart> found = FindAudio(stream, std::max<int64_t>(tagEnd, kTagHeaderSize))) {
+      audioStart = found->position;
+      audio = searched = true;
+    }
+  }
   // The frames end where the audio begins; a tag with no audio after it
   // still gives its fields, up to its own end.
-  const uint32_t framesEnd = audio ? std::min<uint32_t>(*audioStart, static_cast<uint32_t>(std::max<int64_t>(
+  const uint32_t framesEnd = audio && !searched ? std::min<uint32_t>(*audioStart, static_cast<uint32_t>(std::max<int64_t>(
                                                                           framesEndInTag, kTagHeaderSize)))
                                    : static_cast<uint32_t>(std::clamp<int64_t>(framesEndInTag, 0, stream.Length()));
   id3v2FieldsSet_ = 0;

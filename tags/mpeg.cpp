@@ -74,6 +74,47 @@ std::optional<VbrCounts> ReadVbrHeader(BinaryStream& stream, int64_t frameStart,
 
 }  // namespace
 
+namespace {
+
+// The length of the Layer III frame whose header is these bytes, or 0 when
+// they are no header with a length (free format, reserved indices).
+int64_t FrameLength(uint8_t second, uint8_t third) {
+  const int row = SampleRateRow(second);
+  const uint32_t bitrate = (row == 0 ? kBitrates : kBitratesV2)[third >> 4];
+  const uint32_t sampleRate = kSampleRates[row][third >> 2 & 3];
+  if (bitrate == 0 || sampleRate == 0) return 0;
+  return (row == 0 ? 144 : 72) * int64_t{bitrate} / sampleRate + (third >> 1 & 1);
+}
+
+}  // namespace
+
+std::optional<AudioTagX::AudioStart> AudioTagX::FindAudio(BinaryStream& stream, int64_t from) {
+  stream.SetPosition(from);
+  skipZP(stream);
+  const uint32_t afterZeros = stream.Position();
+  if (stream.ReadByte() == 0xFF && IsLayer3(stream.ReadByte())) return AudioStart{afterZeros, false};
+  stream.SetPosition(from);
+  const std::string window = stream.Read(kSyncSearch + 3);
+  for (size_t i = 0; i + 3 < window.size(); ++i) {
+    const auto second = static_cast<uint8_t>(window[i + 1]);
+    if (static_cast<uint8_t>(window[i]) != 0xFF || !IsLayer3(second)) continue;
+    const auto third = static_cast<uint8_t>(window[i + 2]);
+    const int64_t length = FrameLength(second, third);
+    if (length == 0) continue;
+    // Confirmed by the next frame: the same version and sample rate.
+    const int64_t next = from + static_cast<int64_t>(i) + length;
+    stream.SetPosition(next);
+    const std::string header = stream.Read(3);
+    if (header.size() < 3 || static_cast<uint8_t>(header[0]) != 0xFF) continue;
+    const auto nextSecond = static_cast<uint8_t>(header[1]);
+    if (!IsLayer3(nextSecond) || VersionBits(nextSecond) != VersionBits(second) ||
+        (static_cast<uint8_t>(header[2]) >> 2 & 3) != (third >> 2 & 3))
+      continue;
+    return AudioStart{static_cast<uint32_t>(from + static_cast<int64_t>(i)), true};
+  }
+  return std::nullopt;
+}
+
 bool AudioTagX::IsLayer3(uint8_t second) { return (second & 0xE0) == 0xE0 && VersionBits(second) != 1 && (second >> 1 & 3) == 1; }
 
 void AudioTagX::skipZP(BinaryStream& stream) {
@@ -203,11 +244,12 @@ int AudioTagX::ReadUntagged(const std::string& path) {
 }
 
 int AudioTagX::ReadUntagged(BinaryStream& stream) {
-  stream.SetPosition(0);
-  skipZP(stream);
+  const std::optional<AudioStart> start = FindAudio(stream, 0);
+  if (!start) return kNoSync;
+  stream.SetPosition(start->position);
   if (ReadMp3Tag(stream) != kDone) return kNoSync;
   FileType = "MP3";
   Version = "untagged mp3";
-  SetAudioFigures(stream, 0, Tag_id3v1present(stream));
+  SetAudioFigures(stream, start->searched ? start->position : 0, Tag_id3v1present(stream));
   return kDone;
 }

@@ -220,7 +220,8 @@ TEST_F(Id3v2Test, ResultCodes) {
     std::string file;
     int result;
   } cases[] = {
-      {"tag ends inside the audio", intoAudio + Audio(), AudioTagX::kBadStructure},
+      // the audio is found past the tag's end, at the next frame
+      {"tag ends inside the audio", intoAudio + Audio(), AudioTagX::kDone},
       {"only zero bytes after the tag", exactTag + Zeros(300), AudioTagX::kBadStructure},
       {"tag size past the end of the file", Tag(3, title3).substr(0, 6) + Syncsafe(100000) + title3 + Audio(), AudioTagX::kBadStructure},
       {"no audio frame after the first", exactTag + MpegFrames(1) + "junk", AudioTagX::kNoSync},

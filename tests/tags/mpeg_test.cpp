@@ -158,3 +158,39 @@ TEST(Untagged, ReadsAFileThroughTheBuffer) {
   uint64_t calls = readCalls() - before;
   EXPECT_LT(calls, 40u);
 }
+
+// Audio that does not begin right after the tag or at the file's first
+// non-zero byte is searched for, within 64 KB, and believed only when the
+// next frame's header confirms it.
+TEST(Read, FindsTheAudioPastJunkAndOtherTags) {
+  TempFiles files;
+  const std::string audio = MpegFrames(600);
+  const std::string title = Id3v2Frame(3, "TIT2", "\0Found"s);
+  const std::string apeTag = "APETAGEX" + std::string(24, '\x01');
+  // A false sync in the junk: 0xFF 0xFB with no frame where its length ends.
+  const std::string junk = "junk \xFF\xFB\x90\x00 more junk" + std::string(1000, 'j');
+  const struct {
+    const char* name;
+    std::string bytes;
+    int result;
+    const char* title;
+  } cases[] = {
+      {"junk before untagged audio", junk + audio, AudioTagX::kDone, ""},
+      {"an APE tag after the ID3v2 tag", Id3v2Tag(3, title) + apeTag + audio, AudioTagX::kDone, "Found"},
+      {"a second ID3v2 tag", Id3v2Tag(3, title) + Id3v2Tag(4, Id3v2Frame(4, "TIT2", "\0Second"s)) + audio,
+       AudioTagX::kDone, "Found"},
+      {"junk past 64 KB", std::string(70000, 'j') + audio, AudioTagX::kNoSync, ""},
+      {"a tag with junk past 64 KB", Id3v2Tag(3, title) + std::string(70000, 'j') + audio, AudioTagX::kBadStructure,
+       "Found"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    AudioTagX tag;
+    EXPECT_EQ(tag.Read(files.Write(c.bytes)), c.result);
+    EXPECT_EQ(tag.Title, c.title);
+    if (c.result == AudioTagX::kDone) {
+      EXPECT_EQ(tag.Bitrate, "128");
+      EXPECT_EQ(tag.SampleRate, "44100");
+    }
+  }
+}
