@@ -218,6 +218,8 @@ private:
   // whether the comment is one the user wrote, without a description.
   unsigned id3v2FieldsSet_ = 0;
   bool id3v2PlainComment_ = false;
+  // The version 4 tag being read has plain frame sizes (an iTunes fault).
+  bool id3v2PlainSizes_ = false;
 
   // Size and duration from the file length, the audio start and the Bitrate
   // that a successful ReadMp3Tag has set; where the audio begins with a

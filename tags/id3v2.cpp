@@ -223,7 +223,7 @@ int AudioTagX::ReadId3v2Frame(BinaryStream& stream, int major, uint32_t framesEn
   std::string id = stream.Read(4);
   uint32_t sizeField = stream.ReadUInt32();
   // A version 4 size is syncsafe; a size byte of 0x80 or more makes it -1.
-  int64_t size = major == 4 ? AudioTagX::TagSizeGet(sizeField) : static_cast<int64_t>(sizeField);
+  int64_t size = major == 4 && !id3v2PlainSizes_ ? AudioTagX::TagSizeGet(sizeField) : static_cast<int64_t>(sizeField);
   std::optional<Field> field = WantedField(id, major);
   if (!field) {
     SkipFrame(stream, size + 2, size);  // the two flag bytes, then the data
@@ -441,7 +441,9 @@ int AudioTagX::ReadId3v2Tag(std::string tag) {
 // begin), after the last frame, or when a frame's size carries the position
 // past framesEnd.
 int AudioTagX::WalkId3v2Frames(BinaryStream& frames, int major, uint8_t flags, uint32_t framesEnd) {
-  frames.SetPosition(FramesStart(frames, major, flags, framesEnd));
+  const int64_t start = FramesStart(frames, major, flags, framesEnd);
+  id3v2PlainSizes_ = major == 4 && id3v2::HasPlainFrameSizes(frames, start, framesEnd);
+  frames.SetPosition(start);
   while (frames.Position() < framesEnd) {
     const uint32_t at = frames.Position();
     if (frames.ReadByte() == 0) break;

@@ -4,8 +4,10 @@
 
 #include <cstddef>
 #include <iterator>
+#include <string>
 #include <string_view>
 
+#include "binary_stream.h"
 #include "text.h"
 
 namespace id3v2 {
@@ -38,6 +40,41 @@ inline size_t FieldFrameIndex(std::string_view id, int major) {
   for (size_t i = 0; i < kFieldCount; ++i)
     if (text::EqualsIgnoringCase(id, FrameId(kFieldFrames[i], major))) return i;
   return kFieldCount;
+}
+
+// A frame identifier of versions 3 and 4: four capital letters or digits.
+inline bool IsFrameId(std::string_view id) {
+  if (id.size() != 4) return false;
+  for (char c : id)
+    if (!((c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9'))) return false;
+  return true;
+}
+
+// Whether the frames from start to end walk cleanly (each on a frame
+// identifier, the last ending at or before end, or the padding reached)
+// when their sizes are read as syncsafe or as plain 32-bit numbers.
+inline bool FramesWalkCleanly(BinaryStream& stream, int64_t at, int64_t end, bool syncsafe) {
+  for (int frames = 0; at + 10 <= end; ++frames) {
+    if (frames == 10000) return false;
+    stream.SetPosition(at);
+    const std::string id = stream.Read(4);
+    if (id[0] == '\0') return true;  // the padding
+    if (!IsFrameId(id)) return false;
+    const uint32_t field = stream.ReadUInt32();
+    if (syncsafe && (field & 0x80808080u)) return false;
+    const int64_t size = syncsafe ? int64_t{(field >> 24 & 0x7F) << 21 | (field >> 16 & 0x7F) << 14 |
+                                            (field >> 8 & 0x7F) << 7 | (field & 0x7F)}
+                                  : int64_t{field};
+    at += 10 + size;
+  }
+  return at <= end;
+}
+
+// Some iTunes versions wrote version 4 frame sizes as plain numbers, not
+// syncsafe ones. As other readers do, the sizes are taken as plain where
+// only that reading walks the frames cleanly.
+inline bool HasPlainFrameSizes(BinaryStream& stream, int64_t start, int64_t end) {
+  return !FramesWalkCleanly(stream, start, end, true) && FramesWalkCleanly(stream, start, end, false);
 }
 
 }  // namespace id3v2

@@ -404,6 +404,9 @@ int AudioTagX::WriteId3v2(const std::string& path, int major) {
   int32_t size = TagSizeGet(file.ReadUInt32());
   if (size < 0) return kBadStructure;
   const uint32_t tagEnd = static_cast<uint32_t>(kTagHeaderSize + size);
+  // Frames whose sizes are not what the version says would be misread and
+  // rewritten wrongly: such a tag is left alone.
+  if (major == 4 && id3v2::HasPlainFrameSizes(file, kTagHeaderSize, tagEnd)) return kTagNotWritable;
   file.SetPosition(tagEnd);
   if (file.ReadByte() != 0xFF) return kBadStructure;
 

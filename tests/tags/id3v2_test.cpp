@@ -440,3 +440,32 @@ TEST_F(Id3v2Test, TruncatedFilesGiveAResult) {
 }
 
 }  // namespace
+
+namespace {
+// A version 4 frame with its size as a plain number, as some iTunes versions
+// wrote it.
+std::string PlainSizedFrame(const std::string& id, const std::string& body) {
+  return id + Be32(static_cast<uint32_t>(body.size())) + Zeros(2) + body;
+}
+}  // namespace
+
+// Plain frame sizes in a version 4 tag are recognised, as other readers do,
+// where only that reading lands on frame identifiers; the writer leaves such a
+// tag alone rather than rewrite it wrongly.
+TEST_F(Id3v2Test, Version4FramesWithPlainSizesAreReadButNotRewritten) {
+  const std::string comment = "\0eng\0"s + std::string(250, 'c');  // 255 bytes: syncsafe would read 127
+  const std::string frames = PlainSizedFrame("COMM", comment) + PlainSizedFrame("TIT2", "\0iTunes title"s) +
+                             PlainSizedFrame("TPE1", "\0iTunes artist"s);
+  const std::string song = Tag(4, frames, 100) + Audio();
+  Outcome read = ReadBytes(song);
+  EXPECT_EQ(read.result, AudioTagX::kDone);
+  EXPECT_EQ(read.tag.Title, "iTunes title");
+  EXPECT_EQ(read.tag.Artist, "iTunes artist");
+  EXPECT_EQ(read.tag.Comments, std::string(250, 'c'));
+
+  const std::string path = files_.Write(song);
+  AudioTagX tag;
+  tag.Title = "New";
+  EXPECT_EQ(tag.Write_id3v24x(path), AudioTagX::kTagNotWritable);
+  EXPECT_EQ(FileContents(path), song);
+}
