@@ -4,11 +4,22 @@
 #include "binary_stream.h"
 #include "text.h"
 
+const AudioTagX::Property AudioTagX::kProperties[19] = {
+    {"Version", &AudioTagX::Version},       {"Album", &AudioTagX::Album},
+    {"Artist", &AudioTagX::Artist},         {"Bitrate", &AudioTagX::Bitrate},
+    {"Comments", &AudioTagX::Comments},     {"Genre", &AudioTagX::Genre},
+    {"Length", &AudioTagX::Length},         {"LengthSecs", &AudioTagX::LengthSecs},
+    {"Size", &AudioTagX::Size},             {"SizeMB", &AudioTagX::SizeMB},
+    {"Title", &AudioTagX::Title},           {"TotTracks", &AudioTagX::TotTracks},
+    {"Track", &AudioTagX::Track},           {"Year", &AudioTagX::Year},
+    {"SampleRate", &AudioTagX::SampleRate}, {"LengthMs", &AudioTagX::LengthMs, true},
+    {"FileType", &AudioTagX::FileType},     {"Cd", &AudioTagX::Cd, true},
+    {"TotCds", &AudioTagX::TotCds, true},
+};
+
 void AudioTagX::ClearAllProperties() {
-  for (std::string* property :
-       {&Version, &Album, &Artist, &Bitrate, &Comments, &Genre, &Length, &LengthSecs, &Size,
-        &SizeMB, &Title, &TotTracks, &Track, &Year, &SampleRate, &FileType})
-    property->clear();
+  for (const Property& property : kProperties)
+    if (!property.keptByClear) (this->*property.member).clear();
 }
 
 std::string AudioTagX::SecsToTime(int64_t seconds) {

@@ -61,6 +61,15 @@ public:
   std::string Cd;
   std::string TotCds;
 
+  // The nineteen properties in the record's order, by name; those that
+  // ClearAllProperties keeps are marked.
+  struct Property {
+    const char* name;
+    std::string AudioTagX::*member;
+    bool keptByClear = false;
+  };
+  static const Property kProperties[19];
+
   // Empties the record, except LengthMs, Cd and TotCds.
   void ClearAllProperties();
 

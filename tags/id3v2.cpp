@@ -9,6 +9,7 @@
 
 #include "audio_tag.h"
 #include "binary_stream.h"
+#include "bytes.h"
 #include "id3v2_frames.h"
 #include "text.h"
 
@@ -423,10 +424,7 @@ int AudioTagX::ReadId3v2Tag(std::string tag) {
   Version = "2." + std::to_string(major) + "." + std::to_string(static_cast<uint8_t>(tag[4]));
   const uint8_t flags = static_cast<uint8_t>(tag[5]);
   if (major == 2 && GetBit(flags, 6)) return kCompressedFrame;
-  const int32_t size = TagSizeGet(static_cast<uint32_t>(static_cast<uint8_t>(tag[6])) << 24 |
-                                  static_cast<uint32_t>(static_cast<uint8_t>(tag[7])) << 16 |
-                                  static_cast<uint32_t>(static_cast<uint8_t>(tag[8])) << 8 |
-                                  static_cast<uint8_t>(tag[9]));
+  const int32_t size = TagSizeGet(bytes::GetBe32(tag, 6));
   if (size < 0) return kBadStructure;
   tag.resize(std::min<size_t>(tag.size(), kTagHeaderSize + static_cast<size_t>(size)));
   if (major != 4 && GetBit(flags, 7))

@@ -19,6 +19,7 @@
 
 #include "audio_tag.h"
 #include "binary_stream.h"
+#include "bytes.h"
 #include "mp4_atoms.h"
 #include "text.h"
 
@@ -148,9 +149,7 @@ std::optional<uint64_t> MediaBytes(BinaryStream& stream, const Box& stsz) {
   for (uint64_t done = 0; done < count;) {
     const uint64_t take = std::min(kSlice, count - done);
     const std::string table = stream.Read(static_cast<int64_t>(take * 4));
-    for (size_t i = 0; i + 4 <= table.size(); i += 4)
-      total += uint64_t{static_cast<uint8_t>(table[i])} << 24 | uint64_t{static_cast<uint8_t>(table[i + 1])} << 16 |
-               uint64_t{static_cast<uint8_t>(table[i + 2])} << 8 | static_cast<uint8_t>(table[i + 3]);
+    for (size_t i = 0; i + 4 <= table.size(); i += 4) total += bytes::GetBe32(table, i);
     done += take;
   }
   return total;

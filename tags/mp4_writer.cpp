@@ -15,6 +15,7 @@
 
 #include "audio_tag.h"
 #include "binary_stream.h"
+#include "bytes.h"
 #include "file_replace.h"
 #include "mp4_atoms.h"
 #include "text.h"
@@ -57,24 +58,10 @@ int ManagedIndex(std::string_view type) {
 
 bool IsTrackItem(const ManagedItem& item) { return item.property == &AudioTagX::Track; }
 
-std::string Be16(uint32_t value) {
-  return {static_cast<char>(value >> 8), static_cast<char>(value)};
-}
-
-std::string Be32(uint32_t value) {
-  return {static_cast<char>(value >> 24), static_cast<char>(value >> 16),
-          static_cast<char>(value >> 8), static_cast<char>(value)};
-}
-
-uint32_t GetBe32(const std::string& bytes, int64_t at) {
-  uint32_t value = 0;
-  for (int i = 0; i < 4; ++i) value = value << 8 | static_cast<uint8_t>(bytes[at + i]);
-  return value;
-}
-
-void PutBe32(std::string& bytes, int64_t at, uint32_t value) {
-  bytes.replace(static_cast<size_t>(at), 4, Be32(value));
-}
+using bytes::Be16;
+using bytes::Be32;
+using bytes::GetBe32;
+using bytes::PutBe32;
 
 std::string NewAtom(std::string_view type, std::string_view body) {
   return Be32(static_cast<uint32_t>(kAtomHeaderSize + body.size())) + std::string(type) +

@@ -6,6 +6,7 @@
 
 #include "audio_tag.h"
 #include "binary_stream.h"
+#include "bytes.h"
 #include "text.h"
 
 namespace {
@@ -31,11 +32,7 @@ int VersionBits(uint8_t second) { return second >> 3 & 3; }
 // apply.
 int SampleRateRow(uint8_t second) { return VersionBits(second) == 3 ? 0 : VersionBits(second) == 2 ? 1 : 2; }
 
-uint64_t ReadBe32(const std::string& bytes, size_t at) {
-  if (at + 4 > bytes.size()) return 0;
-  return uint64_t{static_cast<uint8_t>(bytes[at])} << 24 | uint64_t{static_cast<uint8_t>(bytes[at + 1])} << 16 |
-         uint64_t{static_cast<uint8_t>(bytes[at + 2])} << 8 | static_cast<uint8_t>(bytes[at + 3]);
-}
+using bytes::GetBe32;
 
 // What the first frame's Xing or Info header (after the side information)
 // or VBRI header (32 bytes in) says: the number of frames and of bytes.
@@ -55,18 +52,18 @@ std::optional<VbrCounts> ReadVbrHeader(BinaryStream& stream, int64_t frameStart,
   if (id == "Xing" || id == "Info") {
     VbrCounts counts;
     counts.constant = id == "Info";
-    const uint64_t flags = ReadBe32(xing, 4);
+    const uint64_t flags = GetBe32(xing, 4);
     size_t at = 8;
-    if (flags & 1) counts.frames = ReadBe32(xing, at), at += 4;
-    if (flags & 2) counts.bytes = ReadBe32(xing, at);
+    if (flags & 1) counts.frames = GetBe32(xing, at), at += 4;
+    if (flags & 2) counts.bytes = GetBe32(xing, at);
     return counts;
   }
   stream.SetPosition(frameStart + 4 + 32);
   const std::string vbri = stream.Read(18);
   if (vbri.size() == 18 && vbri.compare(0, 4, "VBRI") == 0) {
     VbrCounts counts;
-    counts.bytes = ReadBe32(vbri, 10);
-    counts.frames = ReadBe32(vbri, 14);
+    counts.bytes = GetBe32(vbri, 10);
+    counts.frames = GetBe32(vbri, 14);
     return counts;
   }
   return std::nullopt;

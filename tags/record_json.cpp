@@ -1,7 +1,6 @@
 #include "record_json.h"
 
 #include <cstdio>
-#include <utility>
 
 #include "text.h"
 
@@ -28,16 +27,8 @@ std::string JsonString(std::string_view bytes) {
 }
 
 std::string RecordToJson(const std::string& file, int result, const AudioTagX& tag) {
-  const std::pair<const char*, const std::string*> properties[] = {
-      {"Version", &tag.Version},       {"Album", &tag.Album},         {"Artist", &tag.Artist},
-      {"Bitrate", &tag.Bitrate},       {"Comments", &tag.Comments},   {"Genre", &tag.Genre},
-      {"Length", &tag.Length},         {"LengthSecs", &tag.LengthSecs}, {"Size", &tag.Size},
-      {"SizeMB", &tag.SizeMB},         {"Title", &tag.Title},         {"TotTracks", &tag.TotTracks},
-      {"Track", &tag.Track},           {"Year", &tag.Year},           {"SampleRate", &tag.SampleRate},
-      {"LengthMs", &tag.LengthMs},     {"FileType", &tag.FileType},   {"Cd", &tag.Cd},
-      {"TotCds", &tag.TotCds},
-  };
   std::string out = "{\"file\": " + JsonString(file) + ", \"result\": " + std::to_string(result);
-  for (const auto& [name, value] : properties) out += ", \"" + std::string(name) + "\": " + JsonString(*value);
+  for (const AudioTagX::Property& property : AudioTagX::kProperties)
+    out += ", \"" + std::string(property.name) + "\": " + JsonString(tag.*property.member);
   return out + "}";
 }

@@ -10,43 +10,23 @@
 
 #include "audio_tag.h"
 #include "binary_stream.h"
+#include "bytes.h"
 #include "text.h"
 
 namespace {
 
 constexpr int64_t kChunkHeaderSize = 8;
 
-uint32_t Le32(const std::string& bytes, size_t at) {
-  if (at + 4 > bytes.size()) return 0;
-  return static_cast<uint32_t>(static_cast<uint8_t>(bytes[at])) |
-         static_cast<uint32_t>(static_cast<uint8_t>(bytes[at + 1])) << 8 |
-         static_cast<uint32_t>(static_cast<uint8_t>(bytes[at + 2])) << 16 |
-         static_cast<uint32_t>(static_cast<uint8_t>(bytes[at + 3])) << 24;
-}
-
-uint32_t Be32(const std::string& bytes, size_t at) {
-  if (at + 4 > bytes.size()) return 0;
-  return static_cast<uint32_t>(static_cast<uint8_t>(bytes[at])) << 24 |
-         static_cast<uint32_t>(static_cast<uint8_t>(bytes[at + 1])) << 16 |
-         static_cast<uint32_t>(static_cast<uint8_t>(bytes[at + 2])) << 8 |
-         static_cast<uint32_t>(static_cast<uint8_t>(bytes[at + 3]));
-}
-
-uint16_t Le16(const std::string& bytes, size_t at) {
-  if (at + 2 > bytes.size()) return 0;
-  return static_cast<uint16_t>(static_cast<uint8_t>(bytes[at]) | static_cast<uint8_t>(bytes[at + 1]) << 8);
-}
-
-uint16_t Be16(const std::string& bytes, size_t at) {
-  if (at + 2 > bytes.size()) return 0;
-  return static_cast<uint16_t>(static_cast<uint8_t>(bytes[at]) << 8 | static_cast<uint8_t>(bytes[at + 1]));
-}
+using bytes::GetBe16;
+using bytes::GetBe32;
+using bytes::GetLe16;
+using bytes::GetLe32;
 
 // AIFF's sample rate: an 80-bit IEEE extended number.
 double Extended80(const std::string& bytes, size_t at) {
   if (at + 10 > bytes.size()) return 0;
-  const int exponent = (Be16(bytes, at) & 0x7FFF) - 16383;
-  const uint64_t mantissa = uint64_t{Be32(bytes, at + 2)} << 32 | Be32(bytes, at + 6);
+  const int exponent = (GetBe16(bytes, at) & 0x7FFF) - 16383;
+  const uint64_t mantissa = uint64_t{GetBe32(bytes, at + 2)} << 32 | GetBe32(bytes, at + 6);
   return std::ldexp(static_cast<double>(mantissa), exponent - 63);
 }
 
@@ -65,7 +45,7 @@ constexpr InfoItem kInfoItems[] = {
 void ReadInfoList(AudioTagX& info, const std::string& list) {
   for (size_t at = 4; at + 8 <= list.size();) {
     const std::string id = list.substr(at, 4);
-    const size_t size = Le32(list, at + 4);
+    const size_t size = GetLe32(list, at + 4);
     if (size > list.size() - at - 8) break;
     std::string value = list.substr(at + 8, size);
     value.resize(std::min(value.size(), value.find('\0')));
@@ -109,20 +89,20 @@ int AudioTagX::ReadRiff(BinaryStream& stream) {
     stream.SetPosition(at);
     const std::string chunkHeader = stream.Read(kChunkHeaderSize);
     Chunk chunk{chunkHeader.substr(0, 4), at + kChunkHeaderSize,
-                wav ? int64_t{Le32(chunkHeader, 4)} : int64_t{Be32(chunkHeader, 4)}};
+                wav ? int64_t{GetLe32(chunkHeader, 4)} : int64_t{GetBe32(chunkHeader, 4)}};
     // A last chunk cut short by an unfinished copy still counts, up to the end.
     const int64_t available = std::min(chunk.size, end - chunk.start);
     if (wav && chunk.id == "fmt ") {
       const std::string format = stream.Read(16);
-      const uint16_t channels = Le16(format, 2);
-      sampleRate = Le32(format, 4);
-      bitsPerSecond = uint64_t{Le32(format, 8)} * 8;
+      const uint16_t channels = GetLe16(format, 2);
+      sampleRate = GetLe32(format, 4);
+      bitsPerSecond = uint64_t{GetLe32(format, 8)} * 8;
       (void)channels;
     } else if (aiff && chunk.id == "COMM") {
       const std::string common = stream.Read(18);
-      const uint16_t channels = Be16(common, 0);
-      const uint32_t frames = Be32(common, 2);
-      const uint16_t bits = Be16(common, 6);
+      const uint16_t channels = GetBe16(common, 0);
+      const uint32_t frames = GetBe32(common, 2);
+      const uint16_t bits = GetBe16(common, 6);
       const double rate = Extended80(common, 8);
       if (rate >= 1 && rate < 1e7) {
         sampleRate = static_cast<uint32_t>(std::llround(rate));
