@@ -1,9 +1,9 @@
 #!/usr/bin/env bash
 # Builds the tag library and its tests with AddressSanitizer and
 # UndefinedBehaviorSanitizer (clang), runs the tests, then runs every fuzz
-# target for SECONDS (default 60) seeded with the sample songs and the saved
-# regression inputs. Fails on any test failure or fuzzer finding that comes
-# back when run again; findings are kept under build-sanitize/findings/.
+# target for SECONDS (default 60) seeded with the sample songs, the seeds of
+# every other kind of song (fuzz/seeds) and the saved regression inputs.
+# Fails on any test failure or fuzzer finding that comes back when run again; findings are kept under build-sanitize/findings/.
 #   scripts/check-sanitized.sh [SECONDS]
 set -euo pipefail
 seconds=${1:-60}
@@ -33,7 +33,7 @@ for fuzzer in "$build"/fuzz/*_fuzz; do
     # No allocation beyond 64 MB: the inputs are at most 1 MB long.
     if "$fuzzer" -max_total_time=$((end - SECONDS)) -timeout=10 -malloc_limit_mb=64 -rss_limit_mb=1024 \
       -max_len=1048576 -print_final_stats=1 -artifact_prefix="$build/findings/$name-" \
-      "$corpus" "$top/tests/data" "$top/fuzz/regressions" 2>"$build/$name.log"; then
+      "$corpus" "$top/tests/data" "$top/fuzz/seeds" "$top/fuzz/regressions" 2>"$build/$name.log"; then
       break
     fi
     finding=$(ls "$build/findings/$name-"* 2>/dev/null | head -n 1)

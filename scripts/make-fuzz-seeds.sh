@@ -1,0 +1,37 @@
+#!/usr/bin/env bash
+# Remakes fuzz/seeds: one small song of each kind the readers know beyond the
+# sample songs (VBR MP3 with a Xing header, MPEG-2 with ID3v2.4, an audiobook
+# with its media data first, Apple Lossless, AIFF with an ID3v2 chunk, WAV
+# with LIST INFO) and hand-built ID3v2 oddities (an unsynchronised tag, a
+# compressed frame, version 4 frames with plain sizes), so that the fuzzers
+# start from inside every reader. Needs ffmpeg and python3.
+set -euo pipefail
+out=$(cd "$(dirname "$0")/.." && pwd)/fuzz/seeds
+mkdir -p "$out"
+tone=(-nostdin -loglevel error -y -f lavfi -i sine=frequency=440:duration=1 -ac 1)
+short=(-nostdin -loglevel error -y -f lavfi -i sine=frequency=440:duration=0.3 -ac 1 -ar 8000)
+tags=(-metadata title=Seed -metadata artist=Fuzz -metadata track=1/2)
+ffmpeg "${tone[@]}" -c:a libmp3lame -q:a 6 "${tags[@]}" "$out/vbr-xing.mp3"
+ffmpeg "${tone[@]}" -ar 22050 -c:a libmp3lame -b:a 32k -id3v2_version 4 "${tags[@]}" "$out/mpeg2-v24.mp3"
+ffmpeg "${tone[@]}" -c:a aac -b:a 32k "${tags[@]}" -brand M4B -f mp4 "$out/audiobook-mdat-first.m4b"
+ffmpeg "${short[@]}" -c:a alac "${tags[@]}" "$out/alac.m4a"
+ffmpeg "${short[@]}" "${tags[@]}" -write_id3v2 1 "$out/id3.aiff"
+ffmpeg "${short[@]}" "${tags[@]}" "$out/info.wav"
+/usr/bin/python3 - "$out" <<'PY'
+import struct, sys, zlib
+out = sys.argv[1]
+def syncsafe(n): return bytes([(n >> 21) & 0x7F, (n >> 14) & 0x7F, (n >> 7) & 0x7F, n & 0x7F])
+def tag(major, frames, flags=0): return b"ID3" + bytes([major, 0, flags]) + syncsafe(len(frames)) + frames
+# 20 MPEG-1 Layer III frames of 128 kbit/s at 44.1 kHz, bodies of zeros.
+audio = (b"\xff\xfb\x90\x00" + bytes(413)) * 20
+title = b"\x00A\xff\x00B"  # "A\xff" "B", unsynchronised
+open(f"{out}/unsynchronised.mp3", "wb").write(tag(3, b"TIT2" + struct.pack(">I", len(title)) + b"\x00\x00" + title, 0x80) + audio)
+plain = b"\x00Compressed title"
+packed = struct.pack(">I", len(plain)) + zlib.compress(plain)
+open(f"{out}/compressed-frame.mp3", "wb").write(tag(3, b"TIT2" + struct.pack(">I", len(packed)) + b"\x00\x80" + packed) + audio)
+comment = b"\x00eng\x00" + b"c" * 250
+frames = b"COMM" + struct.pack(">I", len(comment)) + b"\x00\x00" + comment
+frames += b"TIT2" + struct.pack(">I", 13) + b"\x00\x00" + b"\x00iTunes title"
+open(f"{out}/plain-sizes-v24.mp3", "wb").write(tag(4, frames) + audio)
+PY
+echo "made the fuzz seeds in $out"
