@@ -3,7 +3,8 @@
 # UndefinedBehaviorSanitizer (clang), runs the tests, then runs every fuzz
 # target for SECONDS (default 60) seeded with the sample songs, the seeds of
 # every other kind of song (fuzz/seeds) and the saved regression inputs.
-# Fails on any test failure or fuzzer finding that comes back when run again; findings are kept under build-sanitize/findings/.
+# Fails on any test failure or fuzzer finding that comes back when run
+# again; findings are kept under build-sanitize/findings/.
 #   scripts/check-sanitized.sh [SECONDS]
 set -euo pipefail
 seconds=${1:-60}
