@@ -81,18 +81,20 @@ w_mp3tag::w_mp3tag(std::unique_ptr<MediaPlayer> player, SelectedSong selectedSon
   StaticText2 = NewLabel("StaticText2", "Title:", {12, 69, 100, 20}, true, content);
   stTitle = NewLabel("stTitle", {}, {62, 69, 335, 20}, false, content);
   StaticText4 = NewLabel("StaticText4", "Track:", {12, 89, 100, 20}, true, content);
-  stTrack = NewLabel("stTrack", {}, {62, 89, 150, 20}, false, content);
-  StaticText6 = NewLabel("StaticText6", "Size:", {224, 89, 100, 20}, true, content);
-  stSizeinmb = NewLabel("stSizeinmb", {}, {261, 89, 100, 20}, false, content);
+  stTrack = NewLabel("stTrack", {}, {62, 89, 112, 20}, false, content);
+  StaticText6 = NewLabel("StaticText6", "Size:", {180, 89, 100, 20}, true, content);
+  stSizeinmb = NewLabel("stSizeinmb", {}, {217, 89, 116, 20}, false, content);
   StaticText8 = NewLabel("StaticText8", "Year:", {336, 89, 33, 20}, true, content);
   stYear = NewLabel("stYear", {}, {373, 89, 61, 20}, false, content);
-  // Tag texts are the file's, never markup. Each value starts just after its
-  // bold caption, however wide the font makes it, and keeps its right edge.
+  // Tag texts are the file's, never markup. Each caption is as wide as its
+  // bold text, however wide the font makes it, and its value starts just
+  // after it and keeps its right edge.
   const std::pair<QLabel*, QLabel*> captioned[] = {{StaticText3, stArtist}, {StaticText1, stAlbum},
                                                    {StaticText2, stTitle},  {StaticText4, stTrack},
                                                    {StaticText6, stSizeinmb}, {StaticText8, stYear}};
   for (const auto& [caption, value] : captioned) {
     value->setTextFormat(Qt::PlainText);
+    caption->resize(caption->sizeHint().width(), caption->height());
     const int left = std::max(value->x(), caption->x() + caption->sizeHint().width() + 4);
     value->setGeometry(left, value->y(), value->geometry().right() + 1 - left, value->height());
   }

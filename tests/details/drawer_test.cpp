@@ -51,8 +51,8 @@ TEST_F(DrawerTest, ControlsHaveTheirTextsPlacesAndStartingValues) {
       {d->stArtist, "", {62, 27, 335, 20}},           {d->StaticText1, "Album:", {12, 48, 100, 20}},
       {d->stAlbum, "", {62, 48, 335, 20}},            {d->StaticText2, "Title:", {12, 69, 100, 20}},
       {d->stTitle, "", {62, 69, 335, 20}},            {d->StaticText4, "Track:", {12, 89, 100, 20}},
-      {d->stTrack, "", {62, 89, 150, 20}},            {d->StaticText6, "Size:", {224, 89, 100, 20}},
-      {d->stSizeinmb, "", {261, 89, 100, 20}},        {d->StaticText8, "Year:", {336, 89, 33, 20}},
+      {d->stTrack, "", {62, 89, 112, 20}},            {d->StaticText6, "Size:", {180, 89, 100, 20}},
+      {d->stSizeinmb, "", {217, 89, 116, 20}},        {d->StaticText8, "Year:", {336, 89, 33, 20}},
       {d->stYear, "", {373, 89, 61, 20}},             {d->GroupBox2, "Player", {6, 117, 437, 76}},
       {d->bPlay, "Play", {22, 138, 90, 20}},          {d->PushButton1, "Stop", {22, 164, 90, 20}},
       {d->StaticText5, "Volume", {165, 134, 100, 20}}, {d->slVolume, "", {224, 138, 161, 16}},
@@ -74,10 +74,14 @@ TEST_F(DrawerTest, ControlsHaveTheirTextsPlacesAndStartingValues) {
     // its place, and keeps its right edge.
     const bool value = QList<QWidget*>{d->stArtist, d->stAlbum, d->stTitle, d->stTrack, d->stSizeinmb,
                                        d->stYear}.contains(e.control);
+    const bool caption = QList<QWidget*>{d->StaticText3, d->StaticText1, d->StaticText2, d->StaticText4,
+                                         d->StaticText6, d->StaticText8}.contains(e.control);
     if (value) {
       EXPECT_GE(e.control->x(), e.geometry.x());
       EXPECT_EQ(e.control->geometry().right(), e.geometry.right());
       EXPECT_EQ(e.control->y(), e.geometry.y());
+    } else if (caption) {
+      EXPECT_EQ(e.control->pos(), e.geometry.topLeft());  // as wide as its text
     } else {
       EXPECT_EQ(e.control->geometry(), e.geometry);
     }
@@ -262,6 +266,8 @@ TEST_F(DrawerTest, TextsUseTheWindowsFontAndCaptionsKeepClearOfTheirValues) {
                                                    {d->StaticText6, d->stSizeinmb}, {d->StaticText8, d->stYear}};
   for (const auto& [caption, value] : captioned) {
     EXPECT_LT(caption->x() + caption->fontMetrics().horizontalAdvance(caption->text()), value->x())
+        << caption->text().toStdString();
+    EXPECT_GE(caption->width(), caption->fontMetrics().horizontalAdvance(caption->text()))
         << caption->text().toStdString();
     EXPECT_GT(value->width(), 30) << caption->text().toStdString();
   }
