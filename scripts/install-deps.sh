@@ -9,8 +9,9 @@ build=(cmake ninja-build g++ zlib1g-dev qt6-base-dev qt6-svg-dev qt6-multimedia-
   gstreamer1.0-plugins-good gstreamer1.0-plugins-bad gstreamer1.0-libav)
 # pulseaudio: a null sink for the tests that play sound; dbus-daemon: the
 # eject test runs its own message bus.
-# libtag1-dev: the read bench's yardstick.
-tests=(libgtest-dev clang ffmpeg python3-mutagen pulseaudio dbus-daemon libtag1-dev)
+# libtag1-dev: the read bench's yardstick; libgpod-dev: an independent writer
+# of iPod databases for the library's tests.
+tests=(libgtest-dev clang ffmpeg python3-mutagen pulseaudio dbus-daemon libtag1-dev libgpod-dev pkg-config)
 case "${1:-}" in
   run) packages=("${build[@]}") ;;
   test) packages=("${build[@]}" "${tests[@]}") ;;

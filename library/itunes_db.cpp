@@ -1,0 +1,373 @@
+#include "itunes_db.h"
+
+#include <dirent.h>
+#include <strings.h>
+#include <sys/stat.h>
+#include <zlib.h>
+
+#include <algorithm>
+#include <fstream>
+#include <iterator>
+
+namespace library {
+namespace {
+
+// Database files are read whole; none is larger than this, and a larger one
+// (or a compressed one that inflates past it) is no database.
+constexpr size_t kLargestDatabase = 512u << 20;
+// Seconds between the Mac epoch (1904) the iPod counts from and Unix's.
+constexpr int64_t kMacEpochOffset = 2082844800;
+
+uint32_t Le32(std::string_view b, size_t at) {
+  if (at + 4 > b.size()) return 0;
+  return uint32_t{static_cast<uint8_t>(b[at])} | uint32_t{static_cast<uint8_t>(b[at + 1])} << 8 |
+         uint32_t{static_cast<uint8_t>(b[at + 2])} << 16 | uint32_t{static_cast<uint8_t>(b[at + 3])} << 24;
+}
+uint16_t Le16(std::string_view b, size_t at) {
+  if (at + 2 > b.size()) return 0;
+  return static_cast<uint16_t>(static_cast<uint8_t>(b[at]) | static_cast<uint8_t>(b[at + 1]) << 8);
+}
+uint8_t Byte(std::string_view b, size_t at) { return at < b.size() ? static_cast<uint8_t>(b[at]) : 0; }
+
+// One record: four letters, its header's length, and (for most) its total
+// length with its children; for the list records (mhlt, mhlp) the third
+// field is a count, and their children follow their header.
+struct Record {
+  std::string_view type;
+  size_t start = 0;
+  size_t headerLength = 0;
+  size_t totalLength = 0;
+  std::string_view Header(std::string_view bytes) const { return bytes.substr(start, headerLength); }
+};
+
+// The record at `at`, which must lie within end; nothing when its lengths do
+// not fit or would not move a walk on.
+std::optional<Record> ReadRecord(std::string_view bytes, size_t at, size_t end, bool isList = false) {
+  if (at + 12 > end || end > bytes.size()) return std::nullopt;
+  Record record;
+  record.type = bytes.substr(at, 4);
+  record.start = at;
+  record.headerLength = Le32(bytes, at + 4);
+  record.totalLength = isList ? record.headerLength : Le32(bytes, at + 8);
+  if (record.headerLength < 12 || record.headerLength > end - at || record.totalLength < record.headerLength ||
+      record.totalLength > end - at)
+    return std::nullopt;
+  return record;
+}
+
+// UTF-16LE to UTF-8; an unpaired surrogate becomes U+FFFD.
+std::string FromUtf16Le(std::string_view b) {
+  std::string out;
+  for (size_t i = 0; i + 1 < b.size(); i += 2) {
+    uint32_t unit = Le16(b, i);
+    uint32_t code = unit;
+    if (unit >= 0xD800 && unit <= 0xDBFF && i + 3 < b.size()) {
+      const uint32_t low = Le16(b, i + 2);
+      if (low >= 0xDC00 && low <= 0xDFFF) {
+        code = 0x10000 + ((unit - 0xD800) << 10) + (low - 0xDC00);
+        i += 2;
+      } else {
+        code = 0xFFFD;
+      }
+    } else if (unit >= 0xD800 && unit <= 0xDFFF) {
+      code = 0xFFFD;
+    }
+    if (code == 0) continue;
+    if (code < 0x80) {
+      out += static_cast<char>(code);
+    } else if (code < 0x800) {
+      out += static_cast<char>(0xC0 | code >> 6);
+      out += static_cast<char>(0x80 | (code & 0x3F));
+    } else if (code < 0x10000) {
+      out += static_cast<char>(0xE0 | code >> 12);
+      out += static_cast<char>(0x80 | (code >> 6 & 0x3F));
+      out += static_cast<char>(0x80 | (code & 0x3F));
+    } else {
+      out += static_cast<char>(0xF0 | code >> 18);
+      out += static_cast<char>(0x80 | (code >> 12 & 0x3F));
+      out += static_cast<char>(0x80 | (code >> 6 & 0x3F));
+      out += static_cast<char>(0x80 | (code & 0x3F));
+    }
+  }
+  return out;
+}
+
+// The string of a string record (mhod): its type, then at 24 bytes past its
+// start the position of the string, its length in bytes, and the string
+// itself at 40, UTF-16LE (or UTF-8 where position is 2, as some tools wrote).
+struct StringRecord {
+  uint32_t type = 0;
+  std::string text;
+};
+std::optional<StringRecord> ReadString(std::string_view bytes, const Record& mhod) {
+  StringRecord record;
+  record.type = Le32(bytes, mhod.start + 12);
+  // Types above 50 are playlist rules and layouts, not strings.
+  if (record.type == 0 || record.type >= 50) return record;
+  const size_t body = mhod.start + mhod.headerLength;
+  const uint32_t encoding = Le32(bytes, body);
+  const uint32_t length = Le32(bytes, body + 4);
+  const size_t text = body + 16;
+  if (text > mhod.start + mhod.totalLength || length > mhod.start + mhod.totalLength - text) return std::nullopt;
+  const std::string_view raw = bytes.substr(text, length);
+  record.text = encoding == 2 ? std::string(raw) : FromUtf16Le(raw);
+  return record;
+}
+
+Kind KindOf(uint32_t mediaType) {
+  if (mediaType == 0 || mediaType == 1 || mediaType == 0x20) return Kind::kMusic;  // 0: older databases
+  if (mediaType & 0x04) return Kind::kPodcast;
+  if (mediaType & 0x08) return Kind::kAudiobook;
+  if (mediaType & 0x62) return Kind::kVideo;
+  return Kind::kOther;
+}
+
+// A track record (mhit) and its strings. The figures lie at fixed offsets
+// of its header; a shorter header of an older database leaves them 0.
+bool ReadTrack(std::string_view bytes, const Record& mhit, Track& track) {
+  const std::string_view h = mhit.Header(bytes);
+  track.id = Le32(h, 16);
+  track.rating = Byte(h, 31);
+  track.lengthMs = Le32(h, 40);
+  track.trackNumber = Le32(h, 44);
+  track.trackCount = Le32(h, 48);
+  track.year = Le32(h, 52);
+  track.playCount = Le32(h, 80);
+  const uint32_t played = Le32(h, 88);
+  track.lastPlayed = played ? int64_t{played} - kMacEpochOffset : 0;
+  track.discNumber = Le32(h, 92);
+  track.discCount = Le32(h, 96);
+  track.kind = h.size() >= 0xD4 ? KindOf(Le32(h, 0xD0)) : Kind::kMusic;
+  const size_t end = mhit.start + mhit.totalLength;
+  for (size_t at = mhit.start + mhit.headerLength; at < end;) {
+    std::optional<Record> mhod = ReadRecord(bytes, at, end);
+    if (!mhod || mhod->type != "mhod") return false;
+    at = mhod->start + mhod->totalLength;
+    std::optional<StringRecord> string = ReadString(bytes, *mhod);
+    if (!string) return false;
+    switch (string->type) {
+      case 1: track.title = std::move(string->text); break;
+      case 2: track.location = std::move(string->text); break;
+      case 3: track.album = std::move(string->text); break;
+      case 4: track.artist = std::move(string->text); break;
+      case 5: track.genre = std::move(string->text); break;
+      case 6: track.fileType = std::move(string->text); break;
+      case 8: track.comment = std::move(string->text); break;
+      case 12: track.composer = std::move(string->text); break;
+      case 22: track.albumArtist = std::move(string->text); break;
+      default: break;
+    }
+  }
+  return true;
+}
+
+// A playlist record (mhyp): its strings (type 1 its name), then its items
+// (mhip), each naming a track by id at 24 bytes in.
+bool ReadPlaylist(std::string_view bytes, const Record& mhyp, Playlist& playlist) {
+  const std::string_view h = mhyp.Header(bytes);
+  playlist.master = Byte(h, 20) == 1;
+  playlist.podcasts = Le16(h, 42) == 1;
+  const size_t end = mhyp.start + mhyp.totalLength;
+  for (size_t at = mhyp.start + mhyp.headerLength; at < end;) {
+    std::optional<Record> child = ReadRecord(bytes, at, end);
+    if (!child) return false;
+    at = child->start + child->totalLength;
+    if (child->type == "mhod") {
+      std::optional<StringRecord> string = ReadString(bytes, *child);
+      if (!string) return false;
+      if (string->type == 1) playlist.name = std::move(string->text);
+    } else if (child->type == "mhip") {
+      playlist.trackIds.push_back(Le32(bytes, child->start + 24));
+    }
+  }
+  return true;
+}
+
+// A list (mhlt or mhlp) and the records that follow its header: count of
+// them, each within end.
+template <class Each>
+bool ReadList(std::string_view bytes, const Record& section, std::string_view listType, std::string_view itemType,
+              Each each) {
+  const size_t end = section.start + section.totalLength;
+  std::optional<Record> list = ReadRecord(bytes, section.start + section.headerLength, end, true);
+  if (!list || list->type != listType) return false;
+  const uint32_t count = Le32(bytes, list->start + 8);
+  size_t at = list->start + list->headerLength;
+  for (uint32_t i = 0; i < count; ++i) {
+    std::optional<Record> item = ReadRecord(bytes, at, end);
+    if (!item || item->type != itemType) return false;
+    if (!each(*item)) return false;
+    at = item->start + item->totalLength;
+  }
+  return true;
+}
+
+// The rest of an iTunesCDB after its plain header, inflated; nothing when it
+// is no zlib stream or inflates past the limit.
+std::optional<std::string> Inflate(std::string_view bytes) {
+  z_stream zs{};
+  if (inflateInit(&zs) != Z_OK) return std::nullopt;
+  std::string out(std::min<size_t>(kLargestDatabase, bytes.size() * 8 + 4096), '\0');
+  zs.next_in = reinterpret_cast<Bytef*>(const_cast<char*>(bytes.data()));
+  zs.avail_in = static_cast<uInt>(bytes.size());
+  int result = Z_OK;
+  while (result == Z_OK) {
+    if (zs.total_out == out.size()) {
+      if (out.size() >= kLargestDatabase) break;
+      out.resize(std::min(out.size() * 2, kLargestDatabase));
+    }
+    zs.next_out = reinterpret_cast<Bytef*>(out.data() + zs.total_out);
+    zs.avail_out = static_cast<uInt>(out.size() - zs.total_out);
+    result = inflate(&zs, Z_NO_FLUSH);
+  }
+  const size_t produced = zs.total_out;
+  inflateEnd(&zs);
+  if (result != Z_STREAM_END) return std::nullopt;
+  out.resize(produced);
+  return out;
+}
+
+std::optional<std::string> ReadFile(const std::string& path) {
+  struct stat status {};
+  if (stat(path.c_str(), &status) != 0 || !S_ISREG(status.st_mode) ||
+      static_cast<uint64_t>(status.st_size) > kLargestDatabase)
+    return std::nullopt;
+  std::ifstream in(path, std::ios::binary);
+  if (!in) return std::nullopt;
+  std::string bytes((std::istreambuf_iterator<char>(in)), {});
+  return bytes;
+}
+
+}  // namespace
+
+Library ParseDatabase(std::string_view bytes) {
+  Library library;
+  std::optional<Record> mhbd = ReadRecord(bytes, 0, bytes.size(), true);
+  if (!mhbd || mhbd->type != "mhbd") {
+    library.error = "it is no iPod database";
+    return library;
+  }
+  // iTunesCDB: the header is plain, the records after it are one zlib
+  // stream; they are read as if they followed the header.
+  std::string inflated;
+  std::string_view records = bytes;
+  size_t total = Le32(bytes, 8);
+  const size_t body = mhbd->headerLength;
+  if (body + 2 <= bytes.size() && Byte(bytes, body) == 0x78 && bytes.substr(body + 0, 4) != "mhsd") {
+    std::optional<std::string> rest = Inflate(bytes.substr(body));
+    if (!rest) {
+      library.error = "its compressed records are damaged";
+      return library;
+    }
+    inflated = std::string(bytes.substr(0, body)) + *rest;
+    records = inflated;
+    total = inflated.size();
+  }
+  if (total > records.size()) {
+    library.error = "it is cut short";
+    total = records.size();
+  }
+  const uint32_t sections = Le32(records, 20);
+  std::vector<Playlist> podcastSection;
+  size_t at = body;
+  for (uint32_t i = 0; i < sections && at < total; ++i) {
+    std::optional<Record> mhsd = ReadRecord(records, at, total);
+    if (!mhsd || mhsd->type != "mhsd") {
+      library.error = "a section of it is damaged";
+      return library;
+    }
+    at = mhsd->start + mhsd->totalLength;
+    const uint32_t type = Le32(records, mhsd->start + 12);
+    bool whole = true;
+    if (type == 1) {
+      whole = ReadList(records, *mhsd, "mhlt", "mhit", [&](const Record& mhit) {
+        Track track;
+        if (!ReadTrack(records, mhit, track)) return false;
+        library.tracks.push_back(std::move(track));
+        return true;
+      });
+    } else if (type == 2 || type == 3) {
+      // Type 3 lists the same playlists with the podcasts grouped by show:
+      // type 2 is read where both are there.
+      std::vector<Playlist>& into = type == 2 ? library.playlists : podcastSection;
+      whole = ReadList(records, *mhsd, "mhlp", "mhyp", [&](const Record& mhyp) {
+        Playlist playlist;
+        if (!ReadPlaylist(records, mhyp, playlist)) return false;
+        into.push_back(std::move(playlist));
+        return true;
+      });
+    }
+    if (!whole) {
+      library.error = "a record of it is damaged";
+      return library;
+    }
+  }
+  if (library.playlists.empty()) library.playlists = std::move(podcastSection);
+  return library;
+}
+
+bool ApplyPlayCounts(std::string_view bytes, Library& library) {
+  if (bytes.size() < 16 || bytes.substr(0, 4) != "mhdp") return false;
+  const uint32_t headerLength = Le32(bytes, 4);
+  const uint32_t entryLength = Le32(bytes, 8);
+  const uint32_t entries = Le32(bytes, 12);
+  if (entryLength < 8 || headerLength > bytes.size()) return false;
+  for (uint32_t i = 0; i < entries && i < library.tracks.size(); ++i) {
+    const size_t at = headerLength + size_t{i} * entryLength;
+    if (at + entryLength > bytes.size()) return false;
+    Track& track = library.tracks[i];
+    track.playCount += Le32(bytes, at);
+    const uint32_t played = Le32(bytes, at + 4);
+    if (played) track.lastPlayed = std::max<int64_t>(track.lastPlayed, int64_t{played} - kMacEpochOffset);
+    // A rating given on the iPod since the last sync replaces the old one.
+    if (entryLength >= 16 && Le32(bytes, at + 12) != 0) track.rating = Le32(bytes, at + 12);
+  }
+  return true;
+}
+
+std::optional<Library> ReadIpodLibrary(const std::string& root) {
+  const std::string folder = ResolveLocation(root, ":iPod_Control:iTunes");
+  if (folder.empty()) return std::nullopt;
+  std::optional<std::string> bytes = ReadFile(ResolveLocation(root, ":iPod_Control:iTunes:iTunesCDB"));
+  if (!bytes) bytes = ReadFile(ResolveLocation(root, ":iPod_Control:iTunes:iTunesDB"));
+  if (!bytes) return std::nullopt;
+  Library library = ParseDatabase(*bytes);
+  if (std::optional<std::string> counts = ReadFile(ResolveLocation(root, ":iPod_Control:iTunes:Play Counts")))
+    ApplyPlayCounts(*counts, library);
+  return library;
+}
+
+std::string ResolveLocation(const std::string& root, std::string_view location) {
+  std::vector<std::string> parts;
+  for (size_t start = 0; start <= location.size();) {
+    size_t end = location.find(':', start);
+    if (end == std::string_view::npos) end = location.size();
+    std::string_view part = location.substr(start, end - start);
+    if (part == "..") return {};
+    if (!part.empty() && part != ".") parts.emplace_back(part);
+    start = end + 1;
+  }
+  if (parts.empty()) return {};
+  std::string path = root;
+  for (const std::string& part : parts) {
+    std::string next = path + "/" + part;
+    struct stat status {};
+    if (stat(next.c_str(), &status) != 0) {
+      // Not as written: the entry of the same name, letter case aside.
+      DIR* dir = opendir(path.c_str());
+      if (dir) {
+        while (const dirent* entry = readdir(dir)) {
+          if (strcasecmp(entry->d_name, part.c_str()) == 0) {
+            next = path + "/" + entry->d_name;
+            break;
+          }
+        }
+        closedir(dir);
+      }
+    }
+    path = std::move(next);
+  }
+  return path;
+}
+
+}  // namespace library

@@ -1,0 +1,79 @@
+// The iPod's own library, read-only: the database the iPod keeps of every
+// song it holds (iPod_Control/iTunes/iTunesDB, or iTunesCDB, the same records
+// with all but the first header compressed), with the user's playlists, and
+// the plays and ratings recorded since the last sync (Play Counts).
+//
+// Records are stepped through by their own header and total lengths, so that
+// longer headers and unknown records of newer database versions are passed
+// over rather than misread. Every length, count and offset is checked
+// against the bytes at hand: a damaged database gives an error and what was
+// read before the damage, never a read outside the file. Nothing here writes.
+#pragma once
+
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace library {
+
+// The kind of item, from the track's media type.
+enum class Kind { kMusic, kPodcast, kAudiobook, kVideo, kOther };
+
+struct Track {
+  uint32_t id = 0;
+  std::string title;
+  std::string location;  // as the database gives it: ":iPod_Control:Music:F00:ABCD.mp3"
+  std::string album;
+  std::string artist;
+  std::string albumArtist;
+  std::string genre;
+  std::string composer;
+  std::string fileType;
+  std::string comment;
+  uint32_t trackNumber = 0;
+  uint32_t trackCount = 0;
+  uint32_t discNumber = 0;
+  uint32_t discCount = 0;
+  uint32_t year = 0;
+  uint32_t lengthMs = 0;
+  uint32_t rating = 0;       // 0 to 100, 20 a star
+  uint32_t playCount = 0;
+  int64_t lastPlayed = 0;    // Unix time; 0 for never
+  Kind kind = Kind::kMusic;
+};
+
+struct Playlist {
+  std::string name;
+  bool master = false;    // the playlist of every track, which the iPod keeps itself
+  bool podcasts = false;
+  std::vector<uint32_t> trackIds;  // in order, repeats kept
+};
+
+struct Library {
+  std::vector<Track> tracks;
+  std::vector<Playlist> playlists;
+  // Empty when everything was read; otherwise what stopped the read, and the
+  // tracks and playlists hold what came before.
+  std::string error;
+};
+
+// Parses database bytes (iTunesDB or iTunesCDB).
+Library ParseDatabase(std::string_view bytes);
+// Adds the plays, last plays and ratings of Play Counts bytes to the tracks,
+// entry by entry in track order; false when the bytes are no Play Counts.
+bool ApplyPlayCounts(std::string_view bytes, Library& library);
+
+// Reads the library of the iPod whose root folder is root: its database
+// (iTunesCDB where there is one, else iTunesDB) and Play Counts. Nothing
+// when the iPod has no database (a Rockbox iPod, one used as a plain disk).
+std::optional<Library> ReadIpodLibrary(const std::string& root);
+
+// The path under root of a database location, the parts after
+// ":iPod_Control" found ignoring letter case where the path does not exist
+// as written (FAT and HFS+ iPods differ); empty for a location outside the
+// iPod's folders.
+std::string ResolveLocation(const std::string& root, std::string_view location);
+
+}  // namespace library

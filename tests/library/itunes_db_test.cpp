@@ -1,0 +1,187 @@
+// The iPod library against databases libgpod wrote, and against damage.
+#include <gtest/gtest.h>
+#include <zlib.h>
+
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "itunes_db.h"
+#include "test_files.h"
+
+using namespace testfiles;
+using library::Kind;
+using library::Library;
+using library::ParseDatabase;
+
+namespace {
+
+// A database written by libgpod from spec lines (see make_itunesdb.c).
+std::string MakeDatabase(TempFiles& files, const std::string& spec) {
+  const std::string specPath = files.Write(spec, "spec.txt");
+  const std::string db = files.Path("iTunesDB");
+  CommandRun run = RunCommand(std::string(SONGHAUL_MAKE_ITUNESDB) + " " + Quoted(db) + " < " + Quoted(specPath) +
+                              " 2>&1");
+  EXPECT_EQ(run.status, 0) << run.out;
+  return FileContents(db);
+}
+
+std::string TrackLine(const std::string& title, const std::string& artist, const std::string& path,
+                      const std::string& rest = "") {
+  return "track\t" + title + "\t" + artist + "\t\t\t\t\t\t" + path + rest + "\n";
+}
+
+const std::string kSpec =
+    "track\tSong One\tBand\tFirst Album\t\tRock\t\tMPEG audio file\t:iPod_Control:Music:F00:ABCD.mp3\t1\t10\t1\t2\t2001"
+    "\t200000\t80\t3\t1600000000\t\n"
+    "track\tCaf\xC3\xA9 \xE6\x9D\xB1\xE4\xBA\xAC \xF0\x9F\x8E\xB5\tBj\xC3\xB6rk\tAl2\tVarious Artists\tPop\tA Composer"
+    "\tAAC audio file\t:iPod_Control:Music:F01:EFGH.m4a\t2\t10\t\t\t\t150000\t\t\t\t\n"
+    "track\tEpisode 1\tA Show\t\t\t\t\t\t:iPod_Control:Music:F02:PODC.mp3\t\t\t\t\t\t60000\t\t\t\t4\n"
+    "track\tChapter 1\tAn Author\tA Book\t\t\t\t\t:iPod_Control:Music:F03:BOOK.m4b\t\t\t\t\t\t60000\t\t\t\t8\n"
+    "playlist\tMine\t1\t0\t1\n"
+    "podcasts\tPodcasts\t2\n";
+
+}  // namespace
+
+// Every field libgpod was given comes back, with the playlists in order
+// (repeats kept) and the master playlist and podcasts told apart.
+TEST(ItunesDb, ReadsWhatLibgpodWrote) {
+  TempFiles files;
+  const Library library = ParseDatabase(MakeDatabase(files, kSpec));
+  EXPECT_EQ(library.error, "");
+  ASSERT_EQ(library.tracks.size(), 4u);
+  const library::Track& one = library.tracks[0];
+  EXPECT_EQ(one.title, "Song One");
+  EXPECT_EQ(one.artist, "Band");
+  EXPECT_EQ(one.album, "First Album");
+  EXPECT_EQ(one.genre, "Rock");
+  EXPECT_EQ(one.fileType, "MPEG audio file");
+  EXPECT_EQ(one.location, ":iPod_Control:Music:F00:ABCD.mp3");
+  EXPECT_EQ(one.trackNumber, 1u);
+  EXPECT_EQ(one.trackCount, 10u);
+  EXPECT_EQ(one.discNumber, 1u);
+  EXPECT_EQ(one.discCount, 2u);
+  EXPECT_EQ(one.year, 2001u);
+  EXPECT_EQ(one.lengthMs, 200000u);
+  EXPECT_EQ(one.rating, 80u);
+  EXPECT_EQ(one.playCount, 3u);
+  EXPECT_EQ(one.lastPlayed, 1600000000);
+  EXPECT_EQ(one.kind, Kind::kMusic);
+  const library::Track& two = library.tracks[1];
+  EXPECT_EQ(two.title, "Caf\xC3\xA9 \xE6\x9D\xB1\xE4\xBA\xAC \xF0\x9F\x8E\xB5");
+  EXPECT_EQ(two.artist, "Bj\xC3\xB6rk");
+  EXPECT_EQ(two.albumArtist, "Various Artists");
+  EXPECT_EQ(two.composer, "A Composer");
+  EXPECT_EQ(two.lastPlayed, 0);
+  EXPECT_EQ(library.tracks[2].kind, Kind::kPodcast);
+  EXPECT_EQ(library.tracks[3].kind, Kind::kAudiobook);
+
+  ASSERT_EQ(library.playlists.size(), 3u);
+  EXPECT_TRUE(library.playlists[0].master);
+  EXPECT_EQ(library.playlists[0].trackIds.size(), 4u);
+  EXPECT_EQ(library.playlists[1].name, "Mine");
+  EXPECT_FALSE(library.playlists[1].master);
+  EXPECT_EQ(library.playlists[1].trackIds,
+            (std::vector<uint32_t>{library.tracks[1].id, library.tracks[0].id, library.tracks[1].id}));
+  EXPECT_EQ(library.playlists[2].name, "Podcasts");
+  EXPECT_TRUE(library.playlists[2].podcasts);
+}
+
+// Many tracks, and the compressed form of newer iPods: the same records
+// behind a plain header, as one zlib stream.
+TEST(ItunesDb, ReadsManyTracksAndTheCompressedForm) {
+  TempFiles files;
+  std::string spec;
+  for (int i = 0; i < 2000; ++i) spec += TrackLine("Song " + std::to_string(i), "Artist", ":iPod_Control:Music:F00:S.mp3");
+  const std::string plain = MakeDatabase(files, spec);
+  const Library library = ParseDatabase(plain);
+  ASSERT_EQ(library.tracks.size(), 2000u);
+  EXPECT_EQ(library.tracks[1999].title, "Song 1999");
+
+  const size_t header = (plain[4] & 0xFF) | (plain[5] & 0xFF) << 8;
+  std::string packed(compressBound(plain.size()), '\0');
+  uLongf packedSize = packed.size();
+  ASSERT_EQ(compress(reinterpret_cast<Bytef*>(packed.data()), &packedSize,
+                     reinterpret_cast<const Bytef*>(plain.data() + header), plain.size() - header),
+            Z_OK);
+  packed.resize(packedSize);
+  const Library compressed = ParseDatabase(plain.substr(0, header) + packed);
+  EXPECT_EQ(compressed.error, "");
+  ASSERT_EQ(compressed.tracks.size(), 2000u);
+  EXPECT_EQ(compressed.tracks[1999].title, "Song 1999");
+}
+
+// Plays, last plays and ratings recorded on the iPod since the last sync add
+// to the database's own, entry by entry in track order.
+TEST(ItunesDb, PlayCountsAddToTheDatabase) {
+  TempFiles files;
+  Library library = ParseDatabase(MakeDatabase(files, kSpec));
+  std::string counts = "mhdp" + std::string{96, 0, 0, 0} + std::string{16, 0, 0, 0} + std::string{2, 0, 0, 0};
+  counts.resize(96, '\0');
+  const uint32_t played = 1700000000 + 2082844800u;
+  auto le32 = [](uint32_t v) { return std::string{char(v), char(v >> 8), char(v >> 16), char(v >> 24)}; };
+  counts += le32(2) + le32(played) + le32(0) + le32(100);  // first track: 2 more plays, 5 stars
+  counts += le32(0) + le32(0) + le32(0) + le32(0);
+  ASSERT_TRUE(library::ApplyPlayCounts(counts, library));
+  EXPECT_EQ(library.tracks[0].playCount, 5u);
+  EXPECT_EQ(library.tracks[0].lastPlayed, 1700000000);
+  EXPECT_EQ(library.tracks[0].rating, 100u);
+  EXPECT_EQ(library.tracks[1].playCount, 0u);
+  EXPECT_FALSE(library::ApplyPlayCounts("not play counts", library));
+}
+
+// Cut anywhere, overlapping, or with a section of an unknown type, a
+// database gives what it could read and an error, never a crash or a read
+// outside its bytes.
+TEST(ItunesDb, DamageGivesAnErrorAndWhatCameBefore) {
+  TempFiles files;
+  const std::string db = MakeDatabase(files, kSpec);
+  for (size_t length = 0; length < db.size(); length += 7) {
+    const Library cut = ParseDatabase(std::string_view(db).substr(0, length));
+    EXPECT_LE(cut.tracks.size(), 4u);
+    if (length < db.size() / 2) {
+      EXPECT_NE(cut.error, "") << "cut at " << length;
+    }
+  }
+  EXPECT_EQ(ParseDatabase("").error, "it is no iPod database");
+  EXPECT_EQ(ParseDatabase("mhbd" + std::string(8, '\xFF')).error, "it is no iPod database");
+
+  // A track whose total length runs past its section.
+  std::string overlapping = db;
+  const size_t mhit = overlapping.find("mhit");
+  ASSERT_NE(mhit, std::string::npos);
+  overlapping.replace(mhit + 8, 4, std::string("\xFF\xFF\xFF\x7F", 4));
+  const Library damaged = ParseDatabase(overlapping);
+  EXPECT_EQ(damaged.error, "a record of it is damaged");
+  EXPECT_TRUE(damaged.tracks.empty());
+
+  // A section of a type this reader does not know is passed over.
+  std::string unknown = db;
+  const size_t mhsd = unknown.find("mhsd", unknown.find("mhsd") + 4);  // the second section
+  ASSERT_NE(mhsd, std::string::npos);
+  unknown[mhsd + 12] = 99;
+  EXPECT_EQ(ParseDatabase(unknown).tracks.size(), 4u);
+}
+
+// Locations name files under the iPod; where the letter case differs (FAT
+// and HFS+ iPods write it differently) the file is still found, and nothing
+// leads out of the iPod.
+TEST(ItunesDb, LocationsResolveIgnoringLetterCase) {
+  TempFiles files;
+  const std::string root = files.Path("ipod");
+  std::filesystem::create_directories(root + "/iPod_Control/Music/f00");
+  files.Write("song", "ipod/iPod_Control/Music/f00/abcd.MP3");
+  EXPECT_EQ(library::ResolveLocation(root, ":iPod_Control:Music:F00:ABCD.mp3"),
+            root + "/iPod_Control/Music/f00/abcd.MP3");
+  EXPECT_EQ(library::ResolveLocation(root, ":iPod_Control:Music:F00:MISSING.mp3"),
+            root + "/iPod_Control/Music/f00/MISSING.mp3");
+  EXPECT_EQ(library::ResolveLocation(root, ":iPod_Control:..:..:etc:passwd"), "");
+  EXPECT_FALSE(library::ReadIpodLibrary(root).has_value()) << "no database: a plain-disk iPod";
+
+  std::filesystem::create_directories(root + "/iPod_Control/iTunes");
+  const std::string db = MakeDatabase(files, kSpec);
+  files.Write(db, "ipod/iPod_Control/iTunes/iTunesDB");
+  std::optional<Library> read = library::ReadIpodLibrary(root);
+  ASSERT_TRUE(read);
+  EXPECT_EQ(read->tracks.size(), 4u);
+}

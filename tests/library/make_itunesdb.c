@@ -1,0 +1,93 @@
+/* make_itunesdb FILE: writes an iPod database with libgpod, an independent
+ * writer, from lines on standard input (fields separated by tabs):
+ *   track TITLE ARTIST ALBUM ALBUMARTIST GENRE COMPOSER FILETYPE IPODPATH
+ *         TRACK TRACKS CD CDS YEAR LENGTHMS RATING PLAYCOUNT PLAYED MEDIATYPE
+ *   playlist NAME INDEX...      (tracks by their 0-based order above)
+ *   podcasts NAME INDEX...
+ * An empty field is left unset. The first playlist written is the master
+ * playlist, holding every track, as on an iPod. Test tool only. */
+#include <gpod/itdb.h>
+#include <stdio.h>
+#include <stdlib.h>
+#include <string.h>
+
+static char* Field(char** line) {
+  char* start = *line;
+  if (!start) return NULL;
+  char* tab = strchr(start, '\t');
+  if (tab) {
+    *tab = '\0';
+    *line = tab + 1;
+  } else {
+    *line = NULL;
+  }
+  return start;
+}
+
+static gchar* Text(char** line) {
+  char* value = Field(line);
+  return value && *value ? g_strdup(value) : NULL;
+}
+
+static long Number(char** line) {
+  char* value = Field(line);
+  return value && *value ? strtol(value, NULL, 10) : 0;
+}
+
+int main(int argc, char** argv) {
+  if (argc != 2) {
+    fprintf(stderr, "usage: make_itunesdb FILE < spec\n");
+    return 2;
+  }
+  Itdb_iTunesDB* itdb = itdb_new();
+  Itdb_Playlist* master = itdb_playlist_new("iPod", FALSE);
+  itdb_playlist_set_mpl(master);
+  itdb_playlist_add(itdb, master, -1);
+  GPtrArray* tracks = g_ptr_array_new();
+  char buffer[65536];
+  while (fgets(buffer, sizeof buffer, stdin)) {
+    buffer[strcspn(buffer, "\n")] = '\0';
+    char* line = buffer;
+    const char* kind = Field(&line);
+    if (strcmp(kind, "track") == 0) {
+      Itdb_Track* t = itdb_track_new();
+      t->title = Text(&line);
+      t->artist = Text(&line);
+      t->album = Text(&line);
+      t->albumartist = Text(&line);
+      t->genre = Text(&line);
+      t->composer = Text(&line);
+      t->filetype = Text(&line);
+      t->ipod_path = Text(&line);
+      t->track_nr = Number(&line);
+      t->tracks = Number(&line);
+      t->cd_nr = Number(&line);
+      t->cds = Number(&line);
+      t->year = Number(&line);
+      t->tracklen = Number(&line);
+      t->rating = Number(&line);
+      t->playcount = Number(&line);
+      t->time_played = Number(&line);
+      long mediatype = Number(&line);
+      t->mediatype = mediatype ? mediatype : ITDB_MEDIATYPE_AUDIO;
+      itdb_track_add(itdb, t, -1);
+      itdb_playlist_add_track(master, t, -1);
+      g_ptr_array_add(tracks, t);
+    } else if (strcmp(kind, "playlist") == 0 || strcmp(kind, "podcasts") == 0) {
+      Itdb_Playlist* pl = itdb_playlist_new(Field(&line), FALSE);
+      if (strcmp(kind, "podcasts") == 0) itdb_playlist_set_podcasts(pl);
+      itdb_playlist_add(itdb, pl, -1);
+      for (char* index; (index = Field(&line)) != NULL;) {
+        long i = strtol(index, NULL, 10);
+        if (i >= 0 && (guint)i < tracks->len) itdb_playlist_add_track(pl, g_ptr_array_index(tracks, i), -1);
+      }
+    }
+  }
+  GError* error = NULL;
+  if (!itdb_write_file(itdb, argv[1], &error)) {
+    fprintf(stderr, "make_itunesdb: %s\n", error ? error->message : "cannot write");
+    return 1;
+  }
+  itdb_free(itdb);
+  return 0;
+}
