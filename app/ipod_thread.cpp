@@ -7,7 +7,12 @@
 #include <filesystem>
 #include <memory>
 
+#include <optional>
+#include <unordered_map>
+
 #include "audio_tag.h"
+#include "ipod.h"
+#include "itunes_db.h"
 #include "lossless_text.h"
 
 namespace {
@@ -24,8 +29,8 @@ QString NameOf(const std::filesystem::path& path) {
 
 }  // namespace
 
-iPodThread::iPodThread(Window1* caller, QString musicFolder, const std::atomic<bool>& details)
-    : caller(caller), musicFolder_(std::move(musicFolder)), details_(details) {}
+iPodThread::iPodThread(Window1* caller, QString ipod, const std::atomic<bool>& details)
+    : caller(caller), ipod_(std::move(ipod)), details_(details) {}
 
 void iPodThread::Run() {
   namespace fs = std::filesystem;
@@ -33,7 +38,17 @@ void iPodThread::Run() {
   // the flag off reads no tags even if the flag is turned on meanwhile.
   QList<fs::path> songFolders;
   std::unique_ptr<AudioTagX> tag;
-  if (details_.load()) tag = std::make_unique<AudioTagX>();
+  // What the iPod's own library knows, by location, for the songs whose tags
+  // leave artist or title empty.
+  std::optional<library::Library> known;
+  std::unordered_map<std::string, const library::Track*> byLocation;
+  const std::string root = BytesFromText(ipod_).toStdString();
+  if (details_.load()) {
+    tag = std::make_unique<AudioTagX>();
+    known = library::ReadIpodLibrary(root);
+    if (known)
+      for (const library::Track& track : known->tracks) byLocation.emplace(library::LocationKey(track.location), &track);
+  }
   QCollator collator = FileNameCollator();
 
   QList<SongRow> batch;
@@ -46,7 +61,7 @@ void iPodThread::Run() {
   };
 
   std::error_code error;
-  const fs::path music(BytesFromText(musicFolder_).toStdString());
+  const fs::path music(BytesFromText(ipod::MusicFolder(ipod_)).toStdString());
   for (fs::directory_iterator item(music, error), end; !error && item != end; item.increment(error)) {
     std::error_code typeError;
     if (item->is_directory(typeError)) songFolders.append(item->path());
@@ -64,8 +79,17 @@ void iPodThread::Run() {
         // Read empties the record first, so a file it cannot read gets empty
         // cells rather than the previous file's.
         tag->Read(item->path().native());
-        row.artist = QString::fromStdString(tag->Artist);
-        row.title = QString::fromStdString(tag->Title);
+        std::string artist = tag->Artist;
+        std::string title = tag->Title;
+        if ((artist.empty() || title.empty()) && !byLocation.empty()) {
+          const auto found = byLocation.find(library::LocationKey(item->path().native().substr(root.size())));
+          if (found != byLocation.end()) {
+            if (artist.empty()) artist = found->second->artist;
+            if (title.empty()) title = found->second->title;
+          }
+        }
+        row.artist = QString::fromStdString(artist);
+        row.title = QString::fromStdString(title);
       }
       row.sortKey = FileNameKey(collator, name);
       batch.append(std::move(row));

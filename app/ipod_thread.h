@@ -18,9 +18,11 @@ class Window1;
 class iPodThread : public QThread {
   Q_OBJECT
 public:
-  // musicFolder: the iPod's "iPod_Control/Music"; details: the application's
-  // details flag, read once at the start and again for every file.
-  iPodThread(Window1* caller, QString musicFolder, const std::atomic<bool>& details);
+  // ipod: the iPod's root folder; details: the application's details flag,
+  // read once at the start and again for every file. With details, a song
+  // whose own tags give no artist or title takes them from the iPod's
+  // library, where it has one.
+  iPodThread(Window1* caller, QString ipod, const std::atomic<bool>& details);
 
   Window1* const caller;
 
@@ -38,6 +40,6 @@ protected:
   void run() override { Run(); }
 
 private:
-  const QString musicFolder_;
+  const QString ipod_;
   const std::atomic<bool>& details_;
 };

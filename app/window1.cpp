@@ -225,7 +225,7 @@ void Window1::PushButton2_Action() {
   app_.lockbuttons();
   wfinding::Shared(this)->show();
 
-  auto* thread = new iPodThread(this, ipod::MusicFolder(ipod), app_.lbsDetail);
+  auto* thread = new iPodThread(this, ipod, app_.lbsDetail);
   connect(thread, &iPodThread::rowsFound, this, [this](const QList<SongRow>& rows) { songs_.AddRows(rows); });
   connect(thread, &iPodThread::scanDone, this, &Window1::ScanDone);
   connect(thread, &QThread::finished, thread, &QObject::deleteLater);

@@ -337,6 +337,16 @@ std::optional<Library> ReadIpodLibrary(const std::string& root) {
   return library;
 }
 
+std::string LocationKey(std::string_view location) {
+  std::string key;
+  for (char c : location) {
+    if (c == ':') c = '/';
+    key += static_cast<char>(c >= 'A' && c <= 'Z' ? c - 'A' + 'a' : c);
+  }
+  while (!key.empty() && key.front() == '/') key.erase(key.begin());
+  return key;
+}
+
 std::string ResolveLocation(const std::string& root, std::string_view location) {
   std::vector<std::string> parts;
   for (size_t start = 0; start <= location.size();) {

@@ -70,6 +70,11 @@ bool ApplyPlayCounts(std::string_view bytes, Library& library);
 // when the iPod has no database (a Rockbox iPod, one used as a plain disk).
 std::optional<Library> ReadIpodLibrary(const std::string& root);
 
+// A location as a key that matches a file's path relative to the iPod's
+// root folder whatever the letter case: ":iPod_Control:Music:F00:ABCD.mp3"
+// gives "ipod_control/music/f00/abcd.mp3".
+std::string LocationKey(std::string_view location);
+
 // The path under root of a database location, the parts after
 // ":iPod_Control" found ignoring letter case where the path does not exist
 // as written (FAT and HFS+ iPods differ); empty for a location outside the

@@ -8,7 +8,9 @@
 #include <QLabel>
 #include <QPushButton>
 #include <QSignalSpy>
+#include <QTemporaryDir>
 #include <QTreeView>
+#include <cstdlib>
 #include <atomic>
 #include <chrono>
 #include <thread>
@@ -110,6 +112,34 @@ TEST_F(ScanTest, ANamedPipeAmongTheSongsNeitherHoldsUpTheScanNorTheDrawer) {
   done = true;
   rescue.join();
   EXPECT_LT(took.elapsed(), 5000) << "the program waited on the pipe";
+}
+
+// A song whose tags were stripped takes its artist and title from the
+// iPod's own library; tags, where they are, come first.
+TEST_F(ScanTest, TheIpodsLibraryFillsWhatTheTagsLeaveEmpty) {
+  const QString root = MakeVolume("IPOD", {{"iPod_Control/Music/F00/ABCD.mp3", TestData("untagged.mp3")},
+                                           {"iPod_Control/Music/F01/EFGH.mp3", TestData("id3v2_3.mp3")},
+                                           {"iPod_Control/iTunes/", ""}});
+  QTemporaryDir spec;
+  QFile specFile(spec.filePath("spec"));
+  ASSERT_TRUE(specFile.open(QIODevice::WriteOnly));
+  // Locations in another letter case, as a FAT iPod may hold them.
+  specFile.write("track\tFrom the Library\tLibrary Band\t\t\t\t\t\t:iPod_Control:Music:f00:abcd.mp3\n"
+                 "track\tNot Shown\tNot Shown\t\t\t\t\t\t:iPod_Control:Music:F01:EFGH.mp3\n");
+  specFile.close();
+  ASSERT_EQ(std::system(QString("%1 '%2/iPod_Control/iTunes/iTunesDB' < '%3'")
+                            .arg(SONGHAUL_MAKE_ITUNESDB, root, specFile.fileName())
+                            .toLocal8Bit()
+                            .constData()),
+            0);
+  WritePrefs("cbDetail\ntrue\n");
+  Start();
+  Scan();
+  ASSERT_EQ(Column(0), (QStringList{"ABCD.mp3", "EFGH.mp3"}));
+  AudioTagX tags;
+  tags.Read(TestData("id3v2_3.mp3").toStdString());
+  EXPECT_EQ(Column(2), (QStringList{"Library Band", QString::fromStdString(tags.Artist)}));
+  EXPECT_EQ(Column(3), (QStringList{"From the Library", QString::fromStdString(tags.Title)}));
 }
 
 TEST_F(ScanTest, WhileScanningTheGroupAndListAreLockedBehindTheProgressWindow) {
