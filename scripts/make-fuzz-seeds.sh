@@ -3,8 +3,9 @@
 # sample songs (VBR MP3 with a Xing header, MPEG-2 with ID3v2.4, an audiobook
 # with its media data first, Apple Lossless, AIFF with an ID3v2 chunk, WAV
 # with LIST INFO) and hand-built ID3v2 oddities (an unsynchronised tag, a
-# compressed frame, version 4 frames with plain sizes), so that the fuzzers
-# start from inside every reader. Needs ffmpeg and python3.
+# compressed frame, version 4 frames with plain sizes) and an iPod database,
+# so that the fuzzers start from inside every reader. Needs ffmpeg, python3
+# and a build of the tests (for the database).
 set -euo pipefail
 out=$(cd "$(dirname "$0")/.." && pwd)/fuzz/seeds
 mkdir -p "$out"
@@ -34,4 +35,10 @@ frames = b"COMM" + struct.pack(">I", len(comment)) + b"\x00\x00" + comment
 frames += b"TIT2" + struct.pack(">I", 13) + b"\x00\x00" + b"\x00iTunes title"
 open(f"{out}/plain-sizes-v24.mp3", "wb").write(tag(4, frames) + audio)
 PY
+# A small iPod database, written by libgpod's test tool when it is built.
+tool=$(cd "$(dirname "$0")/.." && pwd)/build/tests/library/make_itunesdb
+if [ -x "$tool" ]; then
+  printf 'track\tSong One\tBand\tAlbum\t\tRock\t\tMPEG audio file\t:iPod_Control:Music:F00:ABCD.mp3\t1\t10\t1\t2\t2001\t200000\t80\t3\t1600000000\t\nplaylist\tMine\t0\t0\n' |
+    "$tool" "$out/iTunesDB"
+fi
 echo "made the fuzz seeds in $out"

@@ -1,0 +1,88 @@
+// songhaul-ipod list, run as a user runs it, on iPods made with libgpod.
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <string>
+
+#include "test_files.h"
+
+using namespace testfiles;
+
+namespace {
+
+CommandRun List(const std::string& arguments) {
+  return RunCommand(std::string(SONGHAUL_IPOD_TOOL) + " list " + arguments + " 2>&1");
+}
+
+bool Has(const std::string& line, const std::string& text) { return line.find(text) != std::string::npos; }
+
+}  // namespace
+
+TEST(SonghaulIpod, ListsEverySongWithItsFieldsAndEveryPlaylistInOrder) {
+  TempFiles files;
+  const std::string root = files.Path("ipod");
+  std::filesystem::create_directories(root + "/iPod_Control/Music/F00");
+  std::filesystem::create_directories(root + "/iPod_Control/iTunes");
+  std::filesystem::copy_file(DataFile("untagged.mp3"), root + "/iPod_Control/Music/F00/ABCD.mp3");
+  std::filesystem::copy_file(DataFile("untagged.mp3"), root + "/iPod_Control/Music/F00/EFGH.mp3");
+  std::filesystem::copy_file(DataFile("id3v2_3.mp3"), root + "/iPod_Control/Music/F00/XTRA.mp3");
+  const std::string spec = files.Write(
+      "track\tFirst\tBand\tAlbum\tVarious\tRock\tComposer\tMPEG audio file\t:iPod_Control:Music:F00:ABCD.mp3\t1\t2\t1\t1"
+      "\t2001\t3000\t60\t7\t1600000000\t\n"
+      "track\tSecond \xC3\xA9\tBand\tAlbum\t\t\t\t\t:iPod_Control:Music:F00:EFGH.mp3\t2\t2\t\t\t\t\t\t\t\t4\n"
+      "playlist\tMine\t1\t0\t1\n",
+      "spec");
+  ASSERT_EQ(RunCommand(std::string(SONGHAUL_MAKE_ITUNESDB) + " " + Quoted(root + "/iPod_Control/iTunes/iTunesDB") +
+                       " < " + Quoted(spec))
+                .status,
+            0);
+
+  CommandRun run = List("--volume " + Quoted(root));
+  EXPECT_EQ(run.status, 0) << run.out;
+  const std::vector<std::string> lines = Lines(run.out);
+  ASSERT_EQ(lines.size(), 5u) << run.out;
+  // The library's tracks first, in its order, with every field it holds.
+  EXPECT_TRUE(Has(lines[0], "\"path\": \"" + root + "/iPod_Control/Music/F00/ABCD.mp3\"")) << lines[0];
+  for (const char* field : {"\"title\": \"First\"", "\"artist\": \"Band\"", "\"album\": \"Album\"",
+                            "\"albumArtist\": \"Various\"", "\"genre\": \"Rock\"", "\"composer\": \"Composer\"",
+                            "\"track\": 1", "\"tracks\": 2", "\"disc\": 1", "\"year\": 2001", "\"rating\": 60",
+                            "\"playCount\": 7", "\"lastPlayed\": 1600000000", "\"kind\": \"music\"",
+                            "\"title\": \"library\""})
+    EXPECT_TRUE(Has(lines[0], field)) << field << " in " << lines[0];
+  EXPECT_TRUE(Has(lines[1], "\"title\": \"Second \xC3\xA9\"")) << lines[1];
+  EXPECT_TRUE(Has(lines[1], "\"kind\": \"podcast\"")) << lines[1];
+  EXPECT_TRUE(Has(lines[1], "\"genre\": null")) << lines[1];
+  // A file the library does not list, from its tags.
+  EXPECT_TRUE(Has(lines[2], "XTRA.mp3")) << lines[2];
+  EXPECT_TRUE(Has(lines[2], "\"artist\": \"The Testers\"")) << lines[2];
+  EXPECT_TRUE(Has(lines[2], "\"artist\": \"tags\"")) << lines[2];
+  EXPECT_TRUE(Has(lines[3], "\"playlist\": \"iPod\", \"master\": true")) << lines[3];
+  const std::string a = root + "/iPod_Control/Music/F00/";
+  EXPECT_TRUE(Has(lines[4], "\"playlist\": \"Mine\", \"master\": false, \"podcasts\": false, \"songs\": [\"" + a +
+                                "EFGH.mp3\", \"" + a + "ABCD.mp3\", \"" + a + "EFGH.mp3\"]"))
+      << lines[4];
+}
+
+TEST(SonghaulIpod, AnIpodWithoutALibraryListsItsFilesAndNoIpodIsAnError) {
+  TempFiles files;
+  const std::string root = files.Path("plain");
+  std::filesystem::create_directories(root + "/iPod_Control/Music/F00");
+  std::filesystem::copy_file(DataFile("id3v2_3.mp3"), root + "/iPod_Control/Music/F00/ABCD.mp3");
+  CommandRun run = List("--volume " + Quoted(root));
+  EXPECT_EQ(run.status, 0) << run.out;
+  ASSERT_EQ(Lines(run.out).size(), 1u) << run.out;
+  EXPECT_TRUE(Has(run.out, "\"artist\": \"The Testers\""));
+
+  CommandRun none = List("--volume " + Quoted(files.Path("nothing")));
+  EXPECT_EQ(none.status, 1);
+  EXPECT_TRUE(Has(none.out, "no iPod found")) << none.out;
+
+  std::filesystem::create_directories(root + "/iPod_Control/iTunes");
+  files.Write("mhbd damaged", "plain/iPod_Control/iTunes/iTunesDB");
+  CommandRun damaged = List("--volume " + Quoted(root));
+  EXPECT_EQ(damaged.status, 1);
+  EXPECT_TRUE(Has(damaged.out, "could not be read whole")) << damaged.out;
+
+  EXPECT_EQ(RunCommand(std::string(SONGHAUL_IPOD_TOOL) + " --help").status, 0);
+  EXPECT_EQ(RunCommand(std::string(SONGHAUL_IPOD_TOOL) + " export 2>/dev/null").status, 2);
+}
