@@ -203,18 +203,21 @@ bool ReadList(std::string_view bytes, const Record& section, std::string_view li
 }
 
 // The rest of an iTunesCDB after its plain header, inflated; nothing when it
-// is no zlib stream or inflates past the limit.
+// is no zlib stream or inflates past the limit: the database's own limit, or
+// far more than such records ever shrink by (a bomb, not a database).
 std::optional<std::string> Inflate(std::string_view bytes) {
+  constexpr size_t kMostInflation = 40;
+  const size_t limit = std::min(kLargestDatabase, bytes.size() * kMostInflation + 65536);
   z_stream zs{};
   if (inflateInit(&zs) != Z_OK) return std::nullopt;
-  std::string out(std::min<size_t>(kLargestDatabase, bytes.size() * 8 + 4096), '\0');
+  std::string out(std::min<size_t>(limit, bytes.size() * 8 + 4096), '\0');
   zs.next_in = reinterpret_cast<Bytef*>(const_cast<char*>(bytes.data()));
   zs.avail_in = static_cast<uInt>(bytes.size());
   int result = Z_OK;
   while (result == Z_OK) {
     if (zs.total_out == out.size()) {
-      if (out.size() >= kLargestDatabase) break;
-      out.resize(std::min(out.size() * 2, kLargestDatabase));
+      if (out.size() >= limit) break;
+      out.resize(std::min(out.size() * 2, limit));
     }
     zs.next_out = reinterpret_cast<Bytef*>(out.data() + zs.total_out);
     zs.avail_out = static_cast<uInt>(out.size() - zs.total_out);
