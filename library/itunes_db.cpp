@@ -3,11 +3,13 @@
 #include <dirent.h>
 #include <strings.h>
 #include <sys/stat.h>
-#include <zlib.h>
 
 #include <algorithm>
 #include <fstream>
 #include <iterator>
+
+#include "inflate.h"
+#include "text.h"
 
 namespace library {
 namespace {
@@ -55,41 +57,11 @@ std::optional<Record> ReadRecord(std::string_view bytes, size_t at, size_t end, 
   return record;
 }
 
-// UTF-16LE to UTF-8; an unpaired surrogate becomes U+FFFD.
+// UTF-16LE to UTF-8, without the terminators some tools leave in.
 std::string FromUtf16Le(std::string_view b) {
-  std::string out;
-  for (size_t i = 0; i + 1 < b.size(); i += 2) {
-    uint32_t unit = Le16(b, i);
-    uint32_t code = unit;
-    if (unit >= 0xD800 && unit <= 0xDBFF && i + 3 < b.size()) {
-      const uint32_t low = Le16(b, i + 2);
-      if (low >= 0xDC00 && low <= 0xDFFF) {
-        code = 0x10000 + ((unit - 0xD800) << 10) + (low - 0xDC00);
-        i += 2;
-      } else {
-        code = 0xFFFD;
-      }
-    } else if (unit >= 0xD800 && unit <= 0xDFFF) {
-      code = 0xFFFD;
-    }
-    if (code == 0) continue;
-    if (code < 0x80) {
-      out += static_cast<char>(code);
-    } else if (code < 0x800) {
-      out += static_cast<char>(0xC0 | code >> 6);
-      out += static_cast<char>(0x80 | (code & 0x3F));
-    } else if (code < 0x10000) {
-      out += static_cast<char>(0xE0 | code >> 12);
-      out += static_cast<char>(0x80 | (code >> 6 & 0x3F));
-      out += static_cast<char>(0x80 | (code & 0x3F));
-    } else {
-      out += static_cast<char>(0xF0 | code >> 18);
-      out += static_cast<char>(0x80 | (code >> 12 & 0x3F));
-      out += static_cast<char>(0x80 | (code >> 6 & 0x3F));
-      out += static_cast<char>(0x80 | (code & 0x3F));
-    }
-  }
-  return out;
+  std::string text = text::Utf16ToUtf8(b, false);
+  std::erase(text, '\0');
+  return text;
 }
 
 // The string of a string record (mhod): its type, then at 24 bytes past its
@@ -202,34 +174,6 @@ bool ReadList(std::string_view bytes, const Record& section, std::string_view li
   return true;
 }
 
-// The rest of an iTunesCDB after its plain header, inflated; nothing when it
-// is no zlib stream or inflates past the limit: the database's own limit, or
-// far more than such records ever shrink by (a bomb, not a database).
-std::optional<std::string> Inflate(std::string_view bytes) {
-  constexpr size_t kMostInflation = 40;
-  const size_t limit = std::min(kLargestDatabase, bytes.size() * kMostInflation + 65536);
-  z_stream zs{};
-  if (inflateInit(&zs) != Z_OK) return std::nullopt;
-  std::string out(std::min<size_t>(limit, bytes.size() * 8 + 4096), '\0');
-  zs.next_in = reinterpret_cast<Bytef*>(const_cast<char*>(bytes.data()));
-  zs.avail_in = static_cast<uInt>(bytes.size());
-  int result = Z_OK;
-  while (result == Z_OK) {
-    if (zs.total_out == out.size()) {
-      if (out.size() >= limit) break;
-      out.resize(std::min(out.size() * 2, limit));
-    }
-    zs.next_out = reinterpret_cast<Bytef*>(out.data() + zs.total_out);
-    zs.avail_out = static_cast<uInt>(out.size() - zs.total_out);
-    result = inflate(&zs, Z_NO_FLUSH);
-  }
-  const size_t produced = zs.total_out;
-  inflateEnd(&zs);
-  if (result != Z_STREAM_END) return std::nullopt;
-  out.resize(produced);
-  return out;
-}
-
 std::optional<std::string> ReadFile(const std::string& path) {
   struct stat status {};
   if (stat(path.c_str(), &status) != 0 || !S_ISREG(status.st_mode) ||
@@ -257,7 +201,12 @@ Library ParseDatabase(std::string_view bytes) {
   size_t total = Le32(bytes, 8);
   const size_t body = mhbd->headerLength;
   if (body + 2 <= bytes.size() && Byte(bytes, body) == 0x78 && bytes.substr(body + 0, 4) != "mhsd") {
-    std::optional<std::string> rest = Inflate(bytes.substr(body));
+    // Such records never shrink by more than a few times: a stream that
+    // inflates to more is a bomb, not a database.
+    constexpr size_t kMostInflation = 40;
+    const std::string_view packed = bytes.substr(body);
+    std::optional<std::string> rest =
+        Inflate(packed, std::min(kLargestDatabase, packed.size() * kMostInflation + 65536));
     if (!rest) {
       library.error = "its compressed records are damaged";
       return library;

@@ -5,12 +5,11 @@
 #include <span>
 #include <string_view>
 
-#include <zlib.h>
-
 #include "audio_tag.h"
 #include "binary_stream.h"
 #include "bytes.h"
 #include "id3v2_frames.h"
+#include "inflate.h"
 #include "text.h"
 
 namespace {
@@ -29,31 +28,6 @@ std::string Resynchronise(std::string_view bytes) {
     out += bytes[i];
     if (static_cast<uint8_t>(bytes[i]) == 0xFF && i + 1 < bytes.size() && bytes[i + 1] == '\0') ++i;
   }
-  return out;
-}
-
-// A zlib stream's bytes, or nothing when it is damaged or inflates past the
-// limit.
-std::optional<std::string> Inflate(std::string_view bytes) {
-  z_stream zs{};
-  if (inflateInit(&zs) != Z_OK) return std::nullopt;
-  std::string out(std::min<size_t>(kLargestInflatedFrame, bytes.size() * 4 + 64), '\0');
-  zs.next_in = reinterpret_cast<Bytef*>(const_cast<char*>(bytes.data()));
-  zs.avail_in = static_cast<uInt>(bytes.size());
-  int result = Z_OK;
-  while (result == Z_OK) {
-    if (zs.total_out == out.size()) {
-      if (out.size() >= kLargestInflatedFrame) break;
-      out.resize(std::min(out.size() * 2, kLargestInflatedFrame));
-    }
-    zs.next_out = reinterpret_cast<Bytef*>(out.data() + zs.total_out);
-    zs.avail_out = static_cast<uInt>(out.size() - zs.total_out);
-    result = inflate(&zs, Z_NO_FLUSH);
-  }
-  const size_t produced = zs.total_out;
-  inflateEnd(&zs);
-  if (result != Z_STREAM_END) return std::nullopt;
-  out.resize(produced);
   return out;
 }
 
@@ -249,7 +223,7 @@ int AudioTagX::ReadId3v2Frame(BinaryStream& stream, int major, uint32_t framesEn
   std::string undone(body);
   if (major == 4 && AudioTagX::GetBit(formatFlags, 1)) undone = Resynchronise(undone);
   if (compressed) {
-    std::optional<std::string> inflated = Inflate(undone);
+    std::optional<std::string> inflated = Inflate(undone, kLargestInflatedFrame);
     if (!inflated) return AudioTagX::kCompressedFrame;
     undone = std::move(*inflated);
   }

@@ -161,6 +161,16 @@ TEST_F(CopyTest, ATakenNameGetsTheNextFreeOneAndNoFileIsReplaced) {
   EXPECT_EQ(platform_.messages, (QStringList{"2 files copied", "2 files copied"}));
 }
 
+// A 400 MB song: long enough to copy that something can happen meanwhile.
+bool WriteLongSong(const QString& path) {
+  QFile file(path);
+  if (!file.open(QIODevice::WriteOnly)) return false;
+  const QByteArray block(1 << 20, 'a');
+  for (int i = 0; i < 400; ++i)
+    if (file.write(block) != block.size()) return false;
+  return true;
+}
+
 // A named pipe on the iPod is no song: its copy fails at once with the
 // reason, and leaves nothing behind.
 TEST(SongCopierTest, ANamedPipeFailsAtOnceAndLeavesNothing) {
@@ -183,12 +193,7 @@ TEST(SongCopierTest, ASongThatChangesDuringTheCopyIsAFailure) {
     SCOPED_TRACE(truncate ? "truncated" : "appended to");
     QTemporaryDir in, out;
     const QString song = in.filePath("LONG.mp3");
-    {
-      QFile file(song);
-      ASSERT_TRUE(file.open(QIODevice::WriteOnly));
-      const QByteArray block(1 << 20, 'a');
-      for (int i = 0; i < 400; ++i) ASSERT_EQ(file.write(block), block.size());
-    }
+    ASSERT_TRUE(WriteLongSong(song));
     SongCopier copier({{song, out.path(), true}});
     bool changed = false;
     // The first report while data moves comes from the copying thread, in
@@ -277,12 +282,7 @@ TEST_F(CopyTest, ASongNamedInAnotherEncodingIsCopied) {
 TEST(SongCopierTest, ACopyKilledHalfWayLeavesNoSongBehind) {
   QTemporaryDir in, out;
   const QString song = in.filePath("LONG.mp3");
-  {
-    QFile file(song);
-    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
-    const QByteArray block(1 << 20, 'a');
-    for (int i = 0; i < 400; ++i) ASSERT_EQ(file.write(block), block.size());
-  }
+  ASSERT_TRUE(WriteLongSong(song));
   const pid_t child = fork();
   ASSERT_GE(child, 0);
   if (child == 0) {
