@@ -365,9 +365,8 @@ int AudioTagX::ReadId3v2(BinaryStream& stream, int major) {
   }
   // The frames end where the audio begins; a tag with no audio after it
   // still gives its fields, up to its own end.
-  const uint32_t framesEnd = audio && !searched ? std::min<uint32_t>(*audioStart, static_cast<uint32_t>(std::max<int64_t>(
-                                                                          framesEndInTag, kTagHeaderSize)))
-                                   : static_cast<uint32_t>(std::clamp<int64_t>(framesEndInTag, 0, stream.Length()));
+  uint32_t framesEnd = static_cast<uint32_t>(std::min<int64_t>(std::max(framesEndInTag, kTagHeaderSize), stream.Length()));
+  if (audio && !searched) framesEnd = std::min(framesEnd, *audioStart);
   id3v2FieldsSet_ = 0;
   id3v2PlainComment_ = false;
   int result = kDone;
