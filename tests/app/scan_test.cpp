@@ -120,15 +120,15 @@ TEST_F(ScanTest, TheIpodsLibraryFillsWhatTheTagsLeaveEmpty) {
   const QString root = MakeVolume("IPOD", {{"iPod_Control/Music/F00/ABCD.mp3", TestData("untagged.mp3")},
                                            {"iPod_Control/Music/F01/EFGH.mp3", TestData("id3v2_3.mp3")},
                                            {"iPod_Control/iTunes/", ""}});
-  QTemporaryDir spec;
-  QFile specFile(spec.filePath("spec"));
-  ASSERT_TRUE(specFile.open(QIODevice::WriteOnly));
+  QTemporaryDir folder;
+  QFile tracksFile(folder.filePath("tracks"));
+  ASSERT_TRUE(tracksFile.open(QIODevice::WriteOnly));
   // Locations in another letter case, as a FAT iPod may hold them.
-  specFile.write("track\tFrom the Library\tLibrary Band\t\t\t\t\t\t:iPod_Control:Music:f00:abcd.mp3\n"
+  tracksFile.write("track\tFrom the Library\tLibrary Band\t\t\t\t\t\t:iPod_Control:Music:f00:abcd.mp3\n"
                  "track\tNot Shown\tNot Shown\t\t\t\t\t\t:iPod_Control:Music:F01:EFGH.mp3\n");
-  specFile.close();
+  tracksFile.close();
   ASSERT_EQ(std::system(QString("%1 '%2/iPod_Control/iTunes/iTunesDB' < '%3'")
-                            .arg(SONGHAUL_MAKE_ITUNESDB, root, specFile.fileName())
+                            .arg(SONGHAUL_MAKE_ITUNESDB, root, tracksFile.fileName())
                             .toLocal8Bit()
                             .constData()),
             0);

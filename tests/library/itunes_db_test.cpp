@@ -16,11 +16,11 @@ using library::ParseDatabase;
 
 namespace {
 
-// A database written by libgpod from spec lines (see make_itunesdb.c).
-std::string MakeDatabase(TempFiles& files, const std::string& spec) {
-  const std::string specPath = files.Write(spec, "spec.txt");
+// A database written by libgpod from lines of tracks and playlists (see make_itunesdb.c).
+std::string MakeDatabase(TempFiles& files, const std::string& lines) {
+  const std::string linesPath = files.Write(lines, "tracks.txt");
   const std::string db = files.Path("iTunesDB");
-  CommandRun run = RunCommand(std::string(SONGHAUL_MAKE_ITUNESDB) + " " + Quoted(db) + " < " + Quoted(specPath) +
+  CommandRun run = RunCommand(std::string(SONGHAUL_MAKE_ITUNESDB) + " " + Quoted(db) + " < " + Quoted(linesPath) +
                               " 2>&1");
   EXPECT_EQ(run.status, 0) << run.out;
   return FileContents(db);
@@ -31,7 +31,7 @@ std::string TrackLine(const std::string& title, const std::string& artist, const
   return "track\t" + title + "\t" + artist + "\t\t\t\t\t\t" + path + rest + "\n";
 }
 
-const std::string kSpec =
+const std::string kTracks =
     "track\tSong One\tBand\tFirst Album\t\tRock\t\tMPEG audio file\t:iPod_Control:Music:F00:ABCD.mp3\t1\t10\t1\t2\t2001"
     "\t200000\t80\t3\t1600000000\t\n"
     "track\tCaf\xC3\xA9 \xE6\x9D\xB1\xE4\xBA\xAC \xF0\x9F\x8E\xB5\tBj\xC3\xB6rk\tAl2\tVarious Artists\tPop\tA Composer"
@@ -47,7 +47,7 @@ const std::string kSpec =
 // (repeats kept) and the master playlist and podcasts told apart.
 TEST(ItunesDb, ReadsWhatLibgpodWrote) {
   TempFiles files;
-  const Library library = ParseDatabase(MakeDatabase(files, kSpec));
+  const Library library = ParseDatabase(MakeDatabase(files, kTracks));
   EXPECT_EQ(library.error, "");
   ASSERT_EQ(library.tracks.size(), 4u);
   const library::Track& one = library.tracks[0];
@@ -91,9 +91,9 @@ TEST(ItunesDb, ReadsWhatLibgpodWrote) {
 // behind a plain header, as one zlib stream.
 TEST(ItunesDb, ReadsManyTracksAndTheCompressedForm) {
   TempFiles files;
-  std::string spec;
-  for (int i = 0; i < 2000; ++i) spec += TrackLine("Song " + std::to_string(i), "Artist", ":iPod_Control:Music:F00:S.mp3");
-  const std::string plain = MakeDatabase(files, spec);
+  std::string lines;
+  for (int i = 0; i < 2000; ++i) lines += TrackLine("Song " + std::to_string(i), "Artist", ":iPod_Control:Music:F00:S.mp3");
+  const std::string plain = MakeDatabase(files, lines);
   const Library library = ParseDatabase(plain);
   ASSERT_EQ(library.tracks.size(), 2000u);
   EXPECT_EQ(library.tracks[1999].title, "Song 1999");
@@ -115,7 +115,7 @@ TEST(ItunesDb, ReadsManyTracksAndTheCompressedForm) {
 // to the database's own, entry by entry in track order.
 TEST(ItunesDb, PlayCountsAddToTheDatabase) {
   TempFiles files;
-  Library library = ParseDatabase(MakeDatabase(files, kSpec));
+  Library library = ParseDatabase(MakeDatabase(files, kTracks));
   std::string counts = "mhdp" + std::string{96, 0, 0, 0} + std::string{16, 0, 0, 0} + std::string{2, 0, 0, 0};
   counts.resize(96, '\0');
   const uint32_t played = 1700000000 + 2082844800u;
@@ -135,7 +135,7 @@ TEST(ItunesDb, PlayCountsAddToTheDatabase) {
 // outside its bytes.
 TEST(ItunesDb, DamageGivesAnErrorAndWhatCameBefore) {
   TempFiles files;
-  const std::string db = MakeDatabase(files, kSpec);
+  const std::string db = MakeDatabase(files, kTracks);
   for (size_t length = 0; length < db.size(); length += 7) {
     const Library cut = ParseDatabase(std::string_view(db).substr(0, length));
     EXPECT_LE(cut.tracks.size(), 4u);
@@ -179,7 +179,7 @@ TEST(ItunesDb, LocationsResolveIgnoringLetterCase) {
   EXPECT_FALSE(library::ReadIpodLibrary(root).has_value()) << "no database: a plain-disk iPod";
 
   std::filesystem::create_directories(root + "/iPod_Control/iTunes");
-  const std::string db = MakeDatabase(files, kSpec);
+  const std::string db = MakeDatabase(files, kTracks);
   files.Write(db, "ipod/iPod_Control/iTunes/iTunesDB");
   std::optional<Library> read = library::ReadIpodLibrary(root);
   ASSERT_TRUE(read);

@@ -36,7 +36,7 @@ static long Number(char** line) {
 
 int main(int argc, char** argv) {
   if (argc != 2) {
-    fprintf(stderr, "usage: make_itunesdb FILE < spec\n");
+    fprintf(stderr, "usage: make_itunesdb FILE < LINES\n");
     return 2;
   }
   Itdb_iTunesDB* itdb = itdb_new();

@@ -26,14 +26,14 @@ TEST(SonghaulIpod, ListsEverySongWithItsFieldsAndEveryPlaylistInOrder) {
   std::filesystem::copy_file(DataFile("untagged.mp3"), root + "/iPod_Control/Music/F00/ABCD.mp3");
   std::filesystem::copy_file(DataFile("untagged.mp3"), root + "/iPod_Control/Music/F00/EFGH.mp3");
   std::filesystem::copy_file(DataFile("id3v2_3.mp3"), root + "/iPod_Control/Music/F00/XTRA.mp3");
-  const std::string spec = files.Write(
+  const std::string tracks = files.Write(
       "track\tFirst\tBand\tAlbum\tVarious\tRock\tComposer\tMPEG audio file\t:iPod_Control:Music:F00:ABCD.mp3\t1\t2\t1\t1"
       "\t2001\t3000\t60\t7\t1600000000\t\n"
       "track\tSecond \xC3\xA9\tBand\tAlbum\t\t\t\t\t:iPod_Control:Music:F00:EFGH.mp3\t2\t2\t\t\t\t\t\t\t\t4\n"
       "playlist\tMine\t1\t0\t1\n",
-      "spec");
+      "tracks");
   ASSERT_EQ(RunCommand(std::string(SONGHAUL_MAKE_ITUNESDB) + " " + Quoted(root + "/iPod_Control/iTunes/iTunesDB") +
-                       " < " + Quoted(spec))
+                       " < " + Quoted(tracks))
                 .status,
             0);
 
