@@ -372,9 +372,10 @@ int AudioTagX::ReadId3v2(BinaryStream& stream, int major) {
   int result = kDone;
   if (major != 4 && GetBit(flags, 7)) {
     // An unsynchronised tag of version 2 or 3: undone as a whole, then
-    // walked in memory.
+    // walked in memory. A file cut inside the header has no frames.
     stream.SetPosition(0);
-    std::string tag = stream.Read(framesEnd);
+    std::string tag = stream.Read(std::max<int64_t>(framesEnd, kTagHeaderSize));
+    tag.resize(std::max<size_t>(tag.size(), kTagHeaderSize), '\0');
     BinaryStream frames(BinaryStream::InMemory{}, tag.substr(0, kTagHeaderSize) +
                                                      Resynchronise(std::string_view(tag).substr(kTagHeaderSize)));
     result = WalkId3v2Frames(frames, major, flags, frames.Length());

@@ -72,6 +72,7 @@ int AudioTagX::ReadRiff(const std::string& path) {
 int AudioTagX::ReadRiff(BinaryStream& stream) {
   stream.SetPosition(0);
   const std::string header = stream.Read(12);
+  if (header.size() < 12) return kNoSync;
   const bool wav = header.compare(0, 4, "RIFF") == 0 && header.compare(8, 4, "WAVE") == 0;
   const bool aiff = header.compare(0, 4, "FORM") == 0 &&
                     (header.compare(8, 4, "AIFF") == 0 || header.compare(8, 4, "AIFC") == 0);

@@ -164,4 +164,9 @@ TEST(Encoders, WavAndAiffGiveTheirTagsAndLength) {
     EXPECT_EQ(tag.Bitrate, "1411");
     EXPECT_EQ(tag.LengthMs, "5000");
   }
+  // Cut inside the header, a RIFF or FORM file is no song, and no crash.
+  for (const char* cut : {"RIFF\x01\x02", "FORM\x00\x00\x00\x10AI"}) {
+    AudioTagX tag;
+    EXPECT_EQ(tag.Read(files.Write(cut)), AudioTagX::kNoSync) << cut;
+  }
 }

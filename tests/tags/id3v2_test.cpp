@@ -201,6 +201,9 @@ TEST_F(Id3v2Test, UndoesUnsynchronisationAndCompression) {
   Outcome noExtended = ReadBytes(Tag(3, Frame(3, "TIT2", "\0T"s), 0, 0x40) + Audio());
   EXPECT_EQ(noExtended.tag.Title, "T");
 
+  // An unsynchronised tag cut inside its own header (found by the fuzzer).
+  EXPECT_EQ(ReadBytes("ID3\x03\x00\xF0"s).result, AudioTagX::kBadStructure);
+
   // A tag with nothing after it still gives its fields.
   Outcome tagOnly = ReadBytes(Tag(3, Frame(3, "TIT2", "\0Alone"s), 100));
   EXPECT_EQ(tagOnly.result, AudioTagX::kBadStructure);
