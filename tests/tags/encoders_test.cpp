@@ -165,8 +165,8 @@ TEST(Encoders, WavAndAiffGiveTheirTagsAndLength) {
     EXPECT_EQ(tag.LengthMs, "5000");
   }
   // Cut inside the header, a RIFF or FORM file is no song, and no crash.
-  for (const char* cut : {"RIFF\x01\x02", "FORM\x00\x00\x00\x10AI"}) {
+  for (const std::string& cut : {std::string("RIFF\x01\x02"), std::string("FORM\0\0\0\x10" "AI", 10)}) {
     AudioTagX tag;
-    EXPECT_EQ(tag.Read(files.Write(cut)), AudioTagX::kNoSync) << cut;
+    EXPECT_EQ(tag.Read(files.Write(cut)), AudioTagX::kNoSync) << cut.substr(0, 4);
   }
 }
