@@ -39,6 +39,12 @@ std::pair<double, double> Probe(const std::string& path) {
   return {std::stod(lines[1]), std::stod(lines[0])};
 }
 
+// Runs a command that makes a song, with $OUT standing for its path.
+CommandRun RunMaking(std::string command, const std::string& path) {
+  for (size_t at; (at = command.find("$OUT")) != std::string::npos;) command.replace(at, 4, Quoted(path));
+  return RunCommand(command + " 2>&1");
+}
+
 }  // namespace
 
 TEST(Encoders, Mp4OfEveryLayoutAndCodecReadsCompletely) {
@@ -60,9 +66,7 @@ TEST(Encoders, Mp4OfEveryLayoutAndCodecReadsCompletely) {
   for (const Made& m : made) {
     SCOPED_TRACE(m.name);
     const std::string path = files.Path(m.name);
-    std::string command = m.command;
-    for (size_t at; (at = command.find("$OUT")) != std::string::npos;) command.replace(at, 4, Quoted(path));
-    CommandRun run = RunCommand(command + " 2>&1");
+    CommandRun run = RunMaking(m.command, path);
     ASSERT_EQ(run.status, 0) << "ffmpeg and python3-mutagen are needed: " << run.out;
     AudioTagX tag;
     EXPECT_EQ(tag.Read(path), AudioTagX::kDone);
@@ -149,9 +153,7 @@ TEST(Encoders, WavAndAiffGiveTheirTagsAndLength) {
   for (const auto& m : made) {
     SCOPED_TRACE(m.name);
     const std::string path = files.Path(m.name);
-    std::string command = m.command;
-    for (size_t at; (at = command.find("$OUT")) != std::string::npos;) command.replace(at, 4, Quoted(path));
-    CommandRun run = RunCommand(command + " 2>&1");
+    CommandRun run = RunMaking(m.command, path);
     ASSERT_EQ(run.status, 0) << run.out;
     AudioTagX tag;
     EXPECT_EQ(tag.Read(path), AudioTagX::kDone);
