@@ -1,7 +1,9 @@
-# cmake -DSONGS=DIR -DIPOD=DIR -P make_demo_ipod.cmake
+# cmake -DSONGS=DIR -DDB=FILE -DIPOD=DIR -P make_demo_ipod.cmake
 # Lays out a small iPod from the sample songs in SONGS: the iPod's own way of
-# storing them (short made-up names spread over song folders), a SysInfo file,
-# and one ".DS_Store" that the scan must leave out.
+# storing them (short made-up names spread over song folders), its own library
+# (DB, made by scripts/make-demo-itunesdb.sh, with two playlists and a name for
+# the one song without tags), a SysInfo file, and one ".DS_Store" that the scan
+# must leave out.
 file(REMOVE_RECURSE ${IPOD})
 set(music ${IPOD}/iPod_Control/Music)
 set(layout
@@ -24,6 +26,8 @@ foreach(i RANGE 0 ${last} 2)
   file(COPY_FILE ${SONGS}/${source} ${music}/${target})
 endforeach()
 file(WRITE ${music}/F03/.DS_Store "")
+file(MAKE_DIRECTORY ${IPOD}/iPod_Control/iTunes)
+file(COPY_FILE ${DB} ${IPOD}/iPod_Control/iTunes/iTunesDB)
 file(WRITE ${IPOD}/iPod_Control/Device/SysInfo
 "BoardHwName: Songhaul demo iPod
 pszSerialNumber: DEMO0000SH
