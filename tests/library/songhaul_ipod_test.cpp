@@ -63,6 +63,20 @@ TEST(SonghaulIpod, ListsEverySongWithItsFieldsAndEveryPlaylistInOrder) {
       << lines[4];
 }
 
+// The committed demo library still matches the demo iPod's files: every song
+// is found, and the song without tags is named by the library alone.
+TEST(SonghaulIpod, TheDemoIpodNamesItsUntaggedSongAndHasItsPlaylists) {
+  CommandRun run = List("--volume " + Quoted(SONGHAUL_DEMO_IPOD));
+  EXPECT_EQ(run.status, 0) << run.out;
+  const std::vector<std::string> lines = Lines(run.out);
+  ASSERT_EQ(lines.size(), 11u) << run.out;
+  for (size_t i = 0; i < 8; ++i) EXPECT_TRUE(Has(lines[i], "\"kind\": \"library\"")) << lines[i];
+  EXPECT_TRUE(Has(lines[6], "RVTS.mp3")) << lines[6];
+  EXPECT_TRUE(Has(lines[6], "\"title\": \"Night Drive\"")) << lines[6];
+  EXPECT_TRUE(Has(lines[6], "\"title\": \"library\"")) << lines[6];
+  EXPECT_TRUE(Has(lines[9], "\"playlist\": \"Road Trip\"")) << lines[9];
+}
+
 TEST(SonghaulIpod, AnIpodWithoutALibraryListsItsFilesAndNoIpodIsAnError) {
   TempFiles files;
   const std::string root = files.Path("plain");
