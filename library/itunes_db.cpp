@@ -1,12 +1,13 @@
 #include "itunes_db.h"
 
 #include <dirent.h>
+#include <fcntl.h>
+#include <unistd.h>
 #include <strings.h>
 #include <sys/stat.h>
 
 #include <algorithm>
-#include <fstream>
-#include <iterator>
+#include <cerrno>
 
 #include "inflate.h"
 #include "text.h"
@@ -174,14 +175,27 @@ bool ReadList(std::string_view bytes, const Record& section, std::string_view li
   return true;
 }
 
+// A whole file read with plain reads into a buffer of its size (not mapped:
+// a bad sector of a failing iPod would kill a mapping's reader).
 std::optional<std::string> ReadFile(const std::string& path) {
+  const int fd = open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+  if (fd < 0) return std::nullopt;
   struct stat status {};
-  if (stat(path.c_str(), &status) != 0 || !S_ISREG(status.st_mode) ||
-      static_cast<uint64_t>(status.st_size) > kLargestDatabase)
-    return std::nullopt;
-  std::ifstream in(path, std::ios::binary);
-  if (!in) return std::nullopt;
-  std::string bytes((std::istreambuf_iterator<char>(in)), {});
+  std::optional<std::string> bytes;
+  if (fstat(fd, &status) == 0 && S_ISREG(status.st_mode) &&
+      static_cast<uint64_t>(status.st_size) <= kLargestDatabase) {
+    std::string buffer(static_cast<size_t>(status.st_size), '\0');
+    size_t done = 0;
+    while (done < buffer.size()) {
+      const ssize_t got = read(fd, buffer.data() + done, buffer.size() - done);
+      if (got < 0 && errno == EINTR) continue;
+      if (got <= 0) break;
+      done += static_cast<size_t>(got);
+    }
+    buffer.resize(done);  // a file that shrank is read as far as it goes
+    bytes = std::move(buffer);
+  }
+  close(fd);
   return bytes;
 }
 
