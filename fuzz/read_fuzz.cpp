@@ -1,5 +1,6 @@
 // Read on any file gives a result code: no crash, no read outside a buffer,
-// no allocation beyond the file's length, and a record of valid UTF-8.
+// no allocation beyond the file's length, and a record of valid UTF-8. The
+// album art reader on the same file stays within its bound.
 #include <cstdint>
 #include <cstdlib>
 
@@ -10,11 +11,13 @@
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   AudioTagX tag;
-  int result = tag.Read(fuzzing::WriteInput(data, size));
+  const std::string path = fuzzing::WriteInput(data, size);
+  int result = tag.Read(path);
   if (result < 0 || result > 14) std::abort();
   for (const std::string* property : {&tag.Album, &tag.Artist, &tag.Title, &tag.Comments,
                                       &tag.Genre, &tag.Year, &tag.Track, &tag.TotTracks})
     if (text::ValidUtf8(*property) != *property) std::abort();
   RecordToJson("input", result, tag);
+  if (auto picture = AudioTagX::ReadPicture(path, 4096); picture && picture->data.size() > 4096) std::abort();
   return 0;
 }

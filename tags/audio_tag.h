@@ -149,6 +149,19 @@ public:
   // the end of the file.
   static int64_t Find_AAC_free(BinaryStream& stream);
 
+  // An embedded picture (album art), handed out as stored, for an export to
+  // save beside the songs; the record is left alone.
+  struct Picture {
+    std::string mimeType;  // "image/jpeg" or "image/png"
+    std::string data;
+  };
+  // The song's front cover, else its first JPEG or PNG picture: ID3v2 APIC
+  // (PIC in version 2.2) or MP4 covr. Nothing when it has none, or none of
+  // at most maxBytes.
+  static std::optional<Picture> ReadPicture(const std::string& path, size_t maxBytes = kLargestPicture);
+  static constexpr size_t kLargestPicture = 16u << 20;
+  static std::optional<Picture> ReadMp4Picture(BinaryStream& stream, size_t maxBytes);
+
   // Value operations.
   static std::string SecsToTime(int64_t seconds);
   static std::string msToTime(int64_t milliseconds);

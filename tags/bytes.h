@@ -41,4 +41,16 @@ inline std::string Be32(uint32_t value) {
 
 inline void PutBe32(std::string& b, size_t at, uint32_t value) { b.replace(at, 4, Be32(value)); }
 
+// Undoes ID3v2 unsynchronisation: every 0xFF 0x00 pair was written for a
+// lone 0xFF.
+inline std::string Resynchronise(std::string_view b) {
+  std::string out;
+  out.reserve(b.size());
+  for (size_t i = 0; i < b.size(); ++i) {
+    out += b[i];
+    if (At(b, i) == 0xFF && i + 1 < b.size() && b[i + 1] == '\0') ++i;
+  }
+  return out;
+}
+
 }  // namespace bytes

@@ -20,17 +20,6 @@ constexpr int64_t kTagHeaderSize = 10;
 // and a frame that claims more is damage or a bomb.
 constexpr size_t kLargestInflatedFrame = 1 << 20;
 
-// Undoes unsynchronisation: every 0xFF 0x00 pair was written for a lone 0xFF.
-std::string Resynchronise(std::string_view bytes) {
-  std::string out;
-  out.reserve(bytes.size());
-  for (size_t i = 0; i < bytes.size(); ++i) {
-    out += bytes[i];
-    if (static_cast<uint8_t>(bytes[i]) == 0xFF && i + 1 < bytes.size() && bytes[i + 1] == '\0') ++i;
-  }
-  return out;
-}
-
 using id3v2::Field;
 using id3v2::kFieldCount;
 using id3v2::kFieldFrames;
@@ -221,7 +210,7 @@ int AudioTagX::ReadId3v2Frame(BinaryStream& stream, int major, uint32_t framesEn
   if (grouped) body.remove_prefix(std::min<size_t>(1, body.size()));
   if (major == 4 && lengthIndicator) body.remove_prefix(std::min<size_t>(4, body.size()));
   std::string undone(body);
-  if (major == 4 && AudioTagX::GetBit(formatFlags, 1)) undone = Resynchronise(undone);
+  if (major == 4 && AudioTagX::GetBit(formatFlags, 1)) undone = bytes::Resynchronise(undone);
   if (compressed) {
     std::optional<std::string> inflated = Inflate(undone, kLargestInflatedFrame);
     if (!inflated) return AudioTagX::kCompressedFrame;
@@ -377,7 +366,7 @@ int AudioTagX::ReadId3v2(BinaryStream& stream, int major) {
     std::string tag = stream.Read(std::max<int64_t>(framesEnd, kTagHeaderSize));
     tag.resize(std::max<size_t>(tag.size(), kTagHeaderSize), '\0');
     BinaryStream frames(BinaryStream::InMemory{}, tag.substr(0, kTagHeaderSize) +
-                                                     Resynchronise(std::string_view(tag).substr(kTagHeaderSize)));
+                                                     bytes::Resynchronise(std::string_view(tag).substr(kTagHeaderSize)));
     result = WalkId3v2Frames(frames, major, flags, frames.Length());
   } else {
     result = WalkId3v2Frames(stream, major, flags, framesEnd);
@@ -402,7 +391,7 @@ int AudioTagX::ReadId3v2Tag(std::string tag) {
   if (size < 0) return kBadStructure;
   tag.resize(std::min<size_t>(tag.size(), kTagHeaderSize + static_cast<size_t>(size)));
   if (major != 4 && GetBit(flags, 7))
-    tag = tag.substr(0, kTagHeaderSize) + Resynchronise(std::string_view(tag).substr(kTagHeaderSize));
+    tag = tag.substr(0, kTagHeaderSize) + bytes::Resynchronise(std::string_view(tag).substr(kTagHeaderSize));
   id3v2FieldsSet_ = 0;
   id3v2PlainComment_ = false;
   BinaryStream frames(BinaryStream::InMemory{}, std::move(tag));

@@ -401,3 +401,36 @@ int AudioTagX::Read_AAC(BinaryStream& stream) {
   }
   return kDone;
 }
+
+// covr holds one data atom per picture, of class 13 (JPEG) or 14 (PNG); the
+// first that fits is the cover, as players take it.
+std::optional<AudioTagX::Picture> AudioTagX::ReadMp4Picture(BinaryStream& stream, size_t maxBytes) {
+  const int64_t fileEnd = stream.Length();
+  for (int64_t at = 0; at + 8 <= fileEnd;) {
+    std::optional<Box> box = ReadBox(stream, at, fileEnd, true);
+    if (!box) return std::nullopt;
+    at = box->End();
+    if (!text::EqualsIgnoringCase(box->type, "moov")) continue;
+    std::optional<Box> ilst = FindItemList(stream, *box);
+    if (!ilst) return std::nullopt;
+    std::optional<Box> covr = FindChild(stream, ilst->Body(), ilst->End(), "covr");
+    if (!covr) return std::nullopt;
+    for (int64_t item = covr->Body(); item < covr->End();) {
+      std::optional<Box> data = ReadBox(stream, item, covr->End());
+      if (!data) return std::nullopt;
+      item = data->End();
+      if (data->type != "data" || data->size < kDataHeaderSize) continue;
+      const int64_t length = data->size - kDataHeaderSize;
+      if (static_cast<uint64_t>(length) > maxBytes) continue;
+      stream.SetPosition(data->start + 8);
+      const uint32_t dataClass = stream.ReadUInt32() & 0xFFFFFF;
+      stream.SetPosition(data->start + kDataHeaderSize);
+      std::string image = stream.Read(length);
+      if (static_cast<int64_t>(image.size()) != length) return std::nullopt;
+      if (dataClass == 13 || image.substr(0, 3) == "\xFF\xD8\xFF") return Picture{"image/jpeg", std::move(image)};
+      if (dataClass == 14 || image.substr(0, 4) == "\x89PNG") return Picture{"image/png", std::move(image)};
+    }
+    return std::nullopt;
+  }
+  return std::nullopt;
+}

@@ -172,3 +172,49 @@ TEST(Encoders, WavAndAiffGiveTheirTagsAndLength) {
     EXPECT_EQ(tag.Read(files.Write(cut)), AudioTagX::kNoSync) << cut.substr(0, 4);
   }
 }
+
+// Album art as ffmpeg and mutagen embed it: the front cover is handed out
+// whatever comes before it, as its bytes, and nothing for a song without one
+// or with only a picture larger than asked for.
+TEST(Encoders, EmbeddedPicturesAreHandedOutFrontCoverFirst) {
+  TempFiles files;
+  const std::string jpeg = files.Path("front.jpg"), png = files.Path("back.png");
+  ASSERT_EQ(RunCommand("ffmpeg -nostdin -loglevel error -y -f lavfi -i color=red:s=16x16 -frames:v 1 " +
+                       Quoted(jpeg) + " && ffmpeg -nostdin -loglevel error -y -f lavfi -i color=blue:s=16x16 "
+                       "-frames:v 1 " + Quoted(png) + " 2>&1").status, 0);
+  const std::string front = FileContents(jpeg), back = FileContents(png);
+  // mutagen: a back cover (PNG) first, then the front cover (JPEG).
+  const std::string apic =
+      "/usr/bin/python3 -c \"import sys; from mutagen.id3 import ID3, APIC; t = ID3(); "
+      "t.add(APIC(encoding=1, mime='image/png', type=4, desc='back', data=open(sys.argv[2], 'rb').read())); "
+      "t.add(APIC(encoding=3, mime='image/jpeg', type=3, desc='front', data=open(sys.argv[3], 'rb').read())); "
+      "t.save(sys.argv[1], v2_version=int(sys.argv[4]))\" $OUT " + Quoted(png) + " " + Quoted(jpeg);
+  const std::string covr =
+      "/usr/bin/python3 -c \"import sys; from mutagen.mp4 import MP4, MP4Cover; f = MP4(sys.argv[1]); "
+      "f['covr'] = [MP4Cover(open(sys.argv[2], 'rb').read(), MP4Cover.FORMAT_PNG)]; f.save()\" $OUT " + Quoted(png);
+  const struct {
+    const char* name;
+    std::string command;
+    const std::string* picture;  // nullptr: none
+    const char* mimeType;
+  } made[] = {
+      {"mutagen23.mp3", kTone + "-c:a libmp3lame -b:a 64k $OUT && " + apic + " 3", &front, "image/jpeg"},
+      {"mutagen24.mp3", kTone + "-c:a libmp3lame -b:a 64k $OUT && " + apic + " 4", &front, "image/jpeg"},
+      {"ffmpeg.mp3", kTone + "-i " + Quoted(jpeg) + " -map 0 -map 1 -c:a libmp3lame -b:a 64k -c:v copy "
+       "-id3v2_version 3 -metadata:s:v comment='Cover (front)' $OUT", &front, "image/jpeg"},
+      {"mutagen.m4a", kTone + "-c:a aac -b:a 96k $OUT && " + covr, &back, "image/png"},
+      {"none.mp3", kTone + "-c:a libmp3lame -b:a 64k $OUT", nullptr, ""},
+  };
+  for (const auto& m : made) {
+    SCOPED_TRACE(m.name);
+    const std::string path = files.Path(m.name);
+    CommandRun run = RunMaking(m.command, path);
+    ASSERT_EQ(run.status, 0) << run.out;
+    const std::optional<AudioTagX::Picture> picture = AudioTagX::ReadPicture(path);
+    ASSERT_EQ(picture.has_value(), m.picture != nullptr);
+    if (!picture) continue;
+    EXPECT_EQ(picture->mimeType, m.mimeType);
+    EXPECT_TRUE(picture->data == *m.picture);
+    EXPECT_FALSE(AudioTagX::ReadPicture(path, 10)) << "pictures larger than asked for";
+  }
+}
