@@ -65,7 +65,7 @@ int List(const QStringList& volumes) {
     return 1;
   }
   const library::IpodSongs ipodSongs(QFile::encodeName(*ipod).toStdString());
-  for (const library::IpodSong& song : ipodSongs.All()) Print(song);
+  ipodSongs.ForEach(Print);
   for (const library::IpodPlaylist& playlist : ipodSongs.Playlists()) {
     std::string line = "{\"playlist\": " + JsonString(playlist.name) + ", \"master\": " +
                        (playlist.master ? "true" : "false") + ", \"podcasts\": " +

@@ -80,18 +80,22 @@ uint32_t IpodSong::Number(std::string_view name) const {
   return static_cast<uint32_t>(value);
 }
 
-IpodSongs::IpodSongs(std::string root) : root_(std::move(root)), library_(ReadIpodLibrary(root_)) {
-  if (!library_) return;
-  for (size_t i = 0; i < library_->tracks.size(); ++i)
-    trackByKey_.emplace(LocationKey(library_->tracks[i].location), i);
-}
+IpodSongs::IpodSongs(std::string root) : root_(std::move(root)), library_(ReadIpodLibrary(root_)) {}
 
 IpodSong IpodSongs::Describe(const std::string& path) const {
+  if (library_ && trackByKey_.empty()) {
+    for (size_t i = 0; i < library_->tracks.size(); ++i)
+      trackByKey_.emplace(LocationKey(library_->tracks[i].location), i);
+  }
   const Track* track = nullptr;
-  if (path.size() > root_.size() && path.compare(0, root_.size(), root_) == 0) {
+  if (library_ && path.size() > root_.size() && path.compare(0, root_.size(), root_) == 0) {
     const auto found = trackByKey_.find(LocationKey(std::string_view(path).substr(root_.size())));
     if (found != trackByKey_.end()) track = &library_->tracks[found->second];
   }
+  return Describe(path, track);
+}
+
+IpodSong IpodSongs::Describe(const std::string& path, const Track* track) const {
   AudioTagX tag;
   tag.Read(path);
   const Track none;
@@ -141,18 +145,30 @@ std::string IpodSongs::PathOf(const Track& track, const std::unordered_map<std::
   return file != files.end() ? file->second : ResolveLocation(root_, track.location);
 }
 
-std::vector<IpodSong> IpodSongs::All() const {
+void IpodSongs::ForEach(const std::function<void(const IpodSong&)>& each) const {
   const std::vector<std::pair<std::string, std::string>>& listed = MusicFiles();
-  std::unordered_map<std::string, std::string> files(listed.begin(), listed.end());
-  std::vector<IpodSong> songs;
+  // Files by key, and whether the library named them.
+  std::unordered_map<std::string_view, std::pair<const std::string*, bool>> files;
+  files.reserve(listed.size());
+  for (const auto& [key, path] : listed) files.emplace(key, std::make_pair(&path, false));
   if (library_) {
     for (const Track& track : library_->tracks) {
-      songs.push_back(Describe(PathOf(track, files)));
-      files.erase(LocationKey(track.location));
+      const auto file = files.find(LocationKey(track.location));
+      if (file != files.end() && !file->second.second) {
+        file->second.second = true;
+        each(Describe(*file->second.first, &track));
+      } else {
+        each(Describe(ResolveLocation(root_, track.location), &track));
+      }
     }
   }
   for (const auto& [key, path] : listed)
-    if (files.count(key)) songs.push_back(Describe(path));
+    if (!files.at(key).second) each(Describe(path, nullptr));
+}
+
+std::vector<IpodSong> IpodSongs::All() const {
+  std::vector<IpodSong> songs;
+  ForEach([&songs](const IpodSong& song) { songs.push_back(song); });
   return songs;
 }
 

@@ -4,6 +4,7 @@
 // per song that the command line lists and the export names its copies by.
 #pragma once
 
+#include <functional>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -56,8 +57,10 @@ public:
   // The song file at path (under the root), its tags read now.
   IpodSong Describe(const std::string& path) const;
   // Every song: the library's tracks in its order, then the files under the
-  // music folders that it does not list, in name order.
+  // music folders that it does not list, in name order. ForEach hands them
+  // out one by one, without holding them all.
   std::vector<IpodSong> All() const;
+  void ForEach(const std::function<void(const IpodSong&)>& each) const;
   // The playlists, their songs named by the paths All gives.
   std::vector<IpodPlaylist> Playlists() const;
 
@@ -65,11 +68,13 @@ private:
   // The files under the music folders, by location key, in name order;
   // listed once, on first use.
   const std::vector<std::pair<std::string, std::string>>& MusicFiles() const;
+  IpodSong Describe(const std::string& path, const Track* track) const;
   std::string PathOf(const Track& track, const std::unordered_map<std::string, std::string>& files) const;
 
   std::string root_;
   std::optional<Library> library_;
-  std::unordered_map<std::string, size_t> trackByKey_;  // location key -> index in library_->tracks
+  // Location key -> index in library_->tracks, made on the first Describe.
+  mutable std::unordered_map<std::string, size_t> trackByKey_;
   mutable std::optional<std::vector<std::pair<std::string, std::string>>> musicFiles_;
 };
 
