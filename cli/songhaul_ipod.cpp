@@ -1,11 +1,16 @@
 // songhaul-ipod list [--volume DIR]...: what an iPod holds, as JSON lines.
+// songhaul-ipod export --to DIR ...: the iPod's songs as a music library.
 // Finds iPods as the program does (mounted volumes whose root holds
 // iPod_Control, and the folders given), takes the one named first with
 // --volume or else the first found, and prints one object per song (its
 // path and fields, null where unknown, each with where it came from: the
 // song's own tags first, the iPod's library for what they leave empty) and
 // then one object per playlist (its name and its songs' paths in order).
+#include <signal.h>
+#include <unistd.h>
+
 #include <QCoreApplication>
+#include <QElapsedTimer>
 #include <QDir>
 #include <QStorageInfo>
 #include <QStringList>
@@ -14,12 +19,13 @@
 #include <string>
 #include <vector>
 
+#include "exporter.h"
 #include "ipod_songs.h"
 #include "record_json.h"
 
 namespace {
 
-constexpr char kUsage[] =
+const std::string kUsage = std::string() +
     "Usage: songhaul-ipod list [--volume DIR]...\n"
     "  Prints what the iPod holds as JSON, one object a line: one for every song\n"
     "  (path, title, artist, album, albumArtist, genre, composer, track, tracks,\n"
@@ -27,7 +33,19 @@ constexpr char kUsage[] =
     "  where unknown; \"sources\" says for each whether it came from the song's own\n"
     "  \"tags\" or the iPod's \"library\"), then one for every playlist (its name and\n"
     "  its songs' paths in order). The iPod is the first one named with --volume\n"
-    "  (a folder holding iPod_Control), else the first mounted one found.\n";
+    "  (a folder holding iPod_Control), else the first mounted one found.\n"
+    "\n"
+    "Usage: songhaul-ipod export --to DIR [--volume DIR] [--names TEMPLATE]\n"
+    "                            [--no-playlists] [--dry-run] [--json]\n"
+    "  Copies every song of the iPod into DIR under readable names, by default\n"
+    "  " + exporting::kDefaultTemplate.toStdString() + " (podcasts and audiobooks\n"
+    "  under Podcasts/ and Audiobooks/), with each album's cover where its songs\n"
+    "  carry one and each playlist as an .m3u8 file. A song already there (same\n"
+    "  name and content) is skipped; nothing is overwritten: another file of the\n"
+    "  same name makes the copy \"NAME (2)\". --dry-run prints what would be copied\n"
+    "  where; --json prints one object per song (source, target, outcome). Exit\n"
+    "  status 0 only when every song was copied or already there.\n"
+    "  TEMPLATE fields: " + exporting::kTemplateHelp + "\n";
 
 bool IsIpod(const QString& root) { return QFileInfo::exists(QDir(root).filePath("iPod_Control")); }
 
@@ -82,27 +100,160 @@ int List(const QStringList& volumes) {
   return 0;
 }
 
+struct ExportArguments {
+  exporting::Options options;
+  bool dryRun = false;
+  bool json = false;
+};
+
+std::atomic<exporting::Exporter*> gRunning{nullptr};
+
+extern "C" void StopOnInterrupt(int) {
+  if (exporting::Exporter* exporter = gRunning.load()) exporter->Cancel();
+}
+
+std::string Utf8(const QString& text) { return text.toStdString(); }
+
+void PrintOutcome(const exporting::PlannedCopy& copy, const char* outcome, const QString& error) {
+  std::string line = "{\"source\": " + JsonString(Utf8(copy.source)) + ", \"target\": " +
+                     JsonString(Utf8(copy.target)) + ", \"outcome\": \"" + outcome + "\"";
+  if (!error.isEmpty()) line += ", \"error\": " + JsonString(Utf8(error));
+  std::fputs((line + "}\n").c_str(), stdout);
+}
+
+std::string Megabytes(qint64 bytes) { return QString::number(bytes / 1e6, 'f', 1).toStdString() + " MB"; }
+
+int Export(const QStringList& volumes, const ExportArguments& arguments) {
+  const std::optional<QString> ipod = ChooseIpod(volumes);
+  if (!ipod) {
+    std::fprintf(stderr, "songhaul-ipod: no iPod found%s\n",
+                 volumes.isEmpty() ? " (none is mounted; name one with --volume DIR)" : " in the folders given");
+    return 1;
+  }
+  const library::IpodSongs ipodSongs(QFile::encodeName(*ipod).toStdString());
+  const std::vector<library::IpodSong> songs = ipodSongs.All();
+  const exporting::Plan plan = exporting::PlanExport(songs, ipodSongs.Playlists(), arguments.options);
+  if (arguments.dryRun) {
+    for (const exporting::PlannedCopy& copy : plan.copies) {
+      if (arguments.json)
+        PrintOutcome(copy, copy.alreadyThere ? "already there" : "would copy", {});
+      else
+        std::printf("%s %s -> %s\n", copy.alreadyThere ? "there" : "copy ", Utf8(copy.source).c_str(),
+                    Utf8(copy.target).c_str());
+    }
+    if (!arguments.json)
+      for (const exporting::PlannedPlaylist& playlist : plan.playlists)
+        std::printf("%s %s\n", playlist.alreadyThere ? "there" : "list ", Utf8(playlist.target).c_str());
+    std::fprintf(stderr, "songhaul-ipod: %d songs to copy (%s), %d already there, %s free\n", plan.toCopy,
+                 Megabytes(plan.bytesToCopy).c_str(), plan.alreadyThere,
+                 plan.freeBytes < 0 ? "unknown" : Megabytes(plan.freeBytes).c_str());
+    return plan.Fits() ? 0 : 1;
+  }
+  if (!plan.Fits()) {
+    std::fprintf(stderr, "songhaul-ipod: %s needs %s and has %s free; nothing was copied\n",
+                 qPrintable(arguments.options.folder), Megabytes(plan.bytesToCopy).c_str(),
+                 Megabytes(plan.freeBytes).c_str());
+    return 1;
+  }
+
+  exporting::Exporter exporter(plan);
+  SongCopier& copier = exporter.Copier();
+  // A progress line on a terminal only: songs and megabytes done, the rate
+  // and the time left.
+  QElapsedTimer clock;
+  clock.start();
+  const bool terminal = isatty(STDERR_FILENO) && !arguments.json;
+  int songsDone = 0;
+  QObject::connect(&copier, &SongCopier::fileDone, [&](int) { ++songsDone; });
+  if (terminal) {
+    QObject::connect(&copier, &SongCopier::progress, [&](qint64 done, qint64 total, int) {
+      const double seconds = clock.elapsed() / 1000.0;
+      const double rate = seconds > 0 ? done / seconds : 0;
+      const qint64 left = rate > 0 ? static_cast<qint64>((total - done) / rate) : -1;
+      std::fprintf(stderr, "\r%d/%lld songs, %s of %s, %.1f MB/s, %s left   ", songsDone,
+                   static_cast<long long>(copier.Jobs().size()), Megabytes(done).c_str(), Megabytes(total).c_str(),
+                   rate / 1e6, left < 0 ? "?" : QStringLiteral("%1:%2").arg(left / 60).arg(left % 60, 2, 10, QChar('0')).toUtf8().constData());
+    });
+  }
+  struct sigaction interrupt {};
+  interrupt.sa_handler = StopOnInterrupt;
+  sigemptyset(&interrupt.sa_mask);
+  gRunning = &exporter;
+  sigaction(SIGINT, &interrupt, nullptr);
+  sigaction(SIGTERM, &interrupt, nullptr);
+  exporter.Run();
+  gRunning = nullptr;
+  if (terminal) std::fputs("\n", stderr);
+
+  const exporting::Summary summary = exporter.Result();
+  QList<const char*> outcomes(plan.copies.size(), "already there");
+  QList<QString> errors(plan.copies.size());
+  for (qsizetype job = 0; job < exporter.JobCopies().size(); ++job) {
+    const CopyOutcome& outcome = copier.Outcomes()[job];
+    const qsizetype copy = exporter.JobCopies()[job];
+    outcomes[copy] = outcome.result == CopyOutcome::kCopied  ? "copied"
+                     : outcome.result == CopyOutcome::kFailed ? "failed"
+                                                              : "not tried";
+    errors[copy] = outcome.error;
+  }
+  for (qsizetype i = 0; i < plan.copies.size(); ++i) {
+    if (arguments.json) PrintOutcome(plan.copies[i], outcomes[i], errors[i]);
+    if (!errors[i].isEmpty())
+      std::fprintf(stderr, "songhaul-ipod: %s: %s\n", Utf8(plan.copies[i].source).c_str(), Utf8(errors[i]).c_str());
+  }
+  // Then the covers and playlists that could not be written.
+  for (qsizetype i = copier.Summary().failures.size(); i < summary.failures.size(); ++i)
+    std::fprintf(stderr, "songhaul-ipod: %s: %s\n", Utf8(summary.failures[i].first).c_str(),
+                 Utf8(summary.failures[i].second).c_str());
+  QString message = exporting::SummaryMessage(summary);
+  message = message.left(message.indexOf("\n\n"));  // the failures were listed above
+  std::fprintf(stderr, "songhaul-ipod: %s%s\n", Utf8(message).c_str(),
+               summary.notTried ? " Stopped before the end." : "");
+  if (summary.notTried) return 130;
+  return summary.Complete() ? 0 : 1;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
   QCoreApplication application(argc, argv);
   const QStringList arguments = QCoreApplication::arguments().mid(1);
   if (arguments.isEmpty() || arguments[0] == "--help" || arguments[0] == "-h") {
-    std::fputs(kUsage, arguments.isEmpty() ? stderr : stdout);
+    std::fputs(kUsage.c_str(), arguments.isEmpty() ? stderr : stdout);
     return arguments.isEmpty() ? 2 : 0;
   }
-  if (arguments[0] != "list") {
-    std::fprintf(stderr, "songhaul-ipod: %s is not a command\n%s", qPrintable(arguments[0]), kUsage);
+  const QString command = arguments[0];
+  if (command != "list" && command != "export") {
+    std::fprintf(stderr, "songhaul-ipod: %s is not a command\n%s", qPrintable(command), kUsage.c_str());
     return 2;
   }
   QStringList volumes;
+  ExportArguments exportArguments;
   for (qsizetype i = 1; i < arguments.size(); ++i) {
-    if (arguments[i] == "--volume" && i + 1 < arguments.size()) {
+    const QString& option = arguments[i];
+    const bool hasValue = i + 1 < arguments.size();
+    if (option == "--volume" && hasValue) {
       volumes.append(arguments[++i]);
+    } else if (command == "export" && option == "--to" && hasValue) {
+      exportArguments.options.folder = arguments[++i];
+    } else if (command == "export" && option == "--names" && hasValue) {
+      exportArguments.options.nameTemplate = arguments[++i];
+    } else if (command == "export" && option == "--no-playlists") {
+      exportArguments.options.playlists = false;
+    } else if (command == "export" && option == "--dry-run") {
+      exportArguments.dryRun = true;
+    } else if (command == "export" && option == "--json") {
+      exportArguments.json = true;
     } else {
-      std::fprintf(stderr, "songhaul-ipod: %s is not an option of list\n%s", qPrintable(arguments[i]), kUsage);
+      std::fprintf(stderr, "songhaul-ipod: %s is not an option of %s\n%s", qPrintable(option), qPrintable(command),
+                   kUsage.c_str());
       return 2;
     }
   }
-  return List(volumes);
+  if (command == "list") return List(volumes);
+  if (exportArguments.options.folder.isEmpty()) {
+    std::fprintf(stderr, "songhaul-ipod: export needs --to DIR\n%s", kUsage.c_str());
+    return 2;
+  }
+  return Export(volumes, exportArguments);
 }

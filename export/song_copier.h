@@ -1,12 +1,14 @@
-// SongCopier: copies song files off the iPod, for "Save file". It needs no
-// widget, so the window runs it on a thread of its own behind a progress
-// dialog, and the copy bench times the very same code.
+// SongCopier: copies song files off the iPod, for "Save file" and the
+// export. It needs no widget, so the windows run it on a thread of its own
+// behind a progress dialog, and the benches time the very same code.
 //
 // A copy is written so that a failure never costs the user a file: into a
 // folder, a name that is taken gets the next free one ("ABCD 2.mp3") and an
 // existing file is never opened; onto a chosen file (which the user agreed to
 // replace), the copy is written beside it and renamed over it only once it is
-// whole. A copy that fails or is cancelled leaves nothing behind.
+// whole; as a new file (the export), it takes exactly the name given, never
+// one that exists, and keeps the song's modification time. A copy that
+// fails or is cancelled leaves nothing behind.
 #pragma once
 
 #include <QElapsedTimer>
@@ -21,6 +23,9 @@ struct CopyJob {
   // otherwise the file to write, replacing any file of that name.
   QString target;
   bool intoFolder = true;
+  // The export: target is a new file, made with any missing folders above
+  // it; a file of that name makes the copy fail rather than be replaced.
+  bool newFile = false;
 };
 
 struct CopyOutcome {
@@ -90,6 +95,11 @@ private:
   QElapsedTimer sinceReport_;
   std::atomic<bool> cancelled_{false};
 };
+
+// Writes bytes as a new file at path, whole or not at all, never over an
+// existing file (a cover or a playlist beside the songs); false with the
+// reason in why.
+bool WriteNewFile(const QString& path, const QByteArray& bytes, QString* why);
 
 // The message after a copy of any number of rows other than one: the number
 // copied followed by " files copied", then how many could not be copied and

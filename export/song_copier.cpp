@@ -66,6 +66,29 @@ bool RenameNoReplace(const QString& from, const QString& to) {
 
 }  // namespace
 
+bool WriteNewFile(const QString& path, const QByteArray& bytes, QString* why) {
+  QString written;
+  const int out = CreateTemporary(QFileInfo(path).dir(), written);
+  if (out < 0) {
+    *why = Reason(errno);
+    return false;
+  }
+  QString error;
+  for (qsizetype done = 0; done < bytes.size() && error.isEmpty();) {
+    const ssize_t part = ::write(out, bytes.constData() + done, bytes.size() - done);
+    if (part < 0 && errno != EINTR) error = Reason(errno);
+    if (part > 0) done += part;
+  }
+  if (error.isEmpty() && ::fsync(out) != 0) error = Reason(errno);
+  if (::close(out) != 0 && error.isEmpty()) error = Reason(errno);
+  if (error.isEmpty() && !RenameNoReplace(written, path))
+    error = errno == EEXIST ? QStringLiteral("a file of its name is there") : Reason(errno);
+  if (error.isEmpty()) return true;
+  ::unlink(Native(written).constData());
+  *why = error;
+  return false;
+}
+
 SongCopier::SongCopier(QList<CopyJob> jobs) : jobs_(std::move(jobs)) {}
 
 QString SongCopier::NumberedName(const QString& name, int number) {
@@ -125,11 +148,13 @@ CopyOutcome SongCopier::CopyOne(const CopyJob& job) {
   QString target = job.target;
   struct stat replaced {};
   bool replacing = false;
-  if (!job.intoFolder) {
+  if (job.newFile && !QDir().mkpath(QFileInfo(target).path()))
+    return fail(QStringLiteral("its folder cannot be made"));
+  if (!job.intoFolder && !job.newFile) {
     if (const QString lies = QFileInfo(target).canonicalFilePath(); !lies.isEmpty()) target = lies;
     replacing = ::stat(Native(target).constData(), &replaced) == 0 && S_ISREG(replaced.st_mode);
   }
-  const QDir folder = job.intoFolder ? QDir(job.target) : QFileInfo(target).dir();
+  const QDir folder = job.intoFolder && !job.newFile ? QDir(job.target) : QFileInfo(target).dir();
   QString written;
   const int out = CreateTemporary(folder, written);
   if (out < 0) return fail(Reason(errno));
@@ -148,13 +173,20 @@ CopyOutcome SongCopier::CopyOne(const CopyJob& job) {
       (copied != status.st_size || ::fstat(in, &after) != 0 || after.st_size != status.st_size ||
        after.st_mtim.tv_sec != status.st_mtim.tv_sec || after.st_mtim.tv_nsec != status.st_mtim.tv_nsec))
     error = QStringLiteral("it changed while it was copied");
+  if (error.isEmpty() && job.newFile) {
+    const struct timespec times[2] = {status.st_atim, status.st_mtim};
+    ::futimens(out, times);
+  }
   if (error.isEmpty() && ::fsync(out) != 0) error = Reason(errno);
   if (::close(out) != 0 && error.isEmpty()) error = Reason(errno);
   // Read once: a cancel that comes after this point is too late for this file.
   const bool cancelled = cancelled_;
   QString copy = target;
   if (error.isEmpty() && !cancelled) {
-    if (job.intoFolder) {
+    if (job.newFile) {
+      if (!RenameNoReplace(written, target))
+        error = errno == EEXIST ? QStringLiteral("a file of its name appeared meanwhile") : Reason(errno);
+    } else if (job.intoFolder) {
       // Into a folder the copy takes the first free name, and never an
       // existing file's.
       const QString name = QFileInfo(job.source).fileName();

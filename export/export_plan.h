@@ -1,0 +1,97 @@
+// The export's plan: where each song goes in the target folder, by a name
+// template over its fields, which songs are already there, the album covers
+// and the playlists to write, and whether they fit. Needs no widget; the
+// export window and songhaul-ipod export both plan with it, and the exporter
+// (exporter.h) carries a plan out.
+#pragma once
+
+#include <QList>
+#include <QString>
+#include <QStringList>
+#include <vector>
+
+#include "ipod_songs.h"
+
+namespace exporting {
+
+// {albumartist} the album artist, else the artist, else "Unknown Artist";
+// {artist} the artist, else "Unknown Artist"; {album}, else "Unknown
+// Album"; {title}, else the iPod's file name; {track}, {track:02} the track
+// number (two digits); {disc} the disc number; {disc-} "2-" on albums of
+// more than one disc, else nothing; {year}; {genre}; {composer}; {ipodname}
+// the iPod's file name without its extension; {ext} its extension. A "/"
+// in the template makes a folder.
+inline const QString kDefaultTemplate = QStringLiteral("{albumartist}/{album}/{disc-}{track:02} {title}.{ext}");
+// The templates offered, the default first, each with its label.
+struct NamedTemplate {
+  const char* label;
+  const char* text;
+};
+extern const NamedTemplate kTemplates[4];
+// What the template fields mean, for --help and the window's tooltip.
+extern const char kTemplateHelp[];
+
+struct Options {
+  QString folder;  // the target folder
+  QString nameTemplate = kDefaultTemplate;
+  bool playlists = true;
+  // Podcasts and audiobooks go under "Podcasts" and "Audiobooks".
+  bool kindFolders = true;
+};
+
+// A name part safe on the target and on FAT and NTFS: / \ : * ? " < > | and
+// control characters become "_", as do a trailing dot or space; an empty
+// part, "." and ".." become "_"; at most 255 bytes of UTF-8, cut on a
+// character boundary, the extension (after the last dot) kept when
+// keepExtension is set.
+QString SafeNamePart(const QString& part, bool keepExtension);
+
+// The path, relative to the target folder, that the template gives a song:
+// each part made safe, and the kind folder in front when options ask.
+QString TargetName(const library::IpodSong& song, const Options& options);
+
+// Whether two files have the same content, judged cheaply: the same size,
+// then the same first and last megabyte.
+bool SameContent(const QString& a, const QString& b);
+
+struct PlannedCopy {
+  QString source;
+  QString target;  // absolute
+  qint64 size = 0;
+  bool alreadyThere = false;  // a file of the same content has the name
+};
+
+struct PlannedCover {
+  QString folder;       // the album's folder
+  QStringList sources;  // the album's songs, in order, to take a picture from
+};
+
+struct PlannedPlaylist {
+  QString name;
+  QString target;  // absolute path of the .m3u8 file
+  QString text;    // its whole content
+  bool alreadyThere = false;  // a file of this content has the name
+};
+
+struct Plan {
+  QList<PlannedCopy> copies;  // one per song, in order
+  QList<PlannedCover> covers;
+  QList<PlannedPlaylist> playlists;
+  qint64 bytesToCopy = 0;
+  qint64 bytesTotal = 0;
+  int alreadyThere = 0;
+  int toCopy = 0;
+  qint64 freeBytes = -1;  // on the target's file system; -1 when unknown
+  bool Fits() const { return freeBytes < 0 || bytesToCopy <= freeBytes; }
+};
+
+// Plans the export of songs (with the iPod's playlists, as far as they name
+// them) into options.folder. A name that another song of the export, or a
+// file of other content, holds gets " (2)", " (3)" and so on; names that
+// differ only in letter case count as one, since the songs often move on to
+// a FAT or NTFS disk next. Reads nothing but the sizes and, where a name is
+// taken by a file of the same size, the ends of both files.
+Plan PlanExport(const std::vector<library::IpodSong>& songs, const std::vector<library::IpodPlaylist>& playlists,
+                const Options& options);
+
+}  // namespace exporting

@@ -1,0 +1,99 @@
+#include "exporter.h"
+
+#include <QDir>
+#include <QFileInfo>
+
+#include "audio_tag.h"
+#include "lossless_text.h"
+
+namespace exporting {
+
+Exporter::Exporter(Plan plan) : plan_(std::move(plan)) {
+  QList<CopyJob> jobs;
+  for (qsizetype i = 0; i < plan_.copies.size(); ++i) {
+    if (plan_.copies[i].alreadyThere) continue;
+    CopyJob job;
+    job.source = plan_.copies[i].source;
+    job.target = plan_.copies[i].target;
+    job.intoFolder = false;
+    job.newFile = true;
+    jobs.append(job);
+    jobCopies_.append(i);
+  }
+  copier_ = std::make_unique<SongCopier>(jobs);
+}
+
+void Exporter::Run() {
+  copier_->Run();
+  summary_ = {};
+  summary_.alreadyThere = plan_.alreadyThere;
+  const CopySummary copied = copier_->Summary();
+  summary_.copied = copied.copied;
+  summary_.notTried = copied.notTried;
+  summary_.failures = copied.failures;
+  if (copier_->Cancelled()) return;
+  WriteCovers();
+  WritePlaylists();
+}
+
+// A folder that has a cover keeps it; otherwise the first picture its songs
+// carry becomes cover.jpg or cover.png.
+void Exporter::WriteCovers() {
+  for (const PlannedCover& cover : plan_.covers) {
+    const QDir folder(cover.folder);
+    if (!folder.exists() ||
+        !folder.entryList({"cover.jpg", "cover.png", "cover.jpeg", "folder.jpg"}, QDir::Files | QDir::Hidden).isEmpty())
+      continue;
+    for (const QString& source : cover.sources) {
+      const std::optional<AudioTagX::Picture> picture = AudioTagX::ReadPicture(BytesFromText(source).toStdString());
+      if (!picture) continue;
+      const QString name = picture->mimeType == "image/png" ? "cover.png" : "cover.jpg";
+      QString why;
+      if (WriteNewFile(folder.filePath(name), QByteArray::fromStdString(picture->data), &why))
+        ++summary_.covers;
+      else
+        summary_.failures.append({folder.filePath(name), why});
+      break;
+    }
+  }
+}
+
+void Exporter::WritePlaylists() {
+  for (const PlannedPlaylist& playlist : plan_.playlists) {
+    if (playlist.alreadyThere) continue;
+    QString why;
+    if (WriteNewFile(playlist.target, playlist.text.toUtf8(), &why))
+      ++summary_.playlists;
+    else
+      summary_.failures.append({QFileInfo(playlist.target).fileName(), why});
+  }
+}
+
+QString SummaryMessage(const Summary& summary) {
+  constexpr int kListed = 10;  // more would make a box taller than the screen
+  QString text = QStringLiteral("%1 %2 copied, %3 already there")
+                     .arg(summary.copied)
+                     .arg(summary.copied == 1 ? "song" : "songs")
+                     .arg(summary.alreadyThere);
+  if (summary.covers || summary.playlists)
+    text += QStringLiteral("; %1 album %2 and %3 %4 written")
+                .arg(summary.covers)
+                .arg(summary.covers == 1 ? "cover" : "covers")
+                .arg(summary.playlists)
+                .arg(summary.playlists == 1 ? "playlist" : "playlists");
+  text += '.';
+  const qsizetype failed = summary.failures.size();
+  if (failed) {
+    text += QStringLiteral("\n\n%1 could not be written:").arg(failed);
+    for (qsizetype i = 0; i < std::min<qsizetype>(failed, kListed); ++i)
+      text += QStringLiteral("\n%1: %2").arg(summary.failures[i].first, summary.failures[i].second);
+    if (failed > kListed) text += QStringLiteral("\nand %1 more").arg(failed - kListed);
+  }
+  if (summary.notTried)
+    text += QStringLiteral("\n\nCancelled: %1 %2 not copied.")
+                .arg(summary.notTried)
+                .arg(summary.notTried == 1 ? "song was" : "songs were");
+  return text;
+}
+
+}  // namespace exporting

@@ -1,0 +1,62 @@
+// Exporter: carries out an export plan (export_plan.h) on the calling thread:
+// the songs through the same copier as "Save file", then each album's cover
+// where its folder has none, then the playlists. Needs no widget; the export
+// window runs it on a thread of its own, songhaul-ipod export on its main one.
+#pragma once
+
+#include <QList>
+#include <QObject>
+#include <QString>
+#include <atomic>
+#include <memory>
+
+#include "export_plan.h"
+#include "song_copier.h"
+
+namespace exporting {
+
+struct Summary {
+  int copied = 0;
+  int alreadyThere = 0;
+  int notTried = 0;  // left over by a cancel
+  int covers = 0;
+  int playlists = 0;
+  // What could not be written, and why, in order.
+  QList<std::pair<QString, QString>> failures;
+  bool Complete() const { return failures.isEmpty() && notTried == 0; }
+};
+
+class Exporter : public QObject {
+  Q_OBJECT
+public:
+  explicit Exporter(Plan plan);
+
+  const Plan& ThePlan() const { return plan_; }
+  // The copier of the songs to copy: jobs in plan order, the songs already
+  // there left out.
+  SongCopier& Copier() { return *copier_; }
+  // Which plan entry each copier job is.
+  const QList<qsizetype>& JobCopies() const { return jobCopies_; }
+
+  void Run();
+  // Safe from any thread (and from a signal handler): stops within one
+  // block, and writes no covers or playlists after.
+  void Cancel() { copier_->Cancel(); }
+
+  Summary Result() const { return summary_; }
+
+private:
+  void WriteCovers();
+  void WritePlaylists();
+
+  Plan plan_;
+  QList<qsizetype> jobCopies_;
+  std::unique_ptr<SongCopier> copier_;
+  Summary summary_;
+};
+
+// The message after an export: what was copied, what was there already,
+// what failed and why, and what a cancel left out.
+QString SummaryMessage(const Summary& summary);
+
+}  // namespace exporting

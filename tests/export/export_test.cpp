@@ -1,0 +1,261 @@
+// The export: names from the template, what a second export skips, clashes,
+// covers, playlists, a full target, a cancel, and songhaul-ipod export as a
+// user runs it, on iPods whose library libgpod wrote.
+#include <gtest/gtest.h>
+#include <sys/mount.h>
+#include <sys/stat.h>
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <filesystem>
+#include <string>
+
+#include "export_plan.h"
+#include "exporter.h"
+#include "test_files.h"
+
+using namespace testfiles;
+namespace fs = std::filesystem;
+
+namespace {
+
+library::IpodSong Song(const std::string& path, std::vector<std::pair<const char*, std::string>> given) {
+  library::IpodSong song;
+  song.path = path;
+  for (const char* name : library::kSongFieldNames) {
+    library::SongField field{name, {}, false, library::Source::kNone};
+    for (const auto& [key, value] : given)
+      if (std::string(key) == name) field = {name, value, false, library::Source::kTags};
+    song.fields.push_back(field);
+  }
+  return song;
+}
+
+QString Q(const std::string& text) { return QString::fromStdString(text); }
+
+// Lines of a playlist that name songs.
+std::vector<std::string> Entries(const std::string& playlist) {
+  std::vector<std::string> entries;
+  for (const std::string& line : Lines(FileContents(playlist)))
+    if (!line.empty() && line[0] != '#') entries.push_back(line);
+  return entries;
+}
+
+std::vector<std::string> FilesUnder(const std::string& folder) {
+  std::vector<std::string> found;
+  for (const auto& entry : fs::recursive_directory_iterator(folder))
+    if (entry.is_regular_file()) found.push_back(fs::relative(entry.path(), folder).string());
+  std::sort(found.begin(), found.end());
+  return found;
+}
+
+// An iPod with four songs and a library: two of one album carrying a cover
+// (the second with its tags stripped, named by the library only), one whose
+// disc number only the library knows, one podcast (the library says so, its
+// tags name it); a playlist repeating a song.
+std::string MakeIpod(TempFiles& files) {
+  const std::string root = files.Path("ipod");
+  const std::string music = root + "/iPod_Control/Music/F00/";
+  fs::create_directories(music);
+  fs::create_directories(root + "/iPod_Control/iTunes");
+  const std::string jpeg = files.Path("cover.jpg");
+  EXPECT_EQ(RunCommand("ffmpeg -nostdin -loglevel error -y -f lavfi -i color=red:s=16x16 -frames:v 1 " + Quoted(jpeg))
+                .status,
+            0);
+  fs::copy_file(DataFile("id3v2_3.mp3"), music + "AAAA.mp3");
+  fs::copy_file(DataFile("untagged.mp3"), music + "BBBB.mp3");
+  fs::copy_file(DataFile("id3v2_3_extras.mp3"), music + "CCCC.mp3");
+  fs::copy_file(DataFile("aac_ffmpeg.m4a"), music + "DDDD.m4a");
+  for (const char* song : {"AAAA.mp3", "BBBB.mp3"}) {
+    EXPECT_EQ(RunCommand("/usr/bin/python3 -c \"import sys; from mutagen.id3 import ID3, APIC; t = ID3(sys.argv[1]) "
+                         "if open(sys.argv[1], 'rb').read(3) == b'ID3' else ID3(); t.add(APIC(encoding=3, "
+                         "mime='image/jpeg', type=3, desc='', data=open(sys.argv[2], 'rb').read())); "
+                         "t.save(sys.argv[1])\" " + Quoted(music + song) + " " + Quoted(jpeg)).status,
+              0);
+  }
+  const std::string lines = files.Write(
+      "track\tCaf\xC3\xA9 \xC3\x9Cn\xC3\xAF" "code\tThe Testers\tFixtures\t\t\t\t\t:iPod_Control:Music:F00:AAAA.mp3\n"
+      "track\tWhat? Now: <Live>\tThe Testers\tFixtures\t\t\t\t\t:iPod_Control:Music:F00:BBBB.mp3\t9\n"
+      "track\tGr\xC3\xBC\xC3\x9F" "e\t\xC3\x86r\xC3\xB8 Quartet\tCaf\xC3\xA9 Sessions\t\t\t\t\t:iPod_Control:Music:F00:CCCC.mp3"
+      "\t7\t\t2\t2\n"
+      "track\tEpisode 1\tThe Show\tThe Show\t\t\t\t\t:iPod_Control:Music:F00:DDDD.m4a\t\t\t\t\t\t\t\t\t\t4\n"
+      "playlist\tRoad / Trip\t1\t0\t1\t3\n",
+      "tracks");
+  EXPECT_EQ(RunCommand(std::string(SONGHAUL_MAKE_ITUNESDB) + " " + Quoted(root + "/iPod_Control/iTunes/iTunesDB") +
+                       " < " + Quoted(lines))
+                .status,
+            0);
+  return root;
+}
+
+CommandRun ExportCommand(const std::string& arguments) {
+  return RunCommand(std::string(SONGHAUL_IPOD_TOOL) + " export " + arguments + " 2>&1");
+}
+
+}  // namespace
+
+TEST(ExportNames, TemplatesFallBackAndMakeEveryPartSafe) {
+  const exporting::Options defaults;
+  exporting::Options flat;
+  flat.nameTemplate = "{artist} - {title}.{ext}";
+  exporting::Options own;
+  own.nameTemplate = "{ipodname}.{ext}";
+  const std::string song = "/ipod/iPod_Control/Music/F00/ABCD.mp3";
+  const struct {
+    library::IpodSong song;
+    const exporting::Options& options;
+    const char* name;
+  } cases[] = {
+      {Song(song, {{"title", "Song"}, {"artist", "Band"}, {"album", "Album"}, {"track", "3"}}), defaults,
+       "Band/Album/03 Song.mp3"},
+      {Song(song, {{"title", "Song"}, {"artist", "Band"}, {"albumArtist", "Various"}, {"album", "Hits"},
+                   {"track", "12"}, {"disc", "2"}, {"discs", "2"}}),
+       defaults, "Various/Hits/2-12 Song.mp3"},
+      {Song(song, {{"title", "Song"}, {"album", "Album"}, {"disc", "1"}, {"discs", "1"}}), defaults,
+       "Unknown Artist/Album/Song.mp3"},
+      {Song(song, {}), defaults, "Unknown Artist/Unknown Album/ABCD.mp3"},
+      {Song(song, {{"title", "AC/DC: \"Live\" <1991>?*|"}, {"artist", "Band."}, {"album", " Spaced "}}), defaults,
+       "Band_/Spaced/AC_DC_ _Live_ _1991____.mp3"},
+      {Song(song, {{"title", "東京事変"}, {"artist", "Björk"}, {"album", "Homogenic"}, {"track", "1"}}), defaults,
+       "Björk/Homogenic/01 東京事変.mp3"},
+      {Song(song, {{"title", "Episode"}, {"artist", "Show"}, {"kind", "podcast"}}), flat,
+       "Podcasts/Show - Episode.mp3"},
+      {Song(song, {{"title", "Chapter"}, {"artist", "Reader"}, {"kind", "audiobook"}}), own,
+       "Audiobooks/ABCD.mp3"},
+      {Song(song, {{"title", "Song"}, {"artist", "Band"}}), own, "ABCD.mp3"},
+  };
+  for (const auto& c : cases) EXPECT_EQ(exporting::TargetName(c.song, c.options).toStdString(), c.name);
+
+  // Parts longer than 255 bytes are cut on a character boundary, the
+  // extension kept.
+  const QString cut = exporting::SafeNamePart(QString(200, QChar(0x00E9)) + ".mp3", true);
+  EXPECT_LE(cut.toUtf8().size(), 255);
+  EXPECT_TRUE(cut.endsWith(QString(QChar(0x00E9)) + ".mp3"));
+  EXPECT_EQ(exporting::SafeNamePart("..", false), "._");
+  EXPECT_EQ(exporting::SafeNamePart("", false), "_");
+  EXPECT_EQ(exporting::SafeNamePart("tab\there", false), "tab_here");
+}
+
+TEST(Export, AnIpodBecomesALibraryOnceWithCoversPlaylistsAndClashes) {
+  TempFiles files;
+  const std::string root = MakeIpod(files);
+  const std::string target = files.Path("Music");
+  // A different file already holds the first song's name.
+  fs::create_directories(target + "/The Testers/Fixtures");
+  const std::string taken = target + "/The Testers/Fixtures/05 Café Ünïcode.mp3";
+  files.Write("another song", "other");
+  fs::copy_file(files.Path("other"), taken);
+
+  CommandRun first = ExportCommand("--volume " + Quoted(root) + " --to " + Quoted(target));
+  EXPECT_EQ(first.status, 0) << first.out;
+  EXPECT_EQ(FilesUnder(target), (std::vector<std::string>{
+                                    "Podcasts/The Testers/Fixtures/03 Morning Light.m4a",
+                                    "Road _ Trip.m3u8",
+                                    "The Testers/Fixtures/05 Café Ünïcode (2).mp3",
+                                    "The Testers/Fixtures/05 Café Ünïcode.mp3",
+                                    "The Testers/Fixtures/09 What_ Now_ _Live_.mp3",
+                                    "The Testers/Fixtures/cover.jpg",
+                                    "Ærø Quartet/Café Sessions/2-07 Grüße 🎵.mp3",
+                                }))
+      << first.out;
+  EXPECT_EQ(FileContents(taken), "another song") << "an existing file is never overwritten";
+  EXPECT_EQ(FileContents(target + "/The Testers/Fixtures/09 What_ Now_ _Live_.mp3"),
+            FileContents(root + "/iPod_Control/Music/F00/BBBB.mp3"))
+      << "songs are copied byte for byte";
+  struct stat source {}, copy {};
+  ASSERT_EQ(stat((root + "/iPod_Control/Music/F00/CCCC.mp3").c_str(), &source), 0);
+  ASSERT_EQ(stat((target + "/Ærø Quartet/Café Sessions/2-07 Grüße 🎵.mp3").c_str(), &copy), 0);
+  EXPECT_EQ(copy.st_mtim.tv_sec, source.st_mtim.tv_sec) << "a copy keeps the song's modification time";
+  EXPECT_EQ(FileContents(target + "/The Testers/Fixtures/cover.jpg"), FileContents(files.Path("cover.jpg")));
+  // The playlist names the exported files, in order, the repeat kept.
+  const std::vector<std::string> entries = Entries(target + "/Road _ Trip.m3u8");
+  ASSERT_EQ(entries.size(), 4u);
+  EXPECT_EQ(entries[0], "The Testers/Fixtures/09 What_ Now_ _Live_.mp3");
+  EXPECT_EQ(entries[2], entries[0]);
+  for (const std::string& entry : entries) EXPECT_TRUE(fs::exists(target + "/" + entry)) << entry;
+  EXPECT_TRUE(FileContents(target + "/Road _ Trip.m3u8").starts_with("#EXTM3U\n#EXTINF:3,The Testers - What? Now: <Live>\n"));
+
+  // The second time nothing is copied or written, and the first song stays
+  // beside the other file of its name.
+  CommandRun second = ExportCommand("--volume " + Quoted(root) + " --to " + Quoted(target) + " --json");
+  EXPECT_EQ(second.status, 0) << second.out;
+  EXPECT_EQ(Lines(second.out).size(), 5u) << second.out;  // four songs and the summary
+  EXPECT_NE(second.out.find("0 songs copied, 4 already there."), std::string::npos) << second.out;
+  EXPECT_EQ(second.out.find("\"outcome\": \"copied\""), std::string::npos) << second.out;
+  EXPECT_EQ(FilesUnder(target).size(), 7u);
+}
+
+TEST(Export, SongsDifferingOnlyInCaseGetTwoNames) {
+  TempFiles files;
+  const std::string a = files.Path("a.mp3"), b = files.Path("b.mp3");
+  fs::copy_file(DataFile("id3v2_3.mp3"), a);
+  fs::copy_file(DataFile("id3v2_4.mp3"), b);
+  exporting::Options options;
+  options.folder = Q(files.Path("out"));
+  const exporting::Plan plan = exporting::PlanExport(
+      {Song(a, {{"title", "Song"}, {"artist", "band"}}), Song(b, {{"title", "SONG"}, {"artist", "Band"}})}, {},
+      options);
+  ASSERT_EQ(plan.copies.size(), 2);
+  EXPECT_EQ(plan.copies[0].target, Q(files.Path("out") + "/band/Unknown Album/Song.mp3"));
+  EXPECT_EQ(plan.copies[1].target, Q(files.Path("out") + "/band/Unknown Album/SONG (2).mp3"));
+}
+
+// The plan says when the songs do not fit; the command copies nothing then.
+TEST(Export, AFullTargetCopiesNothing) {
+  TempFiles files;
+  const std::string root = MakeIpod(files);
+  const std::string small = files.Path("small");
+  fs::create_directories(small);
+  if (mount("tmpfs", small.c_str(), "tmpfs", 0, "size=16k") != 0) GTEST_SKIP() << "cannot mount a tmpfs; run as root";
+  struct Unmount {
+    std::string point;
+    ~Unmount() { umount(point.c_str()); }
+  } unmount{small};
+  CommandRun run = ExportCommand("--volume " + Quoted(root) + " --to " + Quoted(small + "/Music"));
+  EXPECT_EQ(run.status, 1) << run.out;
+  EXPECT_NE(run.out.find("nothing was copied"), std::string::npos) << run.out;
+  EXPECT_FALSE(fs::exists(small + "/Music"));
+}
+
+// A cancel after the first song leaves whole files only, no covers or
+// playlists, and says what was not copied.
+TEST(Export, ACancelLeavesOnlyWholeFiles) {
+  TempFiles files;
+  const std::string root = MakeIpod(files);
+  library::IpodSongs ipod(root);
+  exporting::Options options;
+  options.folder = Q(files.Path("out"));
+  exporting::Exporter exporter(exporting::PlanExport(ipod.All(), ipod.Playlists(), options));
+  QObject::connect(&exporter.Copier(), &SongCopier::fileDone, [&](int) { exporter.Cancel(); });
+  exporter.Run();
+  const exporting::Summary summary = exporter.Result();
+  EXPECT_EQ(summary.copied, 1);
+  EXPECT_EQ(summary.notTried, 3);
+  EXPECT_FALSE(summary.Complete());
+  EXPECT_EQ(FilesUnder(files.Path("out")), std::vector<std::string>{"The Testers/Fixtures/05 Café Ünïcode.mp3"});
+}
+
+TEST(Export, TheCommandsExitStatuses) {
+  TempFiles files;
+  const std::string root = MakeIpod(files);
+  // A song that cannot be read: a named pipe where a song should be.
+  ASSERT_EQ(mkfifo((root + "/iPod_Control/Music/F00/EEEE.mp3").c_str(), 0644), 0);
+  CommandRun failing = ExportCommand("--volume " + Quoted(root) + " --to " + Quoted(files.Path("out")));
+  EXPECT_EQ(failing.status, 1) << failing.out;
+  EXPECT_NE(failing.out.find("EEEE.mp3: it is not a file"), std::string::npos) << failing.out;
+  EXPECT_EQ(FilesUnder(files.Path("out")).size(), 6u) << "every other song, the cover and the playlist are written";
+
+  CommandRun dry = ExportCommand("--volume " + Quoted(root) + " --to " + Quoted(files.Path("dry")) + " --dry-run");
+  EXPECT_EQ(dry.status, 0) << dry.out;
+  EXPECT_FALSE(fs::exists(files.Path("dry")));
+  EXPECT_NE(dry.out.find("-> " + files.Path("dry") + "/The Testers/Fixtures/05 Café Ünïcode.mp3"), std::string::npos)
+      << dry.out;
+
+  EXPECT_EQ(ExportCommand("--volume " + Quoted(files.Path("none")) + " --to " + Quoted(files.Path("x"))).status, 1);
+  EXPECT_EQ(ExportCommand("--volume " + Quoted(root)).status, 2) << "--to is needed";
+  EXPECT_EQ(ExportCommand("--to x --bogus").status, 2);
+  CommandRun help = RunCommand(std::string(SONGHAUL_IPOD_TOOL) + " --help");
+  EXPECT_EQ(help.status, 0);
+  EXPECT_NE(help.out.find("{albumartist}"), std::string::npos);
+}
