@@ -78,7 +78,7 @@ QMenuBar* App::Menu() {
   return menu_;
 }
 
-// One menu, "Songhaul", holding the program's three commands and Quit. The
+// One menu, "Songhaul", holding the program's commands and Quit. The
 // roles let a desktop with an application menu move the items there.
 QMenuBar* App::BuildMenu() {
   auto* bar = new QMenuBar;
@@ -90,6 +90,11 @@ QMenuBar* App::BuildMenu() {
   prefs->setObjectName("prefs");
   prefs->setMenuRole(QAction::PreferencesRole);
   connect(prefs, &QAction::triggered, this, &App::prefs_Action);
+
+  QAction* exportSongs = sd->addAction("Export Songs…");
+  exportSongs->setObjectName("exportSongs");
+  exportSongs->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_E));
+  connect(exportSongs, &QAction::triggered, this, [this] { MainWindow()->ExportSongs_Action(); });
 
   sd->addSeparator();
 

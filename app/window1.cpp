@@ -20,6 +20,7 @@
 #include "ipod_thread.h"
 #include "platform.h"
 #include "program_font.h"
+#include "export_window.h"
 #include "song_copier.h"
 #include "wfinding.h"
 #include "window2.h"
@@ -115,6 +116,21 @@ Window1::Window1(App& app) : app_(app) {
   connect(bMp3info, &QPushButton::clicked, this, &Window1::bMp3info_Action);
   connect(ListBox1->selectionModel(), &QItemSelectionModel::selectionChanged, this,
           &Window1::ListBox1_Change);
+
+  // The list's context menu offers what the buttons below it do, and the
+  // export.
+  listMenu_ = new QMenu(this);
+  listMenu_->setObjectName("listMenu");
+  listMenu_->addAction("Save file", this, &Window1::PushButton3_Action);
+  listMenu_->addAction("File infos", this, &Window1::bMp3info_Action);
+  listMenu_->addSeparator();
+  listMenu_->addAction("Export Songs…", this, &Window1::ExportSongs_Action);
+  ListBox1->setContextMenuPolicy(Qt::CustomContextMenu);
+  connect(ListBox1, &QWidget::customContextMenuRequested, this, [this](const QPoint& at) {
+    // Like the buttons, the menu waits for a scan to end.
+    if (!PushButton3->isEnabled()) return;
+    listMenu_->popup(ListBox1->viewport()->mapToGlobal(at));
+  });
 
   // The open steps.
   iPods = QStringList{QString()};
@@ -312,7 +328,7 @@ void Window1::PushButton3_Action() {
     return;
   }
 
-  const QString folder = app_.platform().ChooseFolder(this);
+  const QString folder = app_.platform().ChooseFolder(this, QString());
   if (folder.isEmpty()) return;
   QList<CopyJob> jobs;
   for (int row : rows) {
@@ -405,4 +421,21 @@ void Window1::bMp3info_Action() {
     Mp3tag()->Open();
     mp3draweropen = true;
   }
+}
+
+void Window1::ExportSongs_Action() {
+  const QString ipod = SelectedIPod();
+  if (ipod.isEmpty() || scan_) return;
+  QStringList paths;
+  for (int row : SelectedRows())
+    if (const QString path = songs_.Cell(row, SongList::kPath); !path.isEmpty()) paths.append(path);
+  ExportWindow* window = export_.Get([&] {
+    auto* made = new ExportWindow(app_.platform(), ipod, paths, this);
+    made->setAttribute(Qt::WA_DeleteOnClose);
+    made->setWindowModality(Qt::WindowModal);
+    return made;
+  });
+  window->show();
+  window->raise();
+  window->activateWindow();
 }

@@ -11,12 +11,14 @@
 #include <QStringList>
 #include <optional>
 
+#include "export_window.h"
 #include "ipod_thread.h"
 #include "one_instance.h"
 #include "song_list.h"
 #include "w_mp3tag.h"
 
 class App;
+
 class SongCopier;
 class QAction;
 class QComboBox;
@@ -90,6 +92,12 @@ public:
   void PushButton6_Action();  // Eject iPod
   void ListBox1_Change();
   void bMp3info_Action();  // File infos
+  // Export Songs…: the selected songs, or every song of the chosen iPod.
+  void ExportSongs_Action();
+  // The export window while it exists, else nullptr.
+  ExportWindow* ExistingExportWindow() const { return export_.Existing(); }
+  // The list's context menu: Save file, File infos, Export Songs….
+  QMenu* ListMenu() const { return listMenu_; }
 
 signals:
   // A scan's thread is about to start: a test can connect to it here.
@@ -123,4 +131,6 @@ private:
   QList<int> columnPercents_;
   QPointer<iPodThread> scan_;
   OneInstance<w_mp3tag> mp3tag_;
+  OneInstance<ExportWindow> export_;
+  QMenu* listMenu_;
 };

@@ -172,7 +172,19 @@ bool DesktopPlatform::Unmount(const QString& path, QString* why) {
   return false;
 }
 
-QString DesktopPlatform::ChooseFolder(QWidget* parent) { return QFileDialog::getExistingDirectory(parent); }
+QString DesktopPlatform::ChooseFolder(QWidget* parent, const QString& start) {
+  return QFileDialog::getExistingDirectory(parent, QString(), start);
+}
+
+// org.freedesktop.Notifications, sent without waiting for an answer: where
+// no service runs, the call fails quietly.
+void DesktopPlatform::Notify(const QString& title, const QString& body) {
+  QDBusMessage call = QDBusMessage::createMethodCall("org.freedesktop.Notifications", "/org/freedesktop/Notifications",
+                                                     "org.freedesktop.Notifications", "Notify");
+  call << QStringLiteral("Songhaul") << uint{0} << QStringLiteral("songhaul") << title << body << QStringList()
+       << QVariantMap() << int{-1};
+  QDBusConnection::sessionBus().call(call, QDBus::NoBlock);
+}
 
 QString DesktopPlatform::SaveFileName(QWidget* parent, const QString& proposedName) {
   return QFileDialog::getSaveFileName(parent, QString(), QDir::home().filePath(proposedName));

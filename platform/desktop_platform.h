@@ -13,7 +13,8 @@ public:
 
   QList<Volume> MountedVolumes() override;
   bool Unmount(const QString& path, QString* why) override;
-  QString ChooseFolder(QWidget* parent) override;
+  QString ChooseFolder(QWidget* parent, const QString& start) override;
+  void Notify(const QString& title, const QString& body) override;
   QString SaveFileName(QWidget* parent, const QString& proposedName) override;
   void MessageBox(QWidget* parent, const QString& text) override;
   std::unique_ptr<MediaPlayer> NewMediaPlayer() override;

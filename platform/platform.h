@@ -1,6 +1,6 @@
 // What the program needs from the desktop beyond Qt's widgets: the mounted
-// volumes, unmounting, the folder chooser, the save dialog, the message box
-// and a media player. The windows reach the desktop only through this
+// volumes, unmounting, the folder chooser, the save dialog, the message box,
+// desktop notifications and a media player. The windows reach the desktop only through this
 // interface, so tests drive them with a fake that answers in place of a
 // person or a device (tests/app/fake_platform.h).
 #pragma once
@@ -42,12 +42,16 @@ public:
   // Unmounts the volume that holds path; true when it is gone. Otherwise
   // why says, in words for the user, what stopped it ("it is busy: ...").
   virtual bool Unmount(const QString& path, QString* why) = 0;
-  // A folder the user picks, or an empty string when they cancel.
-  virtual QString ChooseFolder(QWidget* parent) = 0;
+  // A folder the user picks, starting at start (when given), or an empty
+  // string when they cancel.
+  virtual QString ChooseFolder(QWidget* parent, const QString& start) = 0;
   // A file name the user confirms, starting from proposedName, or an empty
   // string when they cancel.
   virtual QString SaveFileName(QWidget* parent, const QString& proposedName) = 0;
   // A modal message with one button.
   virtual void MessageBox(QWidget* parent, const QString& text) = 0;
+  // A desktop notification, for the end of long work; nothing where no
+  // notification service runs.
+  virtual void Notify(const QString& title, const QString& body) = 0;
   virtual std::unique_ptr<MediaPlayer> NewMediaPlayer() = 0;
 };

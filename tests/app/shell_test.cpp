@@ -141,14 +141,14 @@ TEST_F(AppTest, LockGroupIsTheEightIpodControlsAndFindIpodStaysEnabled) {
   for (QWidget* control : group) EXPECT_TRUE(control->isEnabled()) << control->objectName().toStdString();
 }
 
-TEST_F(AppTest, MenuHoldsTheThreeCommandsAndQuit) {
+TEST_F(AppTest, MenuHoldsTheCommandsAndQuit) {
   Start();
   QMenu* sd = window_->sd();
   ASSERT_NE(sd, nullptr);
   EXPECT_EQ(sd->title(), "Songhaul");
   QStringList texts;
   for (QAction* action : sd->actions()) texts.append(action->isSeparator() ? "-" : action->text());
-  EXPECT_EQ(texts, (QStringList{"Preferences", "-", "About", "Check for update", "-", "Quit"}));
+  EXPECT_EQ(texts, (QStringList{"Preferences", "Export Songs…", "-", "About", "Check for update", "-", "Quit"}));
 
   ASSERT_NE(window_->prefs(), nullptr);
   ASSERT_NE(window_->About(), nullptr);

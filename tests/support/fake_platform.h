@@ -42,7 +42,13 @@ public:
     if (!unmountSucceeds) *why = unmountRefusal;
     return unmountSucceeds;
   }
-  QString ChooseFolder(QWidget*) override { return chosenFolder; }
+  QStringList folderStarts;  // where each folder chooser started
+  QString ChooseFolder(QWidget*, const QString& start) override {
+    folderStarts.append(start);
+    return chosenFolder;
+  }
+  QStringList notifications;  // "title: body"
+  void Notify(const QString& title, const QString& body) override { notifications.append(title + ": " + body); }
   QString SaveFileName(QWidget*, const QString& proposedName) override {
     proposedNames.append(proposedName);
     return savedFileName;

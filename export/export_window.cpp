@@ -1,0 +1,261 @@
+#include "export_window.h"
+
+#include <QCheckBox>
+#include <QComboBox>
+#include <QDialogButtonBox>
+#include <QElapsedTimer>
+#include <QEventLoop>
+#include <QFileInfo>
+#include <QFormLayout>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPointer>
+#include <QProgressDialog>
+#include <QPushButton>
+#include <QStandardPaths>
+#include <QThread>
+#include <QTimer>
+#include <QVBoxLayout>
+
+#include "easy_prefs.h"
+#include "exporter.h"
+#include "lossless_text.h"
+#include "platform.h"
+
+namespace {
+
+// An export that took longer than this is also told by a notification, as
+// the user has likely turned to something else.
+constexpr qint64 kNotifyAfterMs = 10000;
+constexpr int kPreviewNames = 3;
+
+QString Megabytes(qint64 bytes) { return QString::number(bytes / 1e6, 'f', bytes < 10'000'000 ? 1 : 0) + " MB"; }
+
+QString TimeText(qint64 seconds) {
+  return seconds >= 3600 ? QStringLiteral("%1:%2:%3").arg(seconds / 3600).arg(seconds / 60 % 60, 2, 10, QChar('0')).arg(seconds % 60, 2, 10, QChar('0'))
+                         : QStringLiteral("%1:%2").arg(seconds / 60).arg(seconds % 60, 2, 10, QChar('0'));
+}
+
+// Runs the export on a thread of its own behind a window-modal progress
+// dialog (songs and megabytes done, the song being copied, the time left,
+// Cancel), keeping the window drawn. False when the program quit meanwhile.
+bool RunExportWithProgress(QWidget* window, exporting::Exporter& exporter) {
+  SongCopier& copier = exporter.Copier();
+  const QList<CopyJob>& jobs = copier.Jobs();
+  QProgressDialog dialog(window);
+  dialog.setObjectName("exportProgress");
+  dialog.setWindowTitle("Export Songs");
+  dialog.setWindowModality(Qt::WindowModal);
+  dialog.setAutoClose(false);
+  dialog.setAutoReset(false);
+  dialog.setMinimumDuration(0);
+  dialog.setRange(0, 1000);
+  dialog.setMinimumWidth(420);
+  QElapsedTimer clock;
+  clock.start();
+  auto show = [&](qint64 done, qint64 total, int file) {
+    QString text = QStringLiteral("Song %1 of %2, %3 of %4")
+                       .arg(std::min<int>(file + 1, jobs.size()))
+                       .arg(jobs.size())
+                       .arg(Megabytes(done), Megabytes(total));
+    if (done > 0 && total > done && clock.elapsed() > 2000)
+      text += QStringLiteral(", %1 left").arg(TimeText((total - done) * clock.elapsed() / done / 1000 + 1));
+    if (file >= 0 && file < jobs.size()) text += '\n' + QFileInfo(jobs[file].target).fileName();
+    dialog.setLabelText(text);
+    dialog.setValue(total > 0 ? static_cast<int>(done * 1000 / total) : 0);
+  };
+  show(0, copier.TotalBytes(), 0);
+  QObject::connect(&dialog, &QProgressDialog::canceled, &dialog, [&exporter] { exporter.Cancel(); });
+  QObject::connect(&copier, &SongCopier::progress, &dialog, show);
+
+  QThread* thread = QThread::create([&exporter] { exporter.Run(); });
+  QEventLoop loop;
+  QObject::connect(thread, &QThread::finished, &loop, &QEventLoop::quit);
+  thread->start();
+  dialog.show();
+  loop.exec();
+  const bool ended = thread->isFinished();
+  if (!ended) exporter.Cancel();
+  thread->wait();
+  delete thread;
+  return ended;
+}
+
+// Runs work on a thread of its own and then done(result) on receiver's
+// thread; nothing when receiver is gone by then.
+template <class Result>
+void RunInBackground(QObject* receiver, std::function<Result()> work, std::function<void(Result)> done) {
+  auto result = std::make_shared<Result>();
+  QThread* thread = QThread::create([result, work = std::move(work)] { *result = work(); });
+  QObject::connect(thread, &QThread::finished, receiver, [result, done = std::move(done)] { done(std::move(*result)); });
+  QObject::connect(thread, &QThread::finished, thread, &QObject::deleteLater);
+  thread->start();
+}
+
+}  // namespace
+
+ExportWindow::ExportWindow(Platform& platform, const QString& ipod, const QStringList& paths, QWidget* parent)
+    : QDialog(parent), platform_(platform) {
+  setObjectName("ExportWindow");
+  setWindowTitle("Export Songs");
+
+  folder = new QLineEdit(EasyPrefs::GetPrefString(
+      "ExportFolder", QStandardPaths::writableLocation(QStandardPaths::MusicLocation)));
+  folder->setObjectName("folder");
+  folder->setAccessibleName("Export folder");
+  choose = new QPushButton("Choose…");
+  choose->setObjectName("choose");
+  names = new QComboBox;
+  names->setObjectName("names");
+  names->setEditable(true);
+  names->setAccessibleName("File names");
+  names->setToolTip(exporting::kTemplateHelp);
+  for (const exporting::NamedTemplate& t : exporting::kTemplates) names->addItem(t.text);
+  names->setCurrentText(EasyPrefs::GetPrefString("ExportNames", exporting::kDefaultTemplate));
+  names->setMinimumContentsLength(40);
+  preview = new QLabel("Reading the songs' tags…");
+  preview->setObjectName("preview");
+  preview->setTextFormat(Qt::PlainText);
+  preview->setTextInteractionFlags(Qt::TextSelectableByMouse);
+  playlists = new QCheckBox("Write the iPod's playlists");
+  playlists->setObjectName("playlists");
+  playlists->setChecked(EasyPrefs::GetPrefBoolean("ExportPlaylists", true));
+  summary = new QLabel;
+  summary->setObjectName("summary");
+  summary->setWordWrap(true);
+  buttons = new QDialogButtonBox(QDialogButtonBox::Cancel);
+  buttons->addButton("Export", QDialogButtonBox::AcceptRole)->setObjectName("export");
+  buttons->button(QDialogButtonBox::Cancel)->setObjectName("cancel");
+
+  auto* folderRow = new QHBoxLayout;
+  folderRow->addWidget(folder, 1);
+  folderRow->addWidget(choose);
+  auto* form = new QFormLayout;
+  form->addRow("Into:", folderRow);
+  form->addRow("Names:", names);
+  form->addRow("For example:", preview);
+  form->addRow(QString(), playlists);
+  auto* layout = new QVBoxLayout(this);
+  layout->addLayout(form);
+  layout->addWidget(summary);
+  layout->addStretch(1);
+  layout->addWidget(buttons);
+
+  replanSoon_ = new QTimer(this);
+  replanSoon_->setSingleShot(true);
+  replanSoon_->setInterval(250);
+  connect(replanSoon_, &QTimer::timeout, this, &ExportWindow::Replan);
+  connect(folder, &QLineEdit::textChanged, replanSoon_, qOverload<>(&QTimer::start));
+  connect(names, &QComboBox::currentTextChanged, replanSoon_, qOverload<>(&QTimer::start));
+  connect(playlists, &QCheckBox::toggled, replanSoon_, qOverload<>(&QTimer::start));
+  connect(choose, &QPushButton::clicked, this, &ExportWindow::Choose_Action);
+  connect(buttons, &QDialogButtonBox::accepted, this, &ExportWindow::Export_Action);
+  connect(buttons, &QDialogButtonBox::rejected, this, &QDialog::reject);
+  ShowPlan();
+
+  // The songs' records: tags read from the iPod, the library filling gaps.
+  ipod_ = std::make_shared<library::IpodSongs>(BytesFromText(ipod).toStdString());
+  std::vector<std::string> wanted;
+  for (const QString& path : paths) wanted.push_back(BytesFromText(path).toStdString());
+  using Read = std::pair<std::vector<library::IpodSong>, std::vector<library::IpodPlaylist>>;
+  RunInBackground<Read>(
+      this,
+      [ipod = ipod_, wanted] {
+        Read read;
+        if (wanted.empty()) {
+          read.first = ipod->All();
+        } else {
+          for (const std::string& path : wanted) read.first.push_back(ipod->Describe(path));
+        }
+        read.second = ipod->Playlists();
+        return read;
+      },
+      [this](Read read) {
+        songs_ = std::make_shared<const std::vector<library::IpodSong>>(std::move(read.first));
+        playlists_ = std::move(read.second);
+        Replan();
+      });
+}
+
+ExportWindow::~ExportWindow() = default;
+
+exporting::Options ExportWindow::Choices() const {
+  exporting::Options options;
+  options.folder = folder->text().trimmed();
+  options.nameTemplate = names->currentText().trimmed().isEmpty() ? exporting::kDefaultTemplate : names->currentText();
+  options.playlists = playlists->isChecked();
+  return options;
+}
+
+void ExportWindow::Choose_Action() {
+  const QString chosen = platform_.ChooseFolder(this, folder->text());
+  if (!chosen.isEmpty()) folder->setText(chosen);
+}
+
+// Plans on a thread of its own; only the newest plan is shown.
+void ExportWindow::Replan() {
+  if (!songs_) return;
+  const exporting::Options options = Choices();
+  // The preview needs no plan: three songs' names now.
+  QStringList examples;
+  for (size_t i = 0; i < songs_->size() && examples.size() < kPreviewNames; ++i)
+    examples.append(exporting::TargetName((*songs_)[i], options));
+  preview->setText(examples.join('\n'));
+  const int generation = ++planGeneration_;
+  RunInBackground<std::shared_ptr<exporting::Plan>>(
+      this,
+      [songs = songs_, playlists = playlists_, options] {
+        return std::make_shared<exporting::Plan>(exporting::PlanExport(*songs, playlists, options));
+      },
+      [this, generation](std::shared_ptr<exporting::Plan> plan) {
+        if (generation != planGeneration_) return;
+        plan_ = std::make_unique<exporting::Plan>(std::move(*plan));
+        ShowPlan();
+        emit planned();
+      });
+}
+
+void ExportWindow::ShowPlan() {
+  QPushButton* exportButton = buttons->findChild<QPushButton*>("export");
+  const bool ready = plan_ && !folder->text().trimmed().isEmpty();
+  if (!plan_) {
+    summary->setText(songs_ ? "Looking at the folder…" : "Reading the songs' tags…");
+  } else {
+    QString text = QStringLiteral("%1 %2, %3")
+                       .arg(plan_->copies.size())
+                       .arg(plan_->copies.size() == 1 ? "song" : "songs")
+                       .arg(Megabytes(plan_->bytesTotal));
+    if (plan_->alreadyThere) text += QStringLiteral(", %1 already there").arg(plan_->alreadyThere);
+    if (!plan_->playlists.isEmpty())
+      text += QStringLiteral(", %1 %2").arg(plan_->playlists.size()).arg(plan_->playlists.size() == 1 ? "playlist" : "playlists");
+    if (plan_->freeBytes >= 0) text += QStringLiteral("; %1 free").arg(Megabytes(plan_->freeBytes));
+    text += '.';
+    if (!plan_->Fits())
+      text += QStringLiteral("\nThe folder's disk is too small: %1 are needed.").arg(Megabytes(plan_->bytesToCopy));
+    summary->setText(text);
+  }
+  exportButton->setEnabled(ready && plan_->Fits() && !plan_->copies.isEmpty());
+}
+
+void ExportWindow::Export_Action() {
+  if (!plan_) return;
+  const exporting::Options options = Choices();
+  EasyPrefs::SetPrefString("ExportFolder", options.folder);
+  EasyPrefs::SetPrefString("ExportNames", options.nameTemplate);
+  EasyPrefs::SetPrefBoolean("ExportPlaylists", options.playlists);
+  // The plan shown is the one carried out; the folder may have changed
+  // since, which the copier's own checks cover.
+  exporting::Exporter exporter(*plan_);
+  QElapsedTimer clock;
+  clock.start();
+  QPointer<ExportWindow> self(this);
+  if (!RunExportWithProgress(this, exporter) || !self) return;
+  const exporting::Summary result = exporter.Result();
+  const QString message = exporting::SummaryMessage(result);
+  if (clock.elapsed() > kNotifyAfterMs) platform_.Notify("Export finished", message.section('\n', 0, 0));
+  platform_.MessageBox(this, message);
+  emit exported();
+  if (result.Complete()) accept();
+  else Replan();
+}

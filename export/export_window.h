@@ -1,0 +1,71 @@
+// ExportWindow: "Export Songs". The target folder, the name template with a
+// preview of three real names, the playlist switch, and what the export will
+// do (songs, megabytes, how many are there already, the free space); Export
+// runs it behind a progress dialog and tells the user what it did.
+//
+// Reading the songs' tags and planning touch the iPod and the target, so
+// both run on a thread of their own; the window shows their results when
+// they arrive and never waits for them.
+#pragma once
+
+#include <QDialog>
+#include <QStringList>
+#include <functional>
+#include <memory>
+#include <vector>
+
+#include "export_plan.h"
+#include "ipod_songs.h"
+
+class Platform;
+class QCheckBox;
+class QComboBox;
+class QDialogButtonBox;
+class QLabel;
+class QLineEdit;
+class QPushButton;
+class QTimer;
+
+class ExportWindow : public QDialog {
+  Q_OBJECT
+public:
+  // Exports the songs at paths (on the iPod whose root folder is ipod), or
+  // every song of it when paths is empty.
+  ExportWindow(Platform& platform, const QString& ipod, const QStringList& paths, QWidget* parent);
+  ~ExportWindow() override;
+
+  QLineEdit* folder;
+  QPushButton* choose;       // "Choose…"
+  QComboBox* names;          // the template, editable
+  QLabel* preview;           // three names the template gives
+  QCheckBox* playlists;      // "Write the iPod's playlists"
+  QLabel* summary;           // what the export will do
+  QDialogButtonBox* buttons; // Export, Cancel
+
+  // The plan for the window's current choices, once the songs are read and
+  // it has been made; nothing before.
+  const exporting::Plan* CurrentPlan() const { return plan_.get(); }
+
+  // Handlers.
+  void Choose_Action();
+  void Export_Action();
+
+signals:
+  // The plan for the current choices has arrived (and the window shows it).
+  void planned();
+  // An export ended and its message was shown.
+  void exported();
+
+private:
+  exporting::Options Choices() const;
+  void Replan();
+  void ShowPlan();
+
+  Platform& platform_;
+  std::shared_ptr<library::IpodSongs> ipod_;
+  std::shared_ptr<const std::vector<library::IpodSong>> songs_;  // once read
+  std::vector<library::IpodPlaylist> playlists_;
+  std::unique_ptr<exporting::Plan> plan_;
+  int planGeneration_ = 0;
+  QTimer* replanSoon_;
+};

@@ -1,0 +1,114 @@
+// Export Songs in the program: the menu item and the list's context menu,
+// the window's preview and summary, an export of the selected songs, and a
+// second one that copies nothing.
+#include <QCheckBox>
+#include <QComboBox>
+#include <QDialogButtonBox>
+#include <QLabel>
+#include <QLineEdit>
+#include <QMenu>
+#include <QMenuBar>
+#include <QPushButton>
+#include <QSignalSpy>
+#include <QStandardPaths>
+
+#include "app_fixture.h"
+#include "export_window.h"
+
+namespace {
+
+class ExportWindowTest : public AppTest {
+protected:
+  void SetUp() override {
+    AppTest::SetUp();
+    ASSERT_TRUE(out_.isValid());
+    MakeVolume("IPOD", {{"iPod_Control/Music/F00/ABCD.mp3", TestData("id3v2_3.mp3")},
+                        {"iPod_Control/Music/F01/EFGH.m4a", TestData("aac_mutagen.m4a")},
+                        {"iPod_Control/Music/F02/IJKL.mp3", TestData("untagged.mp3")}});
+    Start();
+    window_->PushButton1_Action();
+    ScanAndWait();
+    ASSERT_EQ(window_->Songs().rowCount(), 3);
+  }
+
+  // Opens the window for the selected rows and waits for its first plan.
+  ExportWindow* Open() {
+    window_->ExportSongs_Action();
+    ExportWindow* window = window_->ExistingExportWindow();
+    if (!window) return nullptr;
+    QSignalSpy planned(window, &ExportWindow::planned);
+    if (!window->CurrentPlan() && !planned.wait(10000)) return nullptr;
+    return window;
+  }
+
+  // Points the window at out_ and waits for the plan of that folder.
+  bool ChooseOut(ExportWindow* window) {
+    platform_.chosenFolder = out_.path();
+    QSignalSpy planned(window, &ExportWindow::planned);
+    window->Choose_Action();
+    return planned.wait(10000);
+  }
+
+  bool Export(ExportWindow* window) {
+    QSignalSpy exported(window, &ExportWindow::exported);
+    window->buttons->findChild<QPushButton*>("export")->click();
+    return exported.count() > 0 || exported.wait(20000);
+  }
+
+  QTemporaryDir out_;
+};
+
+}  // namespace
+
+TEST_F(ExportWindowTest, TheMenuAndTheListsContextMenuOfferIt) {
+  QAction* item = window_->menuBar()->findChild<QAction*>("exportSongs");
+  ASSERT_NE(item, nullptr);
+  EXPECT_EQ(item->text(), "Export Songs…");
+  EXPECT_EQ(item->shortcut(), QKeySequence("Ctrl+E"));
+  QStringList texts;
+  for (QAction* action : window_->ListMenu()->actions())
+    if (!action->isSeparator()) texts.append(action->text());
+  EXPECT_EQ(texts, (QStringList{"Save file", "File infos", "Export Songs…"}));
+
+  // With no row selected, the whole iPod; the music folder to begin with.
+  item->trigger();
+  ExportWindow* window = window_->ExistingExportWindow();
+  ASSERT_NE(window, nullptr);
+  QSignalSpy planned(window, &ExportWindow::planned);
+  ASSERT_TRUE(window->CurrentPlan() || planned.wait(10000));
+  EXPECT_EQ(window->CurrentPlan()->copies.size(), 3);
+  EXPECT_EQ(window->folder->text(), QStandardPaths::writableLocation(QStandardPaths::MusicLocation));
+  EXPECT_EQ(window->preview->text().split('\n').size(), 3);
+}
+
+TEST_F(ExportWindowTest, ExportsTheSelectedSongsOnceAndRemembersTheFolder) {
+  SelectRows({0, 2});
+  ExportWindow* window = Open();
+  ASSERT_NE(window, nullptr);
+  ASSERT_TRUE(ChooseOut(window));
+  EXPECT_TRUE(window->summary->text().startsWith("2 songs, ")) << window->summary->text().toStdString();
+  EXPECT_EQ(window->preview->text(), "The Testers/Fixtures/05 Café Ünïcode.mp3\nUnknown Artist/Unknown Album/IJKL.mp3");
+  // The preview follows the template.
+  QSignalSpy replanned(window, &ExportWindow::planned);
+  window->names->setCurrentText("{artist} - {title}.{ext}");
+  ASSERT_TRUE(replanned.wait(10000));
+  EXPECT_EQ(window->preview->text(), "The Testers - Café Ünïcode.mp3\nUnknown Artist - IJKL.mp3");
+
+  ASSERT_TRUE(Export(window));
+  ASSERT_FALSE(platform_.messages.isEmpty());
+  EXPECT_TRUE(platform_.messages.last().startsWith("2 songs copied, 0 already there")) << platform_.messages.last().toStdString();
+  EXPECT_TRUE(QFile::exists(out_.filePath("The Testers - Café Ünïcode.mp3")));
+  EXPECT_TRUE(QFile::exists(out_.filePath("Unknown Artist - IJKL.mp3")));
+  EXPECT_TRUE(platform_.notifications.isEmpty()) << "a quick export needs no notification";
+  QCoreApplication::processEvents();
+
+  // Again: the window remembers folder and template, and copies nothing.
+  window = Open();
+  ASSERT_NE(window, nullptr);
+  EXPECT_EQ(window->folder->text(), out_.path());
+  EXPECT_EQ(window->names->currentText(), "{artist} - {title}.{ext}");
+  EXPECT_TRUE(window->summary->text().contains("2 already there")) << window->summary->text().toStdString();
+  ASSERT_TRUE(Export(window));
+  EXPECT_TRUE(platform_.messages.last().startsWith("0 songs copied, 2 already there")) << platform_.messages.last().toStdString();
+  EXPECT_EQ(QDir(out_.path()).entryList(QDir::Files).size(), 2);
+}
