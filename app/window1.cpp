@@ -433,6 +433,8 @@ void Window1::ExportSongs_Action() {
     auto* made = new ExportWindow(app_.platform(), ipod, paths, this);
     made->setAttribute(Qt::WA_DeleteOnClose);
     made->setWindowModality(Qt::WindowModal);
+    made->adjustSize();
+    made->move(geometry().center() - made->rect().center());
     return made;
   });
   window->show();

@@ -30,7 +30,10 @@ namespace {
 constexpr qint64 kNotifyAfterMs = 10000;
 constexpr int kPreviewNames = 3;
 
-QString Megabytes(qint64 bytes) { return QString::number(bytes / 1e6, 'f', bytes < 10'000'000 ? 1 : 0) + " MB"; }
+QString Megabytes(qint64 bytes) {
+  if (bytes >= 10'000'000'000) return QString::number(bytes / 1e9, 'f', 1) + " GB";
+  return QString::number(bytes / 1e6, 'f', bytes < 10'000'000 ? 1 : 0) + " MB";
+}
 
 QString TimeText(qint64 seconds) {
   return seconds >= 3600 ? QStringLiteral("%1:%2:%3").arg(seconds / 3600).arg(seconds / 60 % 60, 2, 10, QChar('0')).arg(seconds % 60, 2, 10, QChar('0'))
@@ -113,7 +116,9 @@ ExportWindow::ExportWindow(Platform& platform, const QString& ipod, const QStrin
   names->setToolTip(exporting::kTemplateHelp);
   for (const exporting::NamedTemplate& t : exporting::kTemplates) names->addItem(t.text);
   names->setCurrentText(EasyPrefs::GetPrefString("ExportNames", exporting::kDefaultTemplate));
-  names->setMinimumContentsLength(40);
+  // Wide enough for the default template whole.
+  names->setMinimumWidth(names->fontMetrics().horizontalAdvance(exporting::kDefaultTemplate) +
+                         names->fontMetrics().averageCharWidth() * 6);
   preview = new QLabel("Reading the songs' tags…");
   preview->setObjectName("preview");
   preview->setTextFormat(Qt::PlainText);
