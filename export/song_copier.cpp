@@ -112,8 +112,41 @@ void SongCopier::Run() {
   for (current_ = 0; current_ < jobs_.size() && !cancelled_; ++current_) {
     outcomes_[current_] = CopyOne(jobs_[current_]);
     emit fileDone(current_);
+    if (pendingBytes_ >= kBatchBytes || pending_.size() >= kBatchFiles) FinishPending();
   }
+  // Copies already whole are kept, even after a cancel.
+  FinishPending();
   Report(true);
+}
+
+// New files are put on the disk a batch at a time: one sync of the file
+// system for the batch's data, the renames, and one more for the names.
+// Syncing each file and its folder on its own made an export of 2,000 songs
+// five times slower than cp.
+void SongCopier::FinishPending() {
+  if (pending_.isEmpty()) return;
+  QString error;
+  auto syncAll = [this, &error] {
+    const int dir = ::open(Native(QFileInfo(pending_.first().target).path()).constData(),
+                           O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if ((dir < 0 || ::syncfs(dir) != 0) && error.isEmpty()) error = Reason(errno);
+    if (dir >= 0) ::close(dir);
+  };
+  syncAll();
+  for (const Pending& copy : pending_) {
+    CopyOutcome& outcome = outcomes_[copy.job];
+    if (error.isEmpty() && RenameNoReplace(copy.written, copy.target)) continue;
+    const QString why = !error.isEmpty() ? error
+                        : errno == EEXIST ? QStringLiteral("a file of its name appeared meanwhile")
+                                          : Reason(errno);
+    ::unlink(Native(copy.written).constData());
+    outcome.result = CopyOutcome::kFailed;
+    outcome.copy.clear();
+    outcome.error = why;
+  }
+  syncAll();
+  pending_.clear();
+  pendingBytes_ = 0;
 }
 
 void SongCopier::Report(bool force) {
@@ -176,16 +209,23 @@ CopyOutcome SongCopier::CopyOne(const CopyJob& job) {
   if (error.isEmpty() && job.newFile) {
     const struct timespec times[2] = {status.st_atim, status.st_mtim};
     ::futimens(out, times);
+    // The disk starts on it now, while the next song is copied; its batch's
+    // sync then has little left to wait for.
+    ::sync_file_range(out, 0, 0, SYNC_FILE_RANGE_WRITE);
   }
-  if (error.isEmpty() && ::fsync(out) != 0) error = Reason(errno);
+  if (error.isEmpty() && !job.newFile && ::fsync(out) != 0) error = Reason(errno);
   if (::close(out) != 0 && error.isEmpty()) error = Reason(errno);
   // Read once: a cancel that comes after this point is too late for this file.
   const bool cancelled = cancelled_;
   QString copy = target;
   if (error.isEmpty() && !cancelled) {
     if (job.newFile) {
-      if (!RenameNoReplace(written, target))
-        error = errno == EEXIST ? QStringLiteral("a file of its name appeared meanwhile") : Reason(errno);
+      // Named with its batch (FinishPending).
+      pending_.append({current_, written, target});
+      pendingBytes_ += status.st_size;
+      outcome.result = CopyOutcome::kCopied;
+      outcome.copy = target;
+      return outcome;
     } else if (job.intoFolder) {
       // Into a folder the copy takes the first free name, and never an
       // existing file's.

@@ -71,7 +71,9 @@ signals:
   // (0-based). Sent at the start, at least every kProgressInterval ms while
   // data moves, and at the end.
   void progress(qint64 bytesDone, qint64 bytesTotal, int file);
-  // From the copying thread, after each job, whatever its outcome.
+  // From the copying thread, after each job, whatever its outcome. A new
+  // file (the export) is then whole but not yet named: its batch is put on
+  // the disk and named later, and a failure then turns its outcome into one.
   void fileDone(int file);
 
 public:
@@ -80,8 +82,13 @@ public:
   // well within half a second, so progress keeps coming and Cancel is quick.
   static constexpr qint64 kBlockSize = 1 << 20;
 
+  // New files are synced and named in batches of this many bytes or files.
+  static constexpr qint64 kBatchBytes = 256 << 20;
+  static constexpr qsizetype kBatchFiles = 500;
+
 private:
   CopyOutcome CopyOne(const CopyJob& job);
+  void FinishPending();
   // Moves size bytes from in to out; an empty string on success, else why.
   // Copies in to out; copied counts the bytes that arrived.
   QString CopyData(int in, int out, qint64 size, qint64& copied);
@@ -94,6 +101,14 @@ private:
   int current_ = 0;
   QElapsedTimer sinceReport_;
   std::atomic<bool> cancelled_{false};
+  // New files written whole under a temporary name, not yet named.
+  struct Pending {
+    int job;
+    QString written;
+    QString target;
+  };
+  QList<Pending> pending_;
+  qint64 pendingBytes_ = 0;
 };
 
 // Writes bytes as a new file at path, whole or not at all, never over an
