@@ -57,51 +57,6 @@ std::string FieldText(const AudioTagX& tag, Field field) {
   return {};
 }
 
-// The code points of UTF-8 text; a byte that is not UTF-8 counts as U+FFFD.
-std::u32string CodePoints(std::string_view utf8) {
-  std::string valid = text::ValidUtf8(utf8);
-  std::u32string points;
-  points.reserve(valid.size());
-  for (size_t i = 0; i < valid.size();) {
-    auto lead = static_cast<unsigned char>(valid[i]);
-    size_t length = lead < 0x80 ? 1 : lead < 0xE0 ? 2 : lead < 0xF0 ? 3 : 4;
-    char32_t point = length == 1 ? lead : length == 2 ? lead & 0x1F : length == 3 ? lead & 0x0F : lead & 0x07;
-    for (size_t k = 1; k < length; ++k) point = point << 6 | (static_cast<unsigned char>(valid[i + k]) & 0x3F);
-    points += point;
-    i += length;
-  }
-  return points;
-}
-
-int64_t CharacterCount(std::string_view utf8) { return static_cast<int64_t>(CodePoints(utf8).size()); }
-
-// ISO-8859-1 bytes of the text, or false when a character is beyond U+00FF.
-bool ToLatin1(std::string_view utf8, std::string& latin1) {
-  latin1.clear();
-  for (char32_t point : CodePoints(utf8)) {
-    if (point > 0xFF) return false;
-    latin1 += static_cast<char>(point);
-  }
-  return true;
-}
-
-std::string Utf16BigEndian(std::string_view utf8) {
-  std::string bytes;
-  auto unit = [&bytes](char32_t u) {
-    bytes += static_cast<char>(u >> 8);
-    bytes += static_cast<char>(u & 0xFF);
-  };
-  for (char32_t point : CodePoints(utf8)) {
-    if (point >= 0x10000) {
-      unit(0xD800 + ((point - 0x10000) >> 10));
-      unit(0xDC00 + ((point - 0x10000) & 0x3FF));
-    } else {
-      unit(point);
-    }
-  }
-  return bytes;
-}
-
 const std::string kLatin1Encoding(1, '\x00');
 const std::string kUtf16Encoding(1, '\x01');
 const std::string kBigEndianMark = "\xFE\xFF";
@@ -109,7 +64,7 @@ const std::string kUtf16Terminator(2, '\x00');
 
 // Encoding 1 text: the byte-order mark, UTF-16 big-endian, the terminator.
 std::string MarkedUtf16(std::string_view utf8) {
-  return kBigEndianMark + Utf16BigEndian(utf8) + kUtf16Terminator;
+  return kBigEndianMark + text::Utf8ToUtf16BigEndian(utf8) + kUtf16Terminator;
 }
 
 // The body of a new field frame. Versions 3 and 4 hold text in UTF-16 behind
@@ -120,7 +75,7 @@ std::string MarkedUtf16(std::string_view utf8) {
 // comment has a language and an empty description before the text.
 std::string FrameBody(Field field, std::string_view value, int major) {
   std::string latin1;
-  bool isLatin1 = ToLatin1(value, latin1);
+  bool isLatin1 = text::Utf8ToLatin1(value, latin1);
   if (major == 2) {
     if (field == Field::kComment) {
       if (isLatin1) return kLatin1Encoding + "XXX" + '\0' + latin1 + '\0';
@@ -283,9 +238,9 @@ int64_t AudioTagX::EstimatedFramesSize(int major) const {
   // a little over, for each field that is written.
   int64_t needed = 0;
   for (const std::string* value : {&Album, &Artist, &Comments, &Genre, &Title, &Year})
-    if (!value->empty()) needed += 2 * CharacterCount(*value) + perText;
+    if (!value->empty()) needed += 2 * text::CharacterCount(*value) + perText;
   if (!Track.empty() || !TotTracks.empty())
-    needed += 2 * CharacterCount(Track) + CharacterCount(TotTracks) + perTrack;
+    needed += 2 * text::CharacterCount(Track) + text::CharacterCount(TotTracks) + perTrack;
   return needed;
 }
 
@@ -440,9 +395,9 @@ int AudioTagX::Write_new_id3v23(const std::string& path) {
   // header, and room to spare.
   int64_t estimate = kTagHeaderSize;
   for (const std::string* value : {&Album, &Artist, &Comments, &Genre, &Title, &Year})
-    if (!value->empty()) estimate += CharacterCount(*value) + 10;
+    if (!value->empty()) estimate += text::CharacterCount(*value) + 10;
   if (!Track.empty() || !TotTracks.empty())
-    estimate += CharacterCount(Track) + CharacterCount(TotTracks) + 11;
+    estimate += text::CharacterCount(Track) + text::CharacterCount(TotTracks) + 11;
   estimate += kGrowthPadding;
 
   // An empty tag takes the place of the leading zero bytes; when there are

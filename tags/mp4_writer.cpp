@@ -80,13 +80,6 @@ std::string NewTrackData(uint16_t track, uint16_t total) {
   return NewAtom("data", Be32(0) + Be32(0) + Be32(track) + Be16(total) + Be16(0));
 }
 
-// Characters, not bytes: what the estimate counts.
-int64_t CharacterCount(const std::string& utf8) {
-  int64_t count = 0;
-  for (char c : utf8) count += (static_cast<uint8_t>(c) & 0xC0) != 0x80;
-  return count;
-}
-
 bool IsFree(const std::string& type) { return text::EqualsIgnoringCase(type, "free"); }
 bool IsMediaData(const std::string& type) { return text::EqualsIgnoringCase(type, "mdat"); }
 
@@ -245,7 +238,7 @@ int64_t AudioTagX::TagAvailableSpace2(BinaryStream& stream) {
   mp4::Skip(stream, -kAtomHeaderSize);
   int64_t estimate = 0;
   for (const std::string* field : {&Album, &Artist, &Comments, &Genre, &Title, &Year})
-    if (!field->empty()) estimate += CharacterCount(*field) + 24;
+    if (!field->empty()) estimate += text::CharacterCount(*field) + 24;
   if (!Track.empty() || !TotTracks.empty()) estimate += 32;
   // The bytes of the items already there are not counted as room.
   return (freeSize >= 0 ? freeSize - kAtomHeaderSize : 0) - estimate;

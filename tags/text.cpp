@@ -52,6 +52,49 @@ std::string Utf16ToUtf8(std::string_view bytes, bool bigEndian) {
   return out;
 }
 
+std::u32string CodePoints(std::string_view utf8) {
+  const std::string valid = ValidUtf8(utf8);
+  std::u32string points;
+  points.reserve(valid.size());
+  for (size_t i = 0; i < valid.size();) {
+    auto lead = static_cast<unsigned char>(valid[i]);
+    size_t length = lead < 0x80 ? 1 : lead < 0xE0 ? 2 : lead < 0xF0 ? 3 : 4;
+    char32_t point = length == 1 ? lead : length == 2 ? lead & 0x1F : length == 3 ? lead & 0x0F : lead & 0x07;
+    for (size_t k = 1; k < length; ++k) point = point << 6 | (static_cast<unsigned char>(valid[i + k]) & 0x3F);
+    points += point;
+    i += length;
+  }
+  return points;
+}
+
+int64_t CharacterCount(std::string_view utf8) { return static_cast<int64_t>(CodePoints(utf8).size()); }
+
+bool Utf8ToLatin1(std::string_view utf8, std::string& latin1) {
+  latin1.clear();
+  for (char32_t point : CodePoints(utf8)) {
+    if (point > 0xFF) return false;
+    latin1 += static_cast<char>(point);
+  }
+  return true;
+}
+
+std::string Utf8ToUtf16BigEndian(std::string_view utf8) {
+  std::string bytes;
+  auto unit = [&bytes](char32_t u) {
+    bytes += static_cast<char>(u >> 8);
+    bytes += static_cast<char>(u & 0xFF);
+  };
+  for (char32_t point : CodePoints(utf8)) {
+    if (point >= 0x10000) {
+      unit(0xD800 + ((point - 0x10000) >> 10));
+      unit(0xDC00 + ((point - 0x10000) & 0x3FF));
+    } else {
+      unit(point);
+    }
+  }
+  return bytes;
+}
+
 std::string ValidUtf8(std::string_view bytes) {
   std::string out;
   out.reserve(bytes.size());

@@ -13,6 +13,14 @@ std::string Utf16ToUtf8(std::string_view bytes, bool bigEndian);
 // Keeps valid UTF-8 as it is and replaces every invalid byte with U+FFFD.
 std::string ValidUtf8(std::string_view bytes);
 void AppendUtf8(std::string& out, char32_t codePoint);
+// The code points of UTF-8 text; a byte that is not UTF-8 counts as U+FFFD.
+std::u32string CodePoints(std::string_view utf8);
+// Characters, not bytes: what the writers' size estimates count.
+int64_t CharacterCount(std::string_view utf8);
+// ISO-8859-1 bytes of the text, or false when a character is beyond U+00FF.
+bool Utf8ToLatin1(std::string_view utf8, std::string& latin1);
+// UTF-16 code units, big-endian, without a byte-order mark.
+std::string Utf8ToUtf16BigEndian(std::string_view utf8);
 
 // The leading number of a text: optional sign, digits, and a fractional part
 // that is dropped; 0 when the text does not begin with one.
