@@ -23,6 +23,26 @@
 #include "mp4_atoms.h"
 #include "text.h"
 
+namespace mp4 {
+
+const Item kItems[7] = {
+    {"\xA9" "alb", &AudioTagX::Album},
+    {"\xA9" "ART", &AudioTagX::Artist},
+    {"\xA9" "cmt", &AudioTagX::Comments},
+    {"\xA9" "nam", &AudioTagX::Title},
+    {"\xA9" "gen", &AudioTagX::Genre},
+    {"trkn", &AudioTagX::Track},
+    {"\xA9" "day", &AudioTagX::Year},
+};
+
+const Item* FindItem(std::string_view type) {
+  for (const Item& item : kItems)
+    if (text::EqualsIgnoringCase(type, item.type)) return &item;
+  return nullptr;
+}
+
+}  // namespace mp4
+
 namespace {
 
 using mp4::kDataHeaderSize;
@@ -244,20 +264,6 @@ std::string DecodeText(const std::string& bytes, uint32_t dataClass) {
   return text::Latin1ToUtf8(bytes);
 }
 
-struct TextItem {
-  std::string_view type;
-  std::string AudioTagX::*property;
-};
-
-// Item types beginning with the byte 0xA9, the copyright sign.
-constexpr TextItem kTextItems[] = {
-    {"\xA9" "alb", &AudioTagX::Album},
-    {"\xA9" "ART", &AudioTagX::Artist},
-    {"\xA9" "cmt", &AudioTagX::Comments},
-    {"\xA9" "nam", &AudioTagX::Title},
-    {"\xA9" "day", &AudioTagX::Year},
-    {"\xA9" "gen", &AudioTagX::Genre},
-};
 
 // A number pair item (trkn, disk): 2 reserved bytes, the number, the count.
 void ReadPair(BinaryStream& stream, std::string& number, std::string& count) {
@@ -291,19 +297,15 @@ int ReadItem(AudioTagX& tag, BinaryStream& stream, const Box& item) {
   Skip(stream, 4);  // locale
   const int64_t payload = data->End() - (data->Body() + 8);
 
-  for (const TextItem& text : kTextItems) {
-    if (!text::EqualsIgnoringCase(item.type, text.type)) continue;
-    // A ©gen of class 0 holds no text: no genre.
-    if (text.property == &AudioTagX::Genre && dataClass == 0) {
-      tag.Genre.clear();
-      return AudioTagX::kDone;
+  if (const mp4::Item* known = mp4::FindItem(item.type)) {
+    if (known->IsTrack()) {
+      if (dataClass != 0) return AudioTagX::kBadStructure;
+      ReadPair(stream, tag.Track, tag.TotTracks);
+    } else if (known->property == &AudioTagX::Genre && dataClass == 0) {
+      tag.Genre.clear();  // a ©gen of class 0 holds no text: no genre
+    } else {
+      tag.*known->property = AudioTagX::LTrimZeros(DecodeText(stream.Read(payload), dataClass));
     }
-    tag.*text.property = AudioTagX::LTrimZeros(DecodeText(stream.Read(payload), dataClass));
-    return AudioTagX::kDone;
-  }
-  if (text::EqualsIgnoringCase(item.type, "trkn")) {
-    if (dataClass != 0) return AudioTagX::kBadStructure;
-    ReadPair(stream, tag.Track, tag.TotTracks);
   } else if (text::EqualsIgnoringCase(item.type, "disk")) {
     if (dataClass == 0) ReadPair(stream, tag.Cd, tag.TotCds);
   } else if (text::EqualsIgnoringCase(item.type, "gnre")) {

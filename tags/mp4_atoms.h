@@ -1,5 +1,6 @@
-// What the MP4 reader and writer share: atom headers and the one fixed atom
-// path from the top of the file down to the ilst item list.
+// What the MP4 reader and writer share: atom headers, the one fixed atom
+// path from the top of the file down to the ilst item list, and the items
+// of the record.
 #pragma once
 
 #include <cstddef>
@@ -10,7 +11,23 @@
 #include "binary_stream.h"
 #include "text.h"
 
+class AudioTagX;
+
 namespace mp4 {
+
+// The ilst items that hold the record's fields, in the order the writer
+// appends missing ones: text items, whose type begins with the byte 0xA9
+// (the copyright sign), and trkn, the track number and count (Track and
+// TotTracks). The reader also takes disk and gnre, which the writer leaves
+// as they are.
+struct Item {
+  std::string_view type;
+  std::string AudioTagX::*property;
+  bool IsTrack() const { return type == "trkn"; }
+};
+extern const Item kItems[7];
+// The item of that type (letter case aside), or nullptr.
+const Item* FindItem(std::string_view type);
 
 constexpr int64_t kAtomHeaderSize = 8;
 // size, type, class and locale

@@ -34,29 +34,13 @@ constexpr int64_t kLargestFile = 0xFFFFFFFF;
 constexpr int64_t kExtraRoom = 500;
 constexpr uint16_t kLargestTrackNumber = 0xFFFF;
 
-// The items the writer manages, in the order missing ones are appended.
-struct ManagedItem {
-  std::string_view type;
-  std::string AudioTagX::*property;  // Track for "trkn"
-};
-constexpr ManagedItem kManagedItems[] = {
-    {"\xA9" "alb", &AudioTagX::Album},
-    {"\xA9" "ART", &AudioTagX::Artist},
-    {"\xA9" "cmt", &AudioTagX::Comments},
-    {"\xA9" "nam", &AudioTagX::Title},
-    {"\xA9" "gen", &AudioTagX::Genre},
-    {"trkn", &AudioTagX::Track},
-    {"\xA9" "day", &AudioTagX::Year},
-};
-constexpr size_t kManagedCount = sizeof(kManagedItems) / sizeof(kManagedItems[0]);
+constexpr size_t kManagedCount = sizeof(mp4::kItems) / sizeof(mp4::kItems[0]);
 
 int ManagedIndex(std::string_view type) {
-  for (size_t i = 0; i < kManagedCount; ++i)
-    if (text::EqualsIgnoringCase(type, kManagedItems[i].type)) return static_cast<int>(i);
-  return -1;
+  const mp4::Item* item = mp4::FindItem(type);
+  return item ? static_cast<int>(item - mp4::kItems) : -1;
 }
 
-bool IsTrackItem(const ManagedItem& item) { return item.property == &AudioTagX::Track; }
 
 using bytes::Be16;
 using bytes::Be32;
@@ -247,8 +231,8 @@ int64_t AudioTagX::TagAvailableSpace2(BinaryStream& stream) {
 std::string AudioTagX::TagSet_ACC(BinaryStream& stream, uint32_t end) {
   uint16_t track = static_cast<uint16_t>(text::LeadingNumber(Track));
   uint16_t total = static_cast<uint16_t>(text::LeadingNumber(TotTracks));
-  auto newData = [&](const ManagedItem& item) {
-    return IsTrackItem(item) ? NewTrackData(track, total) : NewTextData(this->*item.property);
+  auto newData = [&](const mp4::Item& item) {
+    return item.IsTrack() ? NewTrackData(track, total) : NewTextData(this->*item.property);
   };
 
   std::string items;
@@ -261,7 +245,7 @@ std::string AudioTagX::TagSet_ACC(BinaryStream& stream, uint32_t end) {
     if (managed >= 0) {
       // Written when its field holds a value, dropped when it is empty.
       met[managed] = true;
-      const ManagedItem& item = kManagedItems[managed];
+      const mp4::Item& item = mp4::kItems[managed];
       if (!(this->*item.property).empty()) items += RebuildItem(stream, atom, newData(item));
     } else if (!IsFree(atom.type)) {
       stream.SetPosition(position);
@@ -270,7 +254,7 @@ std::string AudioTagX::TagSet_ACC(BinaryStream& stream, uint32_t end) {
     position = atom.End();
   }
   for (size_t i = 0; i < kManagedCount; ++i) {
-    const ManagedItem& item = kManagedItems[i];
+    const mp4::Item& item = mp4::kItems[i];
     if (!met[i] && !(this->*item.property).empty()) items += NewAtom(item.type, newData(item));
   }
   stream.SetPosition(position);
