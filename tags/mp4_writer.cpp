@@ -261,6 +261,97 @@ std::string AudioTagX::TagSet_ACC(BinaryStream& stream, uint32_t end) {
   return items;
 }
 
+namespace {
+
+// The new bytes from the top of the file to mdat: head, everything before
+// the first item with the containers' new sizes; region, the items, the
+// atoms kept after them and a closing free atom, ending where mdat will
+// begin, growth bytes later than now.
+struct Rewrite {
+  std::string head;
+  std::string region;
+  int64_t growth = 0;
+};
+
+// Plans where the new items go. available is the free atom's room less
+// the estimated items (TagAvailableSpace2), freeFound whether there is a
+// free atom at all.
+Rewrite PlanRewrite(BinaryStream& stream, const Layout& layout, const std::string& items, int64_t available,
+                    bool freeFound) {
+  Rewrite plan;
+  // What goes between the first item and mdat, less the closing free atom,
+  // which needs at least its header.
+  int64_t keptSize = static_cast<int64_t>(items.size());
+  for (const std::string& kept : layout.kept) keptSize += static_cast<int64_t>(kept.size());
+  const int64_t room = layout.mdatStart - layout.itemsStart;
+  if (available < 1 || keptSize + kAtomHeaderSize > room) {
+    // The room the estimate asks for, a new free atom's header when there
+    // was none, and 500 bytes more; or more, when the real items are longer
+    // than estimated.
+    int64_t estimated = 0;
+    if (available < 1) estimated = -available + kExtraRoom + (freeFound ? 0 : kAtomHeaderSize);
+    plan.growth = std::max(estimated, keptSize + kAtomHeaderSize - room + kExtraRoom);
+  }
+
+  // The closing free atom goes after the last atom kept, inside every
+  // container still open there: so it ends where mdat begins.
+  int freeLevel = 0;
+  for (int level = 0; level < Layout::kLevels; ++level)
+    if (!layout.kept[level].empty()) freeLevel = level;
+  const int64_t newMdatStart = layout.mdatStart + plan.growth;
+  plan.region = items;
+  int64_t containerEnds[Layout::kLevels - 1] = {};  // meta, udta, moov
+  for (int level = 0; level < Layout::kLevels; ++level) {
+    plan.region += layout.kept[level];
+    if (level == freeLevel) {
+      const int64_t freeSize = newMdatStart - layout.itemsStart - keptSize;
+      plan.region += NewAtom("free", std::string(static_cast<size_t>(freeSize - kAtomHeaderSize), '\0'));
+    }
+    if (level < Layout::kLevels - 1)
+      containerEnds[level] = layout.itemsStart + static_cast<int64_t>(plan.region.size());
+  }
+
+  stream.SetPosition(0);
+  plan.head = stream.Read(layout.itemsStart);
+  PutBe32(plan.head, layout.ilst.start, static_cast<uint32_t>(kAtomHeaderSize + items.size()));
+  PutBe32(plan.head, layout.meta.start, static_cast<uint32_t>(containerEnds[0] - layout.meta.start));
+  PutBe32(plan.head, layout.udta.start, static_cast<uint32_t>(containerEnds[1] - layout.udta.start));
+  PutBe32(plan.head, layout.moov.start, static_cast<uint32_t>(containerEnds[2] - layout.moov.start));
+  return plan;
+}
+
+// The items fit: one write from the first size that changed to mdat.
+int WriteInPlace(const std::string& path, const Layout& layout, const Rewrite& plan) {
+  const int64_t from = GetBe32(plan.head, layout.moov.start) != layout.moov.size ? layout.moov.start
+                                                                               : layout.udta.start;
+  BinaryStream out(path, BinaryStream::Mode::ReadWrite);
+  if (!out.IsOpen()) return AudioTagX::kWriteFailed;
+  out.SetPosition(from);
+  out.Write(std::string_view(plan.head).substr(static_cast<size_t>(from)));
+  out.Write(plan.region);
+  return out.Sync() ? AudioTagX::kDone : AudioTagX::kWriteFailed;
+}
+
+// The file grows: a new file with the media data moved, and the chunk
+// offsets that point into it moved too, renamed over the old one.
+int WriteReplacement(const std::string& path, BinaryStream& stream, const Layout& layout, Rewrite& plan) {
+  if (!ShiftChunkOffsets(plan.head, layout.moov.start + kAtomHeaderSize, layout.udta.start,
+                         static_cast<uint64_t>(layout.mdatStart), static_cast<uint64_t>(plan.growth)))
+    return AudioTagX::kBadStructure;
+  // A file the user may not change is not replaced either.
+  if (!BinaryStream(path, BinaryStream::Mode::ReadWrite).IsOpen()) return AudioTagX::kWriteFailed;
+  ReplacementFile replacement(path);
+  if (!replacement.IsOpen()) return replacement.Refusal();
+  BinaryStream& out = replacement.Stream();
+  out.Write(plan.head);
+  out.Write(plan.region);
+  stream.SetPosition(layout.mdatStart);
+  if (!CopyBytes(stream, out, stream.Length() - layout.mdatStart)) return AudioTagX::kWriteFailed;
+  return replacement.Commit() ? AudioTagX::kDone : replacement.Refusal();
+}
+
+}  // namespace
+
 int AudioTagX::Write_AAC(const std::string& path) {
   // Read only until every check has passed: a refused file is not touched.
   BinaryStream stream(path);
@@ -275,78 +366,12 @@ int AudioTagX::Write_AAC(const std::string& path) {
       return kTagNotWritable;
   }
 
-  int64_t available = TagAvailableSpace2(stream);
-  bool freeFound = Find_AAC_free(stream) >= 0;
+  const int64_t available = TagAvailableSpace2(stream);
+  const bool freeFound = Find_AAC_free(stream) >= 0;
   stream.SetPosition(layout.itemsStart);
-  std::string items = TagSet_ACC(stream, static_cast<uint32_t>(layout.ilst.End()));
-
-  // What goes between the first item and mdat, less the closing free atom,
-  // which needs at least its header.
-  int64_t keptSize = static_cast<int64_t>(items.size());
-  for (const std::string& kept : layout.kept) keptSize += static_cast<int64_t>(kept.size());
-  int64_t room = layout.mdatStart - layout.itemsStart;
-  int64_t growth = 0;
-  if (available < 1 || keptSize + kAtomHeaderSize > room) {
-    // The room the estimate asks for, a new free atom's header when there
-    // was none, and 500 bytes more; or more, when the real items are longer
-    // than estimated.
-    int64_t estimated = 0;
-    if (available < 1) estimated = -available + kExtraRoom + (freeFound ? 0 : kAtomHeaderSize);
-    growth = std::max(estimated, keptSize + kAtomHeaderSize - room + kExtraRoom);
-  }
-  if (int64_t{stream.Length()} + growth > kLargestFile) return kTagNotWritable;
-
-  // The closing free atom goes after the last atom kept, inside every
-  // container still open there: so it ends where mdat begins.
-  int freeLevel = 0;
-  for (int level = 0; level < Layout::kLevels; ++level)
-    if (!layout.kept[level].empty()) freeLevel = level;
-  int64_t newMdatStart = layout.mdatStart + growth;
-  std::string region = items;
-  int64_t containerEnds[Layout::kLevels - 1] = {};  // meta, udta, moov
-  for (int level = 0; level < Layout::kLevels; ++level) {
-    region += layout.kept[level];
-    if (level == freeLevel) {
-      int64_t freeSize = newMdatStart - layout.itemsStart - keptSize;
-      region += NewAtom("free", std::string(static_cast<size_t>(freeSize - kAtomHeaderSize), '\0'));
-    }
-    if (level < Layout::kLevels - 1)
-      containerEnds[level] = layout.itemsStart + static_cast<int64_t>(region.size());
-  }
-
-  // Everything before the first item, with the containers' new sizes.
-  stream.SetPosition(0);
-  std::string head = stream.Read(layout.itemsStart);
-  PutBe32(head, layout.ilst.start, static_cast<uint32_t>(kAtomHeaderSize + items.size()));
-  PutBe32(head, layout.meta.start, static_cast<uint32_t>(containerEnds[0] - layout.meta.start));
-  PutBe32(head, layout.udta.start, static_cast<uint32_t>(containerEnds[1] - layout.udta.start));
-  PutBe32(head, layout.moov.start, static_cast<uint32_t>(containerEnds[2] - layout.moov.start));
+  const std::string items = TagSet_ACC(stream, static_cast<uint32_t>(layout.ilst.End()));
+  Rewrite plan = PlanRewrite(stream, layout, items, available, freeFound);
+  if (int64_t{stream.Length()} + plan.growth > kLargestFile) return kTagNotWritable;
   SampleRate = std::to_string(layout.sampleRate);
-
-  if (growth == 0) {
-    // In place: one write from the first size that changed to mdat.
-    int64_t from = GetBe32(head, layout.moov.start) != layout.moov.size ? layout.moov.start
-                                                                        : layout.udta.start;
-    BinaryStream out(path, BinaryStream::Mode::ReadWrite);
-    if (!out.IsOpen()) return kWriteFailed;
-    out.SetPosition(from);
-    out.Write(std::string_view(head).substr(static_cast<size_t>(from)));
-    out.Write(region);
-    return out.Sync() ? kDone : kWriteFailed;
-  }
-
-  // The media data moves: the chunk offsets that point into it move too.
-  if (!ShiftChunkOffsets(head, layout.moov.start + kAtomHeaderSize, layout.udta.start,
-                         static_cast<uint64_t>(layout.mdatStart), static_cast<uint64_t>(growth)))
-    return kBadStructure;
-  // A file the user may not change is not replaced either.
-  if (!BinaryStream(path, BinaryStream::Mode::ReadWrite).IsOpen()) return kWriteFailed;
-  ReplacementFile replacement(path);
-  if (!replacement.IsOpen()) return replacement.Refusal();
-  BinaryStream& out = replacement.Stream();
-  out.Write(head);
-  out.Write(region);
-  stream.SetPosition(layout.mdatStart);
-  if (!CopyBytes(stream, out, stream.Length() - layout.mdatStart)) return kWriteFailed;
-  return replacement.Commit() ? kDone : replacement.Refusal();
+  return plan.growth == 0 ? WriteInPlace(path, layout, plan) : WriteReplacement(path, stream, layout, plan);
 }
