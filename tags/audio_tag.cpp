@@ -1,6 +1,8 @@
 // The record, its value operations, and Read, which tells the formats apart.
 #include "audio_tag.h"
 
+#include "id3v2_frames.h"
+
 #include "binary_stream.h"
 #include "text.h"
 
@@ -75,7 +77,7 @@ int AudioTagX::Read(const std::string& path) {
     FileType = "MP3";
     const int major = static_cast<uint8_t>(start[3]);
     if (major < 2 || major > 4) return kUnknownVersion;
-    return ReadId3v2(stream, major);
+    return ReadId3v2(stream, id3v2::VersionOf(major));
   }
   if (!FindAudio(stream, 0)) return kNoSync;
   if (Read_id3v1x(stream) == kDone) {

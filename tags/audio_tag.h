@@ -13,6 +13,9 @@
 #include <string_view>
 
 class BinaryStream;
+namespace id3v2 {
+struct Version;
+}
 
 class AudioTagX {
 public:
@@ -223,19 +226,19 @@ public:
   int Remove_id3v1(const std::string& path);
 
 private:
-  // What Read_id3v22x, Read_id3v23x and Read_id3v24x share; major (2, 3 or 4)
-  // picks the frame layout and the header flags that count.
-  int ReadId3v2(const std::string& path, int major);
-  int ReadId3v2(BinaryStream& stream, int major);
+  // What Read_id3v22x, Read_id3v23x and Read_id3v24x share; the version's
+  // layout gives the frame layout and the header flags that count.
+  int ReadId3v2(const std::string& path, const id3v2::Version& version);
+  int ReadId3v2(BinaryStream& stream, const id3v2::Version& version);
   // The fields of a whole ID3v2 tag held in memory, header first.
   int ReadId3v2Tag(std::string tag);
-  // The frames of a tag of version major whose header flags are flags, from
+  // The frames of a tag of that version whose header flags are flags, from
   // after the headers to framesEnd.
-  int WalkId3v2Frames(BinaryStream& frames, int major, uint8_t flags, uint32_t framesEnd);
-  // One frame of version 3 or 4 at the stream's position.
-  int ReadId3v2Frame(BinaryStream& stream, int major, uint32_t framesEnd);
+  int WalkId3v2Frames(BinaryStream& frames, const id3v2::Version& version, uint8_t flags, uint32_t framesEnd);
+  // One frame at the stream's position.
+  int ReadId3v2Frame(BinaryStream& stream, const id3v2::Version& version, uint32_t framesEnd);
   // A wanted frame's data (field: an id3v2::Field) into its property.
-  void StoreId3v2Frame(int field, std::string_view data, int major);
+  void StoreId3v2Frame(int field, std::string_view data, const id3v2::Version& version);
   // Which fields a frame of the tag being read has set (bits by field), and
   // whether the comment is one the user wrote, without a description.
   unsigned id3v2FieldsSet_ = 0;
@@ -255,12 +258,12 @@ private:
   uint64_t vbrBytes_ = 0;
 
   // What Write_id3v22x, Write_id3v23x and Write_id3v24x share.
-  int WriteId3v2(const std::string& path, int major);
-  std::string TagSetId3v2(std::string_view tag, uint32_t framesEnd, int major) const;
+  int WriteId3v2(const std::string& path, const id3v2::Version& version);
+  std::string TagSetId3v2(std::string_view tag, uint32_t framesEnd, const id3v2::Version& version) const;
   // The bytes that take the place of tag (the file's bytes before the audio):
   // as long as tag when the record's frames fit in it, else the grown tag
   // with its new size in the header.
-  int ComposeId3v2(std::string_view tag, int major, std::string& composed) const;
+  int ComposeId3v2(std::string_view tag, const id3v2::Version& version, std::string& composed) const;
   // The room check's estimate of the new frames' size.
-  int64_t EstimatedFramesSize(int major) const;
+  int64_t EstimatedFramesSize(const id3v2::Version& version) const;
 };

@@ -21,12 +21,13 @@ constexpr int64_t kTagHeaderSize = 10;
 constexpr size_t kLargestInflatedFrame = 1 << 20;
 
 using id3v2::Field;
+using id3v2::HasFlag;
 using id3v2::kFieldCount;
 using id3v2::kFieldFrames;
 
 // The field of a frame the record wants, or nothing for any other frame.
-std::optional<Field> WantedField(std::string_view id, int major) {
-  size_t index = id3v2::FieldFrameIndex(id, major);
+std::optional<Field> WantedField(std::string_view id, const id3v2::Version& version) {
+  size_t index = id3v2::FieldFrameIndex(id, version);
   if (index == kFieldCount) return std::nullopt;
   return kFieldFrames[index].field;
 }
@@ -85,16 +86,16 @@ std::string MarkedUtf16ToUtf8(std::string_view bytes, std::optional<ByteOrder> u
 
 // The text of bytes in a frame's encoding, or nothing for an encoding that
 // this version of the tag does not define.
-std::optional<std::string> DecodeText(uint8_t encoding, std::string_view bytes, int major,
+std::optional<std::string> DecodeText(uint8_t encoding, std::string_view bytes, const id3v2::Version& version,
                                       std::optional<ByteOrder> unmarked = {}) {
   switch (encoding) {
     case kLatin1: return text::Latin1ToUtf8(bytes);
     case kUtf16WithMark: return MarkedUtf16ToUtf8(bytes, unmarked);
     case kUtf16BigEndian:
-      if (major == 4) return Utf16UnitsToUtf8(bytes, ByteOrder::kBigEndian);
+      if (version.utf8Encodings) return Utf16UnitsToUtf8(bytes, ByteOrder::kBigEndian);
       break;
     case kUtf8:
-      if (major == 4) return text::ValidUtf8(bytes);
+      if (version.utf8Encodings) return text::ValidUtf8(bytes);
       break;
   }
   return std::nullopt;
@@ -120,16 +121,16 @@ struct CommentParts {
   std::string description;
   std::optional<std::string> text;
 };
-CommentParts SplitComment(uint8_t encoding, std::string_view bytes, int major) {
+CommentParts SplitComment(uint8_t encoding, std::string_view bytes, const id3v2::Version& version) {
   std::string_view described = bytes.substr(std::min<size_t>(3, bytes.size()));
   size_t textStart = AfterTerminator(described, encoding);
-  if (textStart == std::string_view::npos) return {{}, DecodeText(encoding, {}, major)};
+  if (textStart == std::string_view::npos) return {{}, DecodeText(encoding, {}, version)};
   std::optional<ByteOrder> descriptionOrder =
       encoding == kUtf16WithMark ? ByteOrderMark(described) : std::nullopt;
   CommentParts parts;
-  parts.description = DecodeText(encoding, described.substr(0, textStart), major).value_or("");
+  parts.description = DecodeText(encoding, described.substr(0, textStart), version).value_or("");
   while (!parts.description.empty() && parts.description.back() == '\0') parts.description.pop_back();
-  parts.text = DecodeText(encoding, described.substr(textStart), major, descriptionOrder);
+  parts.text = DecodeText(encoding, described.substr(textStart), version, descriptionOrder);
   return parts;
 }
 
@@ -176,47 +177,48 @@ void SkipFrame(BinaryStream& stream, int64_t bytesAfterSize, int64_t size) {
     stream.SetPosition(static_cast<int64_t>(stream.Position()) + bytesAfterSize);
 }
 
-// The frame readers of versions 3 and 4 differ only in the size field and
-// the format flags. A frame's status flags (what to do with it when the file
-// changes) do not change its contents. Grouped, compressed, unsynchronised
-// frames and a data length indicator are undone; an encrypted frame cannot
-// be read.
+// A frame's status flags (what to do with it when the file changes) do not
+// change its contents. Grouped, compressed, unsynchronised frames and a
+// data length indicator are undone; an encrypted frame cannot be read.
 }  // namespace
 
-int AudioTagX::ReadId3v2Frame(BinaryStream& stream, int major, uint32_t framesEnd) {
-  std::string id = stream.Read(4);
-  uint32_t sizeField = stream.ReadUInt32();
-  // A version 4 size is syncsafe; a size byte of 0x80 or more makes it -1.
-  int64_t size = major == 4 && !id3v2PlainSizes_ ? AudioTagX::TagSizeGet(sizeField) : static_cast<int64_t>(sizeField);
-  std::optional<Field> field = WantedField(id, major);
+int AudioTagX::ReadId3v2Frame(BinaryStream& stream, const id3v2::Version& version, uint32_t framesEnd) {
+  std::string id = stream.Read(static_cast<int64_t>(version.idLength));
+  uint32_t sizeField = 0;
+  for (size_t i = 0; i < version.idLength; ++i) sizeField = sizeField << 8 | stream.ReadByte();
+  // A syncsafe size with a byte of 0x80 or more is -1.
+  const int64_t size = version.syncsafeFrameSizes && !id3v2PlainSizes_ ? AudioTagX::TagSizeGet(sizeField)
+                                                                      : static_cast<int64_t>(sizeField);
+  const auto flagsLength = static_cast<int64_t>(id3v2::FrameFlagsLength(version));
+  std::optional<Field> field = WantedField(id, version);
   if (!field) {
-    SkipFrame(stream, size + 2, size);  // the two flag bytes, then the data
+    SkipFrame(stream, size + flagsLength, size);  // the flag bytes, then the data
     return AudioTagX::kDone;
   }
-  stream.ReadByte();  // status flags
-  const uint8_t formatFlags = stream.ReadByte();
+  uint8_t formatFlags = 0;
+  if (flagsLength) {
+    stream.ReadByte();  // status flags
+    formatFlags = stream.ReadByte();
+  }
   std::string data = ReadFrameData(stream, size, framesEnd);
-  const bool grouped = AudioTagX::GetBit(formatFlags, major == 4 ? 6 : 5);
-  const bool compressed = AudioTagX::GetBit(formatFlags, major == 4 ? 3 : 7);
-  const bool encrypted = AudioTagX::GetBit(formatFlags, major == 4 ? 2 : 6);
-  // Version 3 puts the inflated size before compressed data; version 4 a
-  // data length indicator wherever its flag is set.
-  const bool lengthIndicator = major == 4 ? AudioTagX::GetBit(formatFlags, 0) : compressed;
-  if (encrypted) return AudioTagX::kEncryptedFrame;
+  if (HasFlag(formatFlags, version.encryptedBit)) return AudioTagX::kEncryptedFrame;
+  const bool compressed = HasFlag(formatFlags, version.compressedBit);
+  // Version 3 puts the inflated size before compressed data, ahead of the
+  // group; version 4 a data length indicator wherever its flag is set, after
+  // the group.
+  const bool lengthFirst = version.compressedCarriesLength && compressed;
   std::string_view body(data);
-  // Version 3 keeps the inflated size ahead of the group; version 4 the group
-  // ahead of the length.
-  if (major == 3 && lengthIndicator) body.remove_prefix(std::min<size_t>(4, body.size()));
-  if (grouped) body.remove_prefix(std::min<size_t>(1, body.size()));
-  if (major == 4 && lengthIndicator) body.remove_prefix(std::min<size_t>(4, body.size()));
+  if (lengthFirst) body.remove_prefix(std::min<size_t>(4, body.size()));
+  if (HasFlag(formatFlags, version.groupedBit)) body.remove_prefix(std::min<size_t>(1, body.size()));
+  if (HasFlag(formatFlags, version.lengthIndicatorBit)) body.remove_prefix(std::min<size_t>(4, body.size()));
   std::string undone(body);
-  if (major == 4 && AudioTagX::GetBit(formatFlags, 1)) undone = bytes::Resynchronise(undone);
+  if (HasFlag(formatFlags, version.unsynchronisedBit)) undone = bytes::Resynchronise(undone);
   if (compressed) {
     std::optional<std::string> inflated = Inflate(undone, kLargestInflatedFrame);
     if (!inflated) return AudioTagX::kCompressedFrame;
     undone = std::move(*inflated);
   }
-  StoreId3v2Frame(static_cast<int>(*field), undone, major);
+  StoreId3v2Frame(static_cast<int>(*field), undone, version);
   return AudioTagX::kDone;
 }
 
@@ -245,12 +247,12 @@ std::optional<uint32_t> FindAudioStart(BinaryStream& stream, int64_t tagEnd) {
 // announces in versions 3 and 4. Version 3 gives its size without the four
 // bytes of the size itself, version 4 a syncsafe size that includes them. An
 // extended header too damaged to skip leaves no frames to walk.
-int64_t FramesStart(BinaryStream& stream, int major, uint8_t flags, uint32_t framesEnd) {
-  if (major == 2 || AudioTagX::GetBit(flags, 6) == 0) return kTagHeaderSize;
+int64_t FramesStart(BinaryStream& stream, const id3v2::Version& version, uint8_t flags, uint32_t framesEnd) {
+  if (!HasFlag(flags, version.extendedHeaderBit)) return kTagHeaderSize;
   stream.SetPosition(kTagHeaderSize);
   uint32_t sizeField = stream.ReadUInt32();
   int64_t start = framesEnd;
-  if (major == 3) {
+  if (!version.extendedSizeCountsItself) {
     start = kTagHeaderSize + 4 + static_cast<int64_t>(sizeField);
   } else if (int32_t size = AudioTagX::TagSizeGet(sizeField); size >= 4) {
     start = kTagHeaderSize + size;
@@ -268,13 +270,13 @@ int64_t FramesStart(BinaryStream& stream, int major, uint8_t flags, uint32_t fra
 // of one kind the first wins; of comments, the first the user wrote (no
 // description) wins over any other, and iTunes' own (iTunNORM, iTunSMPB,
 // iTunPGAP, iTunes_CDDB_...) are never the comment.
-void AudioTagX::StoreId3v2Frame(int fieldNumber, std::string_view data, int major) {
+void AudioTagX::StoreId3v2Frame(int fieldNumber, std::string_view data, const id3v2::Version& version) {
   const Field field = static_cast<Field>(fieldNumber);
   const unsigned bit = 1u << fieldNumber;
   uint8_t encoding = data.empty() ? kLatin1 : static_cast<uint8_t>(data[0]);
   std::string_view bytes = data.substr(std::min<size_t>(1, data.size()));
   if (field == Field::kComment) {
-    const CommentParts comment = SplitComment(encoding, bytes, major);
+    const CommentParts comment = SplitComment(encoding, bytes, version);
     if (comment.description.starts_with("iTun")) return;
     const bool plain = comment.description.empty();
     if ((id3v2FieldsSet_ & bit) && (id3v2PlainComment_ || !plain)) return;
@@ -285,7 +287,7 @@ void AudioTagX::StoreId3v2Frame(int fieldNumber, std::string_view data, int majo
   }
   if (id3v2FieldsSet_ & bit) return;
   id3v2FieldsSet_ |= bit;
-  std::optional<std::string> decoded = DecodeText(encoding, bytes, major);
+  std::optional<std::string> decoded = DecodeText(encoding, bytes, version);
   if (field == Field::kTrack) {
     if (!decoded) return;
     // "5/12": the track, and the number of tracks after the slash.
@@ -311,17 +313,17 @@ void AudioTagX::StoreId3v2Frame(int fieldNumber, std::string_view data, int majo
   }
 }
 
-int AudioTagX::Read_id3v22x(const std::string& path) { return ReadId3v2(path, 2); }
-int AudioTagX::Read_id3v23x(const std::string& path) { return ReadId3v2(path, 3); }
-int AudioTagX::Read_id3v24x(const std::string& path) { return ReadId3v2(path, 4); }
+int AudioTagX::Read_id3v22x(const std::string& path) { return ReadId3v2(path, id3v2::VersionOf(2)); }
+int AudioTagX::Read_id3v23x(const std::string& path) { return ReadId3v2(path, id3v2::VersionOf(3)); }
+int AudioTagX::Read_id3v24x(const std::string& path) { return ReadId3v2(path, id3v2::VersionOf(4)); }
 
-int AudioTagX::ReadId3v2(const std::string& path, int major) {
+int AudioTagX::ReadId3v2(const std::string& path, const id3v2::Version& version) {
   BinaryStream stream(path);
   if (!stream.IsOpen()) return kNoSync;
-  return ReadId3v2(stream, major);
+  return ReadId3v2(stream, version);
 }
 
-int AudioTagX::ReadId3v2(BinaryStream& stream, int major) {
+int AudioTagX::ReadId3v2(BinaryStream& stream, const id3v2::Version& version) {
   stream.SetPosition(0);
   stream.Read(3);  // "ID3", which Read has matched
   int fileMajor = stream.ReadByte();
@@ -330,12 +332,12 @@ int AudioTagX::ReadId3v2(BinaryStream& stream, int major) {
 
   uint8_t flags = stream.ReadByte();
   // Version 2 defined a compression of the whole tag but never its method.
-  if (major == 2 && GetBit(flags, 6)) return kCompressedFrame;
+  if (HasFlag(flags, version.tagCompressedBit)) return kCompressedFrame;
   const int32_t declaredSize = TagSizeGet(stream.ReadUInt32());
   if (declaredSize < 0) return kBadStructure;  // a size byte with its top bit set
   const int64_t framesEndInTag = kTagHeaderSize + declaredSize;
   // A version 4 footer repeats the header after the frames.
-  const int64_t tagEnd = framesEndInTag + (major == 4 && GetBit(flags, 4) ? kTagHeaderSize : 0);
+  const int64_t tagEnd = framesEndInTag + (HasFlag(flags, version.footerBit) ? kTagHeaderSize : 0);
 
   std::optional<uint32_t> audioStart = FindAudioStart(stream, tagEnd);
   bool audio = false;
@@ -359,7 +361,7 @@ int AudioTagX::ReadId3v2(BinaryStream& stream, int major) {
   id3v2FieldsSet_ = 0;
   id3v2PlainComment_ = false;
   int result = kDone;
-  if (major != 4 && GetBit(flags, 7)) {
+  if (version.wholeTagUnsynchronised && GetBit(flags, 7)) {
     // An unsynchronised tag of version 2 or 3: undone as a whole, then
     // walked in memory. A file cut inside the header has no frames.
     stream.SetPosition(0);
@@ -367,9 +369,9 @@ int AudioTagX::ReadId3v2(BinaryStream& stream, int major) {
     tag.resize(std::max<size_t>(tag.size(), kTagHeaderSize), '\0');
     BinaryStream frames(BinaryStream::InMemory{}, tag.substr(0, kTagHeaderSize) +
                                                      bytes::Resynchronise(std::string_view(tag).substr(kTagHeaderSize)));
-    result = WalkId3v2Frames(frames, major, flags, frames.Length());
+    result = WalkId3v2Frames(frames, version, flags, frames.Length());
   } else {
-    result = WalkId3v2Frames(stream, major, flags, framesEnd);
+    result = WalkId3v2Frames(stream, version, flags, framesEnd);
   }
   if (result != kDone) return result;
   if (!audioStart || !audio) return kBadStructure;
@@ -384,62 +386,47 @@ int AudioTagX::ReadId3v2(BinaryStream& stream, int major) {
 int AudioTagX::ReadId3v2Tag(std::string tag) {
   const int major = static_cast<uint8_t>(tag[3]);
   if (major < 2 || major > 4) return kUnknownVersion;
+  const id3v2::Version& version = id3v2::VersionOf(major);
   Version = "2." + std::to_string(major) + "." + std::to_string(static_cast<uint8_t>(tag[4]));
   const uint8_t flags = static_cast<uint8_t>(tag[5]);
-  if (major == 2 && GetBit(flags, 6)) return kCompressedFrame;
+  if (HasFlag(flags, version.tagCompressedBit)) return kCompressedFrame;
   const int32_t size = TagSizeGet(bytes::GetBe32(tag, 6));
   if (size < 0) return kBadStructure;
   tag.resize(std::min<size_t>(tag.size(), kTagHeaderSize + static_cast<size_t>(size)));
-  if (major != 4 && GetBit(flags, 7))
+  if (version.wholeTagUnsynchronised && GetBit(flags, 7))
     tag = tag.substr(0, kTagHeaderSize) + bytes::Resynchronise(std::string_view(tag).substr(kTagHeaderSize));
   id3v2FieldsSet_ = 0;
   id3v2PlainComment_ = false;
   BinaryStream frames(BinaryStream::InMemory{}, std::move(tag));
-  return WalkId3v2Frames(frames, major, flags, frames.Length());
+  return WalkId3v2Frames(frames, version, flags, frames.Length());
 }
 
 // The walk ends at the padding (a zero byte where a frame's identifier would
 // begin), after the last frame, or when a frame's size carries the position
 // past framesEnd.
-int AudioTagX::WalkId3v2Frames(BinaryStream& frames, int major, uint8_t flags, uint32_t framesEnd) {
-  const int64_t start = FramesStart(frames, major, flags, framesEnd);
-  id3v2PlainSizes_ = major == 4 && id3v2::HasPlainFrameSizes(frames, start, framesEnd);
+int AudioTagX::WalkId3v2Frames(BinaryStream& frames, const id3v2::Version& version, uint8_t flags, uint32_t framesEnd) {
+  const int64_t start = FramesStart(frames, version, flags, framesEnd);
+  id3v2PlainSizes_ = version.syncsafeFrameSizes && id3v2::HasPlainFrameSizes(frames, start, framesEnd);
   frames.SetPosition(start);
   while (frames.Position() < framesEnd) {
     const uint32_t at = frames.Position();
     if (frames.ReadByte() == 0) break;
     frames.SetPosition(at);
-    int result = kDone;
-    if (major == 2)
-      TagGetNext_id3v22x(frames, framesEnd);
-    else if (major == 3)
-      result = TagGetNext_id3v23x(frames, framesEnd);
-    else
-      result = TagGetNext_id3v24x(frames, framesEnd);
-    if (result != kDone) return result;
+    if (int result = ReadId3v2Frame(frames, version, framesEnd); result != kDone) return result;
   }
   return kDone;
 }
 
 void AudioTagX::TagGetNext_id3v22x(BinaryStream& stream, uint32_t framesEnd) {
-  std::string id = stream.Read(3);
-  uint32_t size = stream.ReadByte();
-  size = size << 8 | stream.ReadByte();
-  size = size << 8 | stream.ReadByte();
-  std::optional<Field> field = WantedField(id, 2);
-  if (!field) {
-    SkipFrame(stream, size, size);
-    return;
-  }
-  StoreId3v2Frame(static_cast<int>(*field), ReadFrameData(stream, size, framesEnd), 2);
+  ReadId3v2Frame(stream, id3v2::VersionOf(2), framesEnd);
 }
 
 int AudioTagX::TagGetNext_id3v23x(BinaryStream& stream, uint32_t framesEnd) {
-  return ReadId3v2Frame(stream, 3, framesEnd);
+  return ReadId3v2Frame(stream, id3v2::VersionOf(3), framesEnd);
 }
 
 int AudioTagX::TagGetNext_id3v24x(BinaryStream& stream, uint32_t framesEnd) {
-  return ReadId3v2Frame(stream, 4, framesEnd);
+  return ReadId3v2Frame(stream, id3v2::VersionOf(4), framesEnd);
 }
 
 std::string AudioTagX::ReadUnicode(BinaryStream& stream, int64_t count) {

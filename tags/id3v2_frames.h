@@ -1,5 +1,6 @@
-// The frames of the seven fields that the record reads from and writes to
-// an ID3v2 tag, with their identifiers in each version.
+// What the ID3v2 readers and writers share: what tells the versions apart,
+// as a table, and the frames of the seven fields that the record reads from
+// and writes to a tag, with their identifiers in each version.
 #pragma once
 
 #include <cstddef>
@@ -30,15 +31,77 @@ inline constexpr FieldFrame kFieldFrames[] = {
 };
 inline constexpr size_t kFieldCount = std::size(kFieldFrames);
 
-inline std::string_view FrameId(const FieldFrame& frame, int major) {
-  return major == 2 ? frame.v2 : major == 3 ? frame.v3 : frame.v4;
-}
+// A version's layout. A flag bit of -1 is one the version does not have.
+struct Version {
+  int major;
+  std::string_view FieldFrame::*frameId;  // the version's column of kFieldFrames
+  size_t idLength;            // bytes of a frame's identifier, and of its size
+  size_t frameHeaderLength;   // identifier, size and (from version 3) two flag bytes
+  bool syncsafeFrameSizes;
+  // Tag header flags.
+  int tagCompressedBit;       // version 2: a compression whose method was never defined
+  int extendedHeaderBit;
+  bool extendedSizeCountsItself;  // version 4's syncsafe size does, version 3's does not
+  int experimentalBit;
+  int footerBit;              // a copy of the header after the frames
+  bool wholeTagUnsynchronised;    // the unsynchronisation flag (bit 7) covers the whole tag
+  // A frame's format flags (its second flag byte).
+  int groupedBit;
+  int compressedBit;
+  int encryptedBit;
+  int unsynchronisedBit;
+  int lengthIndicatorBit;
+  bool compressedCarriesLength;   // version 3: the inflated size comes before the data
+  bool utf8Encodings;         // text encodings 2 (UTF-16BE) and 3 (UTF-8) exist
+  // What the writer writes: ISO-8859-1 text where it can (else UTF-16), the
+  // comment's language, whether an album frame stays when there is no album
+  // to write, the largest frame body the size field holds (-1: any the tag
+  // can), and its estimate of a text and a track frame's size beyond their
+  // characters.
+  bool writesLatin1Text;
+  std::string_view commentLanguage;
+  bool keepsAlbumFrame;
+  int64_t largestFrameBody;
+  int64_t estimatedTextFrame;
+  int64_t estimatedTrackFrame;
+};
+
+inline constexpr Version kVersions[] = {
+    {.major = 2, .frameId = &FieldFrame::v2, .idLength = 3, .frameHeaderLength = 6, .syncsafeFrameSizes = false,
+     .tagCompressedBit = 6, .extendedHeaderBit = -1, .extendedSizeCountsItself = false, .experimentalBit = -1,
+     .footerBit = -1, .wholeTagUnsynchronised = true, .groupedBit = -1, .compressedBit = -1, .encryptedBit = -1,
+     .unsynchronisedBit = -1, .lengthIndicatorBit = -1, .compressedCarriesLength = false, .utf8Encodings = false,
+     .writesLatin1Text = true, .commentLanguage = "XXX", .keepsAlbumFrame = false, .largestFrameBody = 0xFFFFFF,
+     .estimatedTextFrame = 7, .estimatedTrackFrame = 8},
+    {.major = 3, .frameId = &FieldFrame::v3, .idLength = 4, .frameHeaderLength = 10, .syncsafeFrameSizes = false,
+     .tagCompressedBit = -1, .extendedHeaderBit = 6, .extendedSizeCountsItself = false, .experimentalBit = 5,
+     .footerBit = -1, .wholeTagUnsynchronised = true, .groupedBit = 5, .compressedBit = 7, .encryptedBit = 6,
+     .unsynchronisedBit = -1, .lengthIndicatorBit = -1, .compressedCarriesLength = true, .utf8Encodings = false,
+     .writesLatin1Text = false, .commentLanguage = "eng", .keepsAlbumFrame = false, .largestFrameBody = -1,
+     .estimatedTextFrame = 10, .estimatedTrackFrame = 11},
+    {.major = 4, .frameId = &FieldFrame::v4, .idLength = 4, .frameHeaderLength = 10, .syncsafeFrameSizes = true,
+     .tagCompressedBit = -1, .extendedHeaderBit = 6, .extendedSizeCountsItself = true, .experimentalBit = 5,
+     .footerBit = 4, .wholeTagUnsynchronised = false, .groupedBit = 6, .compressedBit = 3, .encryptedBit = 2,
+     .unsynchronisedBit = 1, .lengthIndicatorBit = 0, .compressedCarriesLength = false, .utf8Encodings = true,
+     .writesLatin1Text = false, .commentLanguage = "eng", .keepsAlbumFrame = true, .largestFrameBody = -1,
+     .estimatedTextFrame = 10, .estimatedTrackFrame = 11},
+};
+
+// The layout of version major, which must be 2, 3 or 4.
+inline const Version& VersionOf(int major) { return kVersions[major - 2]; }
+// The number of flag bytes after a frame's size.
+inline size_t FrameFlagsLength(const Version& version) { return version.frameHeaderLength - 2 * version.idLength; }
+
+// Whether flags has bit set; never for a bit the version does not have.
+inline bool HasFlag(uint8_t flags, int bit) { return bit >= 0 && (flags >> bit & 1); }
+
+inline std::string_view FrameId(const FieldFrame& frame, const Version& version) { return frame.*version.frameId; }
 
 // The index in kFieldFrames of the field frame with this identifier (letter
 // case aside), or kFieldCount for any other frame.
-inline size_t FieldFrameIndex(std::string_view id, int major) {
+inline size_t FieldFrameIndex(std::string_view id, const Version& version) {
   for (size_t i = 0; i < kFieldCount; ++i)
-    if (text::EqualsIgnoringCase(id, FrameId(kFieldFrames[i], major))) return i;
+    if (text::EqualsIgnoringCase(id, FrameId(kFieldFrames[i], version))) return i;
   return kFieldCount;
 }
 

@@ -17,10 +17,9 @@ constexpr int64_t kTagHeaderSize = 10;
 constexpr int64_t kLargestTagSize = (int64_t{1} << 28) - 1;
 // Extra padding given to a tag that grows, so that the next write fits in it.
 constexpr int64_t kGrowthPadding = 500;
-// A version 2 frame size has three bytes.
-constexpr int64_t kLargestV2FrameSize = 0xFFFFFF;
 
 using id3v2::FieldFrame;
+using id3v2::HasFlag;
 using id3v2::Field;
 using id3v2::FieldFrameIndex;
 using id3v2::FrameId;
@@ -73,80 +72,69 @@ std::string MarkedUtf16(std::string_view utf8) {
 // ISO-8859-1 text with its terminator, or UTF-16 (encoding 1, which version 2
 // allows too) when the text has characters that ISO-8859-1 cannot hold. The
 // comment has a language and an empty description before the text.
-std::string FrameBody(Field field, std::string_view value, int major) {
+std::string FrameBody(Field field, std::string_view value, const id3v2::Version& version) {
   std::string latin1;
-  bool isLatin1 = text::Utf8ToLatin1(value, latin1);
-  if (major == 2) {
-    if (field == Field::kComment) {
-      if (isLatin1) return kLatin1Encoding + "XXX" + '\0' + latin1 + '\0';
-      return kUtf16Encoding + "XXX" + kBigEndianMark + kUtf16Terminator + MarkedUtf16(value);
-    }
-    if (isLatin1) return kLatin1Encoding + latin1 + '\0';
-    return kUtf16Encoding + MarkedUtf16(value);
-  }
-  if (field == Field::kComment)
-    return kUtf16Encoding + "eng" + kBigEndianMark + kUtf16Terminator + MarkedUtf16(value);
-  if ((field == Field::kTrack || field == Field::kYear) && isLatin1) return kLatin1Encoding + latin1;
+  const bool isLatin1 = text::Utf8ToLatin1(value, latin1);
+  const std::string language(field == Field::kComment ? version.commentLanguage : "");
+  if (version.writesLatin1Text && isLatin1)
+    return kLatin1Encoding + language + (language.empty() ? "" : std::string(1, '\0')) + latin1 + '\0';
+  if (!version.writesLatin1Text && (field == Field::kTrack || field == Field::kYear) && isLatin1)
+    return kLatin1Encoding + latin1;
+  if (field == Field::kComment) return kUtf16Encoding + language + kBigEndianMark + kUtf16Terminator + MarkedUtf16(value);
   return kUtf16Encoding + MarkedUtf16(value);
 }
 
-// A frame header: identifier, size (version 2: three bytes; version 3: four;
-// version 4: four syncsafe ones) and, after versions 3 and 4, flags 00 00.
-std::string FrameHeader(std::string_view id, size_t bodySize, int major) {
+// A frame header: identifier, size (as wide as the identifier; syncsafe in
+// version 4) and, from version 3 on, flags 00 00.
+std::string FrameHeader(std::string_view id, size_t bodySize, const id3v2::Version& version) {
   auto size = static_cast<uint32_t>(bodySize);
-  if (major == 4) size = AudioTagX::TagSizeSet(size);
+  if (version.syncsafeFrameSizes) size = AudioTagX::TagSizeSet(size);
   std::string header(id);
-  if (major != 2) header += static_cast<char>(size >> 24);
-  header += static_cast<char>(size >> 16);
-  header += static_cast<char>(size >> 8);
-  header += static_cast<char>(size);
-  if (major != 2) header += std::string(2, '\0');
+  for (size_t i = version.idLength; i-- > 0;) header += static_cast<char>(size >> (8 * i));
+  header += std::string(id3v2::FrameFlagsLength(version), '\0');
   return header;
 }
 
-std::string NewFrame(const AudioTagX& tag, const FieldFrame& frame, int major) {
-  std::string body = FrameBody(frame.field, FieldText(tag, frame.field), major);
-  return FrameHeader(FrameId(frame, major), body.size(), major) + body;
+std::string NewFrame(const AudioTagX& tag, const FieldFrame& frame, const id3v2::Version& version) {
+  std::string body = FrameBody(frame.field, FieldText(tag, frame.field), version);
+  return FrameHeader(FrameId(frame, version), body.size(), version) + body;
 }
 
-size_t IdLength(int major) { return major == 2 ? 3 : 4; }
-size_t FrameHeaderLength(int major) { return major == 2 ? 6 : 10; }
-
-// A frame size field as the version reads it: -1 for a version 4 size that
-// is not syncsafe.
-int64_t DecodeFrameSize(uint32_t field, int major) {
-  if (major == 2) return field >> 8;
-  if (major == 4) return AudioTagX::TagSizeGet(field);
+// A frame size field (its bytes from the left of a 32-bit number) as the
+// version reads it: -1 for a syncsafe size that is not.
+int64_t DecodeFrameSize(uint32_t field, const id3v2::Version& version) {
+  if (version.idLength == 3) return field >> 8;
+  if (version.syncsafeFrameSizes) return AudioTagX::TagSizeGet(field);
   return field;
 }
 
 // The frame size whose size field starts at offset in tag, or 0 when the
 // field does not lie wholly inside tag.
-int64_t FrameSizeAt(std::string_view tag, int64_t offset, int major) {
-  const auto width = static_cast<int64_t>(IdLength(major));  // as wide as the identifier
+int64_t FrameSizeAt(std::string_view tag, int64_t offset, const id3v2::Version& version) {
+  const auto width = static_cast<int64_t>(version.idLength);  // as wide as the identifier
   if (offset < 0 || offset + width > static_cast<int64_t>(tag.size())) return 0;
   uint32_t field = 0;
   for (int64_t i = 0; i < 4; ++i)
     field = field << 8 | (i < width ? static_cast<unsigned char>(tag[offset + i]) : 0);
-  return DecodeFrameSize(field, major);
+  return DecodeFrameSize(field, version);
 }
 
 // The same, read from a file whose tag ends at tagEnd.
-int64_t FrameSizeAt(BinaryStream& file, uint32_t tagEnd, int64_t offset, int major) {
-  const auto width = static_cast<int64_t>(IdLength(major));
+int64_t FrameSizeAt(BinaryStream& file, uint32_t tagEnd, int64_t offset, const id3v2::Version& version) {
+  const auto width = static_cast<int64_t>(version.idLength);
   if (offset < 0 || offset + width > tagEnd) return 0;
   file.SetPosition(offset);
   uint32_t field = file.ReadUInt32();
   if (width == 3) field &= 0xFFFFFF00;
-  return DecodeFrameSize(field, major);
+  return DecodeFrameSize(field, version);
 }
 
 // The walk of CountZeroPadding over a tag of length bytes, whose frame sizes
 // sizeAt gives by the offset of their size field.
 template <typename SizeAt>
-int64_t PaddingWalk(int64_t length, int major, SizeAt sizeAt) {
-  const auto idLength = static_cast<int64_t>(IdLength(major));
-  const int64_t flagsLength = major == 2 ? 0 : 2;
+int64_t PaddingWalk(int64_t length, const id3v2::Version& version, SizeAt sizeAt) {
+  const auto idLength = static_cast<int64_t>(version.idLength);
+  const auto flagsLength = static_cast<int64_t>(id3v2::FrameFlagsLength(version));
   // p is the offset of a frame's size field, right after its identifier.
   int64_t p = kTagHeaderSize + idLength;
   int64_t size = sizeAt(p);
@@ -223,17 +211,18 @@ uint32_t AudioTagX::TagSizeSet(uint32_t size) {
 }
 
 int64_t AudioTagX::CountZeroPadding(std::string_view tag, int major) {
-  return PaddingWalk(static_cast<int64_t>(tag.size()), major,
-                     [&](int64_t offset) { return FrameSizeAt(tag, offset, major); });
+  const id3v2::Version& version = id3v2::VersionOf(major);
+  return PaddingWalk(static_cast<int64_t>(tag.size()), version,
+                     [&](int64_t offset) { return FrameSizeAt(tag, offset, version); });
 }
 
 int64_t AudioTagX::TagAvailableSpace(std::string_view tag, int major) const {
-  return CountZeroPadding(tag, major) - EstimatedFramesSize(major);
+  return CountZeroPadding(tag, major) - EstimatedFramesSize(id3v2::VersionOf(major));
 }
 
-int64_t AudioTagX::EstimatedFramesSize(int major) const {
-  const int64_t perText = major == 2 ? 7 : 10;
-  const int64_t perTrack = major == 2 ? 8 : 11;
+int64_t AudioTagX::EstimatedFramesSize(const id3v2::Version& version) const {
+  const int64_t perText = version.estimatedTextFrame;
+  const int64_t perTrack = version.estimatedTrackFrame;
   // From the character counts: two bytes a character and a frame header with
   // a little over, for each field that is written.
   int64_t needed = 0;
@@ -245,28 +234,28 @@ int64_t AudioTagX::EstimatedFramesSize(int major) const {
 }
 
 std::string AudioTagX::TagSet_id3v22x(std::string_view tag, uint32_t framesEnd) const {
-  return TagSetId3v2(tag, framesEnd, 2);
+  return TagSetId3v2(tag, framesEnd, id3v2::VersionOf(2));
 }
 std::string AudioTagX::TagSet_id3v23x(std::string_view tag, uint32_t framesEnd) const {
-  return TagSetId3v2(tag, framesEnd, 3);
+  return TagSetId3v2(tag, framesEnd, id3v2::VersionOf(3));
 }
 std::string AudioTagX::TagSet_id3v24x(std::string_view tag, uint32_t framesEnd) const {
-  return TagSetId3v2(tag, framesEnd, 4);
+  return TagSetId3v2(tag, framesEnd, id3v2::VersionOf(4));
 }
 
-std::string AudioTagX::TagSetId3v2(std::string_view tag, uint32_t framesEnd, int major) const {
-  const size_t headerLength = FrameHeaderLength(major);
+std::string AudioTagX::TagSetId3v2(std::string_view tag, uint32_t framesEnd, const id3v2::Version& version) const {
+  const size_t headerLength = version.frameHeaderLength;
   const size_t end = std::min<size_t>(framesEnd, tag.size());
   std::string frames(tag.substr(0, std::min<size_t>(kTagHeaderSize, tag.size())));
   bool met[kFieldCount] = {};
 
   size_t at = kTagHeaderSize;
   while (at < end) {
-    std::string_view id = tag.substr(at, IdLength(major));
-    int64_t size = FrameSizeAt(tag, at + IdLength(major), major);
-    size_t index = FieldFrameIndex(id, major);
+    std::string_view id = tag.substr(at, version.idLength);
+    int64_t size = FrameSizeAt(tag, at + version.idLength, version);
+    size_t index = FieldFrameIndex(id, version);
     // Version 4 keeps its album frame when there is no album to write.
-    if (index != kFieldCount && major == 4 && kFieldFrames[index].field == Field::kAlbum &&
+    if (index != kFieldCount && version.keepsAlbumFrame && kFieldFrames[index].field == Field::kAlbum &&
         Album.empty())
       index = kFieldCount;
 
@@ -275,7 +264,7 @@ std::string AudioTagX::TagSetId3v2(std::string_view tag, uint32_t framesEnd, int
       // field's first frame stood; a repeated one is dropped, since a tag
       // holds one frame of each.
       const FieldFrame& frame = kFieldFrames[index];
-      if (!met[index] && IsWritten(*this, frame.field)) frames += NewFrame(*this, frame, major);
+      if (!met[index] && IsWritten(*this, frame.field)) frames += NewFrame(*this, frame, version);
       met[index] = true;
       if (size < 0) break;
       at += headerLength + static_cast<size_t>(size);
@@ -295,24 +284,24 @@ std::string AudioTagX::TagSetId3v2(std::string_view tag, uint32_t framesEnd, int
 
   for (size_t i = 0; i < kFieldCount; ++i)
     if (!met[i] && IsWritten(*this, kFieldFrames[i].field))
-      frames += NewFrame(*this, kFieldFrames[i], major);
+      frames += NewFrame(*this, kFieldFrames[i], version);
   if (frames.size() < framesEnd) frames.resize(framesEnd, '\0');
   return frames;
 }
 
-int AudioTagX::ComposeId3v2(std::string_view tag, int major, std::string& composed) const {
-  if (major == 2) {
+int AudioTagX::ComposeId3v2(std::string_view tag, const id3v2::Version& version, std::string& composed) const {
+  if (version.largestFrameBody >= 0) {
     for (const FieldFrame& frame : kFieldFrames)
       if (IsWritten(*this, frame.field) &&
-          static_cast<int64_t>(FrameBody(frame.field, FieldText(*this, frame.field), 2).size()) >
-              kLargestV2FrameSize)
+          static_cast<int64_t>(FrameBody(frame.field, FieldText(*this, frame.field), version).size()) >
+              version.largestFrameBody)
         return kTagNotWritable;
   }
   const auto tagEnd = static_cast<int64_t>(tag.size());
-  const auto framesEnd = static_cast<uint32_t>(tagEnd - CountZeroPadding(tag, major));
-  int64_t available = TagAvailableSpace(tag, major);
+  const auto framesEnd = static_cast<uint32_t>(tagEnd - CountZeroPadding(tag, version.major));
+  int64_t available = TagAvailableSpace(tag, version.major);
   if (!GrowthFits(tagEnd - kTagHeaderSize, available)) return kTagNotWritable;
-  std::string frames = TagSetId3v2(tag, framesEnd, major);
+  std::string frames = TagSetId3v2(tag, framesEnd, version);
   const auto framesLength = static_cast<int64_t>(frames.size());
 
   // In place, when the estimate says the frames fit and they really do: the
@@ -335,47 +324,47 @@ int AudioTagX::ComposeId3v2(std::string_view tag, int major, std::string& compos
   return kDone;
 }
 
-int AudioTagX::Write_id3v22x(const std::string& path) { return WriteId3v2(path, 2); }
-int AudioTagX::Write_id3v23x(const std::string& path) { return WriteId3v2(path, 3); }
-int AudioTagX::Write_id3v24x(const std::string& path) { return WriteId3v2(path, 4); }
+int AudioTagX::Write_id3v22x(const std::string& path) { return WriteId3v2(path, id3v2::VersionOf(2)); }
+int AudioTagX::Write_id3v23x(const std::string& path) { return WriteId3v2(path, id3v2::VersionOf(3)); }
+int AudioTagX::Write_id3v24x(const std::string& path) { return WriteId3v2(path, id3v2::VersionOf(4)); }
 
-int AudioTagX::WriteId3v2(const std::string& path, int major) {
+int AudioTagX::WriteId3v2(const std::string& path, const id3v2::Version& version) {
   BinaryStream file(path, BinaryStream::Mode::ReadWrite);
   if (file.TooLarge()) return kFileTooLarge;
   if (!file.IsOpen()) return kWriteFailed;
   // Every refusal comes before the first byte is written.
   if (!text::EqualsIgnoringCase(file.Read(3), "ID3")) return kNoSync;
-  if (file.ReadByte() != major) return kUnknownVersion;
+  if (file.ReadByte() != version.major) return kUnknownVersion;
   file.ReadByte();  // revision
   uint8_t flags = file.ReadByte();
   if (GetBit(flags, 7)) return kUnsynchronised;
-  if (major == 2 && GetBit(flags, 6)) return kCompressedFrame;
-  if (major != 2 && GetBit(flags, 5)) return kExperimentalTag;
-  if (major == 4 && GetBit(flags, 4)) return kFooter;
+  if (HasFlag(flags, version.tagCompressedBit)) return kCompressedFrame;
+  if (HasFlag(flags, version.experimentalBit)) return kExperimentalTag;
+  if (HasFlag(flags, version.footerBit)) return kFooter;
   // The frames would have to be found behind an extended header, and its
   // CRC and restrictions kept true: such tags are left alone.
-  if (major != 2 && GetBit(flags, 6)) return kTagNotWritable;
+  if (HasFlag(flags, version.extendedHeaderBit)) return kTagNotWritable;
 
   int32_t size = TagSizeGet(file.ReadUInt32());
   if (size < 0) return kBadStructure;
   const uint32_t tagEnd = static_cast<uint32_t>(kTagHeaderSize + size);
   // Frames whose sizes are not what the version says would be misread and
   // rewritten wrongly: such a tag is left alone.
-  if (major == 4 && id3v2::HasPlainFrameSizes(file, kTagHeaderSize, tagEnd)) return kTagNotWritable;
+  if (version.syncsafeFrameSizes && id3v2::HasPlainFrameSizes(file, kTagHeaderSize, tagEnd)) return kTagNotWritable;
   file.SetPosition(tagEnd);
   if (file.ReadByte() != 0xFF) return kBadStructure;
 
   // Whether a tag that must grow can is known from its frame headers, before
   // a tag of hundreds of megabytes is read only to be refused.
-  int64_t padding = PaddingWalk(tagEnd, major, [&](int64_t offset) {
-    return FrameSizeAt(file, tagEnd, offset, major);
+  int64_t padding = PaddingWalk(tagEnd, version, [&](int64_t offset) {
+    return FrameSizeAt(file, tagEnd, offset, version);
   });
-  if (!GrowthFits(size, padding - EstimatedFramesSize(major))) return kTagNotWritable;
+  if (!GrowthFits(size, padding - EstimatedFramesSize(version))) return kTagNotWritable;
 
   file.SetPosition(0);
   std::string tag = file.Read(tagEnd);
   std::string composed;
-  if (int result = ComposeId3v2(tag, major, composed); result != kDone) return result;
+  if (int result = ComposeId3v2(tag, version, composed); result != kDone) return result;
   if (composed.size() == tag.size()) return OverwriteHead(file, composed, tag);
   return ReplaceHead(path, composed, file, tagEnd);
 }
@@ -413,7 +402,7 @@ int AudioTagX::Write_new_id3v23(const std::string& path) {
   // that the file is changed once: in place over the zero bytes when the tag
   // is as long as they are, otherwise into a new file.
   std::string composed;
-  if (int result = ComposeId3v2(empty, 3, composed); result != kDone) return result;
+  if (int result = ComposeId3v2(empty, id3v2::VersionOf(3), composed); result != kDone) return result;
   if (composed.size() == zeros) {
     return OverwriteHead(file, composed, std::string(zeros, '\0'));
   }

@@ -8,6 +8,7 @@
 #include "audio_tag.h"
 #include "binary_stream.h"
 #include "bytes.h"
+#include "id3v2_frames.h"
 
 namespace {
 
@@ -20,11 +21,6 @@ std::string MimeTypeOf(std::string_view data) {
   if (data.substr(0, 3) == "\xFF\xD8\xFF") return "image/jpeg";
   if (data.substr(0, 8) == "\x89PNG\r\n\x1A\n") return "image/png";
   return {};
-}
-
-uint32_t Syncsafe(std::string_view b, size_t at) {
-  return (bytes::At(b, at) & 0x7F) << 21 | (bytes::At(b, at + 1) & 0x7F) << 14 | (bytes::At(b, at + 2) & 0x7F) << 7 |
-         (bytes::At(b, at + 3) & 0x7F);
 }
 
 // Past a description ending in a terminator of the text encoding's width;
@@ -42,12 +38,13 @@ size_t PastText(std::string_view b, size_t at, uint8_t encoding) {
 // A picture frame's body: encoding, the image format (three letters in
 // version 2.2, a MIME type otherwise), the picture type, a description, the
 // image.
-std::optional<std::pair<uint8_t, std::string_view>> PictureOfFrame(std::string_view body, int major) {
+std::optional<std::pair<uint8_t, std::string_view>> PictureOfFrame(std::string_view body,
+                                                                   const id3v2::Version& version) {
   if (body.size() < 4) return std::nullopt;
   const uint8_t encoding = bytes::At(body, 0);
   size_t at = 1;
-  if (major == 2) {
-    at = 4;
+  if (version.idLength == 3) {
+    at = 4;  // a three-letter image format, as the identifiers have three letters
   } else {
     at = body.find('\0', 1);
     if (at == std::string_view::npos) return std::nullopt;
@@ -65,43 +62,40 @@ std::optional<AudioTagX::Picture> ReadId3v2Picture(BinaryStream& stream, size_t 
   const std::string header = stream.Read(kTagHeaderSize);
   if (header.size() < kTagHeaderSize || header.substr(0, 3) != "ID3") return std::nullopt;
   const int major = bytes::At(header, 3);
-  const uint8_t flags = bytes::At(header, 5);
   if (major < 2 || major > 4) return std::nullopt;
-  const uint32_t size = Syncsafe(header, 6);
+  const id3v2::Version& version = id3v2::VersionOf(major);
+  const uint8_t flags = bytes::At(header, 5);
+  const uint32_t size = bytes::GetSyncsafe32(header, 6);
   // A picture larger than the caller takes is not wanted, so neither is a
   // tag far larger than that.
   if (size > maxBytes + (1u << 20)) return std::nullopt;
   std::string tag = stream.Read(size);
-  if (major != 4 && (flags & 0x80)) tag = bytes::Resynchronise(tag);
+  if (version.wholeTagUnsynchronised && (flags & 0x80)) tag = bytes::Resynchronise(tag);
   size_t at = 0;
-  if (major >= 3 && (flags & 0x40)) {
-    // The extended header: its size leaves out its own four bytes in
-    // version 3; one that would pass the tag is not there.
-    const size_t extended = major == 3 ? bytes::GetBe32(tag, 0) + 4 : Syncsafe(tag, 0);
+  if (id3v2::HasFlag(flags, version.extendedHeaderBit)) {
+    // One that would pass the tag is not there.
+    const size_t extended = version.extendedSizeCountsItself ? bytes::GetSyncsafe32(tag, 0) : bytes::GetBe32(tag, 0) + 4;
     if (extended < tag.size()) at = extended;
   }
-  const size_t idLength = major == 2 ? 3 : 4;
-  const size_t headerLength = major == 2 ? 6 : 10;
+  const std::string_view pictureId = version.idLength == 3 ? "PIC" : "APIC";
   std::optional<AudioTagX::Picture> first;
-  while (at + headerLength <= tag.size() && tag[at] != '\0') {
-    const std::string_view id = std::string_view(tag).substr(at, idLength);
-    uint32_t frameSize = major == 2   ? (bytes::At(tag, at + 3) << 16 | bytes::At(tag, at + 4) << 8 | bytes::At(tag, at + 5))
-                         : major == 3 ? bytes::GetBe32(tag, at + 4)
-                                      : Syncsafe(tag, at + 4);
-    const uint8_t format = major == 2 ? 0 : bytes::At(tag, at + 9);
-    at += headerLength;
+  while (at + version.frameHeaderLength <= tag.size() && tag[at] != '\0') {
+    const std::string_view id = std::string_view(tag).substr(at, version.idLength);
+    uint32_t frameSize = 0;
+    for (size_t i = 0; i < version.idLength; ++i) frameSize = frameSize << 8 | bytes::At(tag, at + version.idLength + i);
+    if (version.syncsafeFrameSizes) frameSize = bytes::GetSyncsafe32(tag, at + version.idLength);
+    const uint8_t format = id3v2::FrameFlagsLength(version) ? bytes::At(tag, at + version.frameHeaderLength - 1) : 0;
+    at += version.frameHeaderLength;
     if (frameSize > tag.size() - at) break;
     std::string body = tag.substr(at, frameSize);
     at += frameSize;
-    if (id != (major == 2 ? "PIC" : "APIC")) continue;
+    if (id != pictureId) continue;
     // Compressed or encrypted pictures are left alone.
-    if (major == 3 && (format & 0xC0)) continue;
-    if (major == 4) {
-      if (format & 0x0C) continue;
-      if (format & 0x01) body.erase(0, std::min<size_t>(4, body.size()));  // data length
-      if (format & 0x02) body = bytes::Resynchronise(body);
-    }
-    const auto picture = PictureOfFrame(body, major);
+    if (id3v2::HasFlag(format, version.compressedBit) || id3v2::HasFlag(format, version.encryptedBit)) continue;
+    if (id3v2::HasFlag(format, version.groupedBit)) body.erase(0, std::min<size_t>(1, body.size()));
+    if (id3v2::HasFlag(format, version.lengthIndicatorBit)) body.erase(0, std::min<size_t>(4, body.size()));
+    if (id3v2::HasFlag(format, version.unsynchronisedBit)) body = bytes::Resynchronise(body);
+    const auto picture = PictureOfFrame(body, version);
     if (!picture || picture->second.size() > maxBytes) continue;
     const std::string mime = MimeTypeOf(picture->second);
     if (mime.empty()) continue;

@@ -1,6 +1,7 @@
 // Write, which tells the formats apart as Read does and hands the record to
 // the writer of the file's format, and the normalisation of its numbers.
 #include "audio_tag.h"
+#include "id3v2_frames.h"
 #include "binary_stream.h"
 #include "text.h"
 
@@ -51,8 +52,7 @@ int AudioTagX::Write(const std::string& path) {
   // The stream is closed here: every writer opens the file itself.
   switch (writer) {
     case Writer::kAac: return Write_AAC(path);
-    case Writer::kId3v2:
-      return major == 2 ? Write_id3v22x(path) : major == 3 ? Write_id3v23x(path) : Write_id3v24x(path);
+    case Writer::kId3v2: return WriteId3v2(path, id3v2::VersionOf(major));
     case Writer::kNewId3v23: return Write_new_id3v23(path);
   }
   return kNoSync;
