@@ -16,6 +16,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "audio_tag.h"
 #include "binary_stream.h"
@@ -200,19 +201,37 @@ bool IsSoundTrack(BinaryStream& stream, const Box& mdia) {
   return text::EqualsIgnoringCase(stream.Read(4), "soun");
 }
 
-// The first sound track, else the first track (a file that names no
-// handler); nothing without a track.
-std::optional<AudioTrack> ReadAudioTrack(BinaryStream& stream, const Box& moov, int& tracks) {
-  std::optional<Box> chosen;
-  bool chosenIsSound = false;
-  tracks = 0;
+// What the movie atom holds that the reader looks at, found in one walk of
+// its children: the movie header, the tracks, and the udta and meta atoms
+// an item list may lie in.
+struct Movie {
+  std::optional<Box> mvhd;
+  std::vector<Box> traks;
+  std::vector<Box> udtas;
+  std::vector<Box> metas;
+};
+
+Movie ReadMovie(BinaryStream& stream, const Box& moov) {
+  Movie movie;
   for (int64_t at = moov.Body(); at < moov.End();) {
     std::optional<Box> box = ReadBox(stream, at, moov.End());
     if (!box) break;
     at = box->End();
-    if (!text::EqualsIgnoringCase(box->type, "trak")) continue;
-    ++tracks;
-    std::optional<Box> mdia = FindChild(stream, box->Body(), box->End(), "mdia");
+    if (text::EqualsIgnoringCase(box->type, "mvhd") && !movie.mvhd) movie.mvhd = box;
+    if (text::EqualsIgnoringCase(box->type, "trak")) movie.traks.push_back(*box);
+    if (text::EqualsIgnoringCase(box->type, "udta")) movie.udtas.push_back(*box);
+    if (text::EqualsIgnoringCase(box->type, "meta")) movie.metas.push_back(*box);
+  }
+  return movie;
+}
+
+// The first sound track, else the first track (a file that names no
+// handler); nothing without a track.
+std::optional<AudioTrack> ReadAudioTrack(BinaryStream& stream, const Movie& movie) {
+  std::optional<Box> chosen;
+  bool chosenIsSound = false;
+  for (const Box& trak : movie.traks) {
+    std::optional<Box> mdia = FindChild(stream, trak.Body(), trak.End(), "mdia");
     if (!mdia) continue;
     const bool sound = IsSoundTrack(stream, *mdia);
     if (!chosen || (sound && !chosenIsSound)) {
@@ -236,23 +255,17 @@ std::optional<AudioTrack> ReadAudioTrack(BinaryStream& stream, const Box& moov, 
 // ilst in the meta of one of moov's udta atoms (there may be several: a
 // first tag by mutagen adds one before the tracks), else in moov's own meta
 // or a track's.
-std::optional<Box> FindItemList(BinaryStream& stream, const Box& moov) {
+std::optional<Box> FindItemList(BinaryStream& stream, const Movie& movie) {
   auto inMeta = [&stream](const std::optional<Box>& meta) -> std::optional<Box> {
     if (!meta) return std::nullopt;
     return FindChild(stream, MetaChildren(stream, *meta), meta->End(), "ilst");
   };
-  for (std::string_view where : {"udta", "meta", "trak"}) {
-    for (int64_t at = moov.Body(); at < moov.End();) {
-      std::optional<Box> box = ReadBox(stream, at, moov.End());
-      if (!box) break;
-      at = box->End();
-      if (!text::EqualsIgnoringCase(box->type, where)) continue;
-      std::optional<Box> ilst = where == "udta"   ? inMeta(FindChild(stream, box->Body(), box->End(), "meta"))
-                                : where == "meta" ? inMeta(box)
-                                                  : inMeta(FindPath(stream, *box, {"udta", "meta"}));
-      if (ilst) return ilst;
-    }
-  }
+  for (const Box& udta : movie.udtas)
+    if (std::optional<Box> ilst = inMeta(FindChild(stream, udta.Body(), udta.End(), "meta"))) return ilst;
+  for (const Box& meta : movie.metas)
+    if (std::optional<Box> ilst = inMeta(meta)) return ilst;
+  for (const Box& trak : movie.traks)
+    if (std::optional<Box> ilst = inMeta(FindPath(stream, trak, {"udta", "meta"}))) return ilst;
   return std::nullopt;
 }
 
@@ -354,10 +367,11 @@ int AudioTagX::Read_AAC(BinaryStream& stream) {
   if (!moov) return kBadStructure;
 
   FileType = "AAC";
+  const Movie parts = ReadMovie(stream, *moov);
   Times movie;
-  if (std::optional<Box> mvhd = FindChild(stream, moov->Body(), moov->End(), "mvhd")) movie = ReadTimes(stream, *mvhd);
-  int tracks = 0;
-  std::optional<AudioTrack> track = ReadAudioTrack(stream, *moov, tracks);
+  if (parts.mvhd) movie = ReadTimes(stream, *parts.mvhd);
+  const size_t tracks = parts.traks.size();
+  std::optional<AudioTrack> track = ReadAudioTrack(stream, parts);
   if (track) {
     if (text::EqualsIgnoringCase(track->codec, "alac")) FileType = "ALAC";
     if (text::EqualsIgnoringCase(track->codec, "drms")) Version = "protected";
@@ -383,7 +397,7 @@ int AudioTagX::Read_AAC(BinaryStream& stream) {
   Size = text::WholePattern(static_cast<uint64_t>(fileEnd), 1);
   SizeMB = text::TwoDecimalsPattern(static_cast<uint64_t>(fileEnd), 1000000);
 
-  if (std::optional<Box> ilst = FindItemList(stream, *moov)) {
+  if (std::optional<Box> ilst = FindItemList(stream, parts)) {
     for (int64_t at = ilst->Body(); at < ilst->End();) {
       std::optional<Box> item = ReadBox(stream, at, ilst->End());
       if (!item) return kBadStructure;
@@ -413,7 +427,7 @@ std::optional<AudioTagX::Picture> AudioTagX::ReadMp4Picture(BinaryStream& stream
     if (!box) return std::nullopt;
     at = box->End();
     if (!text::EqualsIgnoringCase(box->type, "moov")) continue;
-    std::optional<Box> ilst = FindItemList(stream, *box);
+    std::optional<Box> ilst = FindItemList(stream, ReadMovie(stream, *box));
     if (!ilst) return std::nullopt;
     std::optional<Box> covr = FindChild(stream, ilst->Body(), ilst->End(), "covr");
     if (!covr) return std::nullopt;
