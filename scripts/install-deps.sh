@@ -10,8 +10,10 @@ build=(cmake ninja-build g++ zlib1g-dev qt6-base-dev qt6-svg-dev qt6-multimedia-
 # pulseaudio: a null sink for the tests that play sound; dbus-daemon: the
 # eject test runs its own message bus.
 # libtag1-dev: the read bench's yardstick; libgpod-dev: an independent writer
-# of iPod databases for the library's tests.
-tests=(libgtest-dev clang ffmpeg python3-mutagen pulseaudio dbus-daemon libtag1-dev libgpod-dev pkg-config)
+# of iPod databases for the library's tests. dpkg-dev and file: the package's
+# library dependencies; appstream and desktop-file-utils: its validators.
+tests=(libgtest-dev clang ffmpeg python3-mutagen pulseaudio dbus-daemon libtag1-dev libgpod-dev pkg-config
+  dpkg-dev file appstream desktop-file-utils)
 case "${1:-}" in
   run) packages=("${build[@]}") ;;
   test) packages=("${build[@]}" "${tests[@]}") ;;
