@@ -28,7 +28,10 @@ void App::Open() {
 void App::Close() {
   if (closed_) return;
   closed_ = true;
-  if (window_) window_->StopScan();
+  if (window_) {
+    window_->StopScan();
+    window_->RememberLayout();
+  }
   EasyPrefs::WritePrefsFile();
 }
 

@@ -90,6 +90,14 @@ void iPodThread::Run() {
         }
         row.artist = QString::fromStdString(artist);
         row.title = QString::fromStdString(title);
+        // The columns a user may add, from what Read gave anyway.
+        row.album = QString::fromStdString(tag->Album);
+        row.trackNumber = QString::fromStdString(tag->Track);
+        row.length = QString::fromStdString(tag->Length);
+        row.lengthMs = tag->LengthMs.empty() ? -1 : QString::fromStdString(tag->LengthMs).toLongLong();
+        row.genre = QString::fromStdString(tag->Genre);
+        row.year = QString::fromStdString(tag->Year.substr(0, 4));
+        row.bitrate = QString::fromStdString(tag->Bitrate);
       }
       row.sortKey = FileNameKey(collator, name);
       batch.append(std::move(row));

@@ -36,11 +36,21 @@ QVariant SongList::headerData(int section, Qt::Orientation orientation, int role
     case kPath: return QStringLiteral("Path");
     case kArtist: return QStringLiteral("Artist");
     case kTrack: return QStringLiteral("Track");
+    case kAlbum: return QStringLiteral("Album");
+    case kTrackNumber: return QStringLiteral("Track number");
+    case kLength: return QStringLiteral("Length");
+    case kGenre: return QStringLiteral("Genre");
+    case kYear: return QStringLiteral("Year");
+    case kBitrate: return QStringLiteral("Bit rate");
   }
   return {};
 }
 
-void SongList::AddRow(const QString& name) { AddRows({SongRow{name, {}, {}, {}, {}}}); }
+void SongList::AddRow(const QString& name) {
+  SongRow row;
+  row.name = name;
+  AddRows({row});
+}
 
 void SongList::AddRows(const QList<SongRow>& rows) {
   if (rows.isEmpty()) return;
@@ -61,6 +71,12 @@ void SongList::SetCell(int row, int column, const QString& text) {
     case kPath: song.path = text; break;
     case kArtist: song.artist = text; break;
     case kTrack: song.title = text; break;
+    case kAlbum: song.album = text; break;
+    case kTrackNumber: song.trackNumber = text; break;
+    case kLength: song.length = text; break;
+    case kGenre: song.genre = text; break;
+    case kYear: song.year = text; break;
+    case kBitrate: song.bitrate = text; break;
     default: return;
   }
   emit dataChanged(index(row, column), index(row, column));
@@ -74,6 +90,12 @@ QString SongList::Cell(int row, int column) const {
     case kPath: return song.path;
     case kArtist: return song.artist;
     case kTrack: return song.title;
+    case kAlbum: return song.album;
+    case kTrackNumber: return song.trackNumber;
+    case kLength: return song.length;
+    case kGenre: return song.genre;
+    case kYear: return song.year;
+    case kBitrate: return song.bitrate;
   }
   return {};
 }
@@ -99,6 +121,64 @@ void SongList::SortByName() {
   beginResetModel();
   rows_ = std::move(sorted);
   endResetModel();
+}
+
+void SongList::sort(int column, Qt::SortOrder order) {
+  if (column < 0 || column >= kColumnCount) return;
+  const qsizetype count = rows_.size();
+  // Numbers compare by value, text by collation key; both made once.
+  const bool numeric = column == kTrackNumber || column == kLength || column == kYear || column == kBitrate;
+  std::vector<double> numbers;
+  std::vector<QCollatorSortKey> keys;
+  QCollator collator = FileNameCollator();
+  if (numeric) {
+    numbers.reserve(count);
+    for (const SongRow& song : rows_)
+      numbers.push_back(column == kLength ? static_cast<double>(song.lengthMs)
+                                          : Cell(static_cast<int>(&song - rows_.data()), column).toDouble());
+  } else {
+    if (column == kFileName)
+      for (SongRow& song : rows_)
+        if (!song.sortKey) song.sortKey = FileNameKey(collator, song.name);
+    if (column != kFileName) {
+      keys.reserve(count);
+      for (qsizetype row = 0; row < count; ++row) keys.push_back(FileNameKey(collator, Cell(static_cast<int>(row), column)));
+    }
+  }
+  auto empty = [&](qsizetype row) {
+    return numeric ? (column == kLength ? rows_[row].lengthMs < 0 : Cell(static_cast<int>(row), column).isEmpty())
+                   : Cell(static_cast<int>(row), column).isEmpty();
+  };
+  auto compare = [&](qsizetype a, qsizetype b) {
+    if (numeric) return numbers[a] < numbers[b] ? -1 : numbers[a] > numbers[b] ? 1 : 0;
+    if (column == kFileName) return rows_[a].sortKey->compare(*rows_[b].sortKey);
+    return keys[a].compare(keys[b]);
+  };
+  std::vector<qsizetype> sorted(count);
+  std::iota(sorted.begin(), sorted.end(), 0);
+  std::stable_sort(sorted.begin(), sorted.end(), [&](qsizetype a, qsizetype b) {
+    const bool emptyA = empty(a), emptyB = empty(b);
+    if (emptyA != emptyB) return emptyB;  // empty cells last, either way
+    if (emptyA) return false;
+    const int c = compare(a, b);
+    return order == Qt::AscendingOrder ? c < 0 : c > 0;
+  });
+
+  emit layoutAboutToBeChanged({}, QAbstractItemModel::VerticalSortHint);
+  std::vector<int> newRow(count);
+  QList<SongRow> reordered;
+  reordered.reserve(count);
+  for (qsizetype i = 0; i < count; ++i) {
+    newRow[sorted[i]] = static_cast<int>(i);
+    reordered.append(std::move(rows_[sorted[i]]));
+  }
+  rows_ = std::move(reordered);
+  const QModelIndexList before = persistentIndexList();
+  QModelIndexList after;
+  after.reserve(before.size());
+  for (const QModelIndex& index : before) after.append(this->index(newRow[index.row()], index.column()));
+  changePersistentIndexList(before, after);
+  emit layoutChanged({}, QAbstractItemModel::VerticalSortHint);
 }
 
 int SongList::FindNext(const QRegularExpression& pattern, int after) const {

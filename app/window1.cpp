@@ -5,7 +5,9 @@
 #include <QEvent>
 #include <QHeaderView>
 #include <QLineEdit>
+#include <QKeyEvent>
 #include <QMenu>
+#include <QSignalBlocker>
 #include <QMenuBar>
 #include <QPlainTextEdit>
 #include <QPushButton>
@@ -20,6 +22,7 @@
 #include "ipod_thread.h"
 #include "platform.h"
 #include "program_font.h"
+#include "remembered.h"
 #include "export_window.h"
 #include "song_copier.h"
 #include "wfinding.h"
@@ -72,7 +75,9 @@ Window1::Window1(App& app) : app_(app) {
   ListBox1->header()->setStretchLastSection(false);
   ListBox1->header()->setMinimumSectionSize(0);
   ListBox1->header()->setSectionsMovable(false);
+  ListBox1->setAccessibleName("Songs");
   ListBox1->viewport()->installEventFilter(this);
+  ListBox1->installEventFilter(this);
   Place(ListBox1, {150, 9, 414, 348}, all);
 
   PopupMenu1 = new QComboBox(content);
@@ -106,6 +111,8 @@ Window1::Window1(App& app) : app_(app) {
   Place(PushButton6, {16, 46, 128, 20}, leftTop);
 
   for (QWidget* control : LockGroup()) control->setEnabled(false);
+  PopupMenu1->setAccessibleName("iPods found");
+  efSearch->setAccessibleName("Search file names");
 
   connect(PushButton1, &QPushButton::clicked, this, &Window1::PushButton1_Action);
   connect(PushButton2, &QPushButton::clicked, this, &Window1::PushButton2_Action);
@@ -132,6 +139,41 @@ Window1::Window1(App& app) : app_(app) {
     listMenu_->popup(ListBox1->viewport()->mapToGlobal(at));
   });
 
+  // Clicking a column's header sorts by it; the scan's own order is by
+  // file name. The header's context menu adds and removes columns.
+  QHeaderView* header = ListBox1->header();
+  header->setSectionsClickable(true);
+  header->setSortIndicatorShown(true);
+  header->setSortIndicator(SongList::kFileName, Qt::AscendingOrder);
+  connect(header, &QHeaderView::sortIndicatorChanged, this,
+          [this](int column, Qt::SortOrder order) { songs_.sort(column, order); });
+  connect(header, &QHeaderView::sectionResized, this, [this](int column, int, int width) {
+    if (layingOutColumns_) return;
+    userSizedColumns_ = true;
+    if (column >= SongList::kFirstExtraColumn && width > 0) {
+      extraWidths_[column] = width;
+    }
+  });
+  headerMenu_ = new QMenu(this);
+  headerMenu_->setObjectName("headerMenu");
+  for (int column = SongList::kFirstExtraColumn; column < SongList::kColumnCount; ++column) {
+    QAction* action = headerMenu_->addAction(songs_.headerData(column, Qt::Horizontal, Qt::DisplayRole).toString());
+    action->setCheckable(true);
+    connect(action, &QAction::toggled, this, [this, column](bool shown) { ShowExtraColumn(column, shown); });
+  }
+  header->setContextMenuPolicy(Qt::CustomContextMenu);
+  connect(header, &QWidget::customContextMenuRequested, this,
+          [this, header](const QPoint& at) { headerMenu_->popup(header->mapToGlobal(at)); });
+  // The columns added and their widths, as the user left them.
+  for (const QString& column : Remembered::Get("ListColumns", QString()).split(',', Qt::SkipEmptyParts)) {
+    const QStringList parts = column.split(':');
+    const int number = parts.value(0).toInt();
+    if (number < SongList::kFirstExtraColumn || number >= SongList::kColumnCount || extraShown_.contains(number)) continue;
+    extraShown_.append(number);
+    if (const int width = parts.value(1).toInt(); width > 0) extraWidths_[number] = width;
+    headerMenu_->actions()[number - SongList::kFirstExtraColumn]->setChecked(true);
+  }
+
   // The open steps.
   iPods = QStringList{QString()};
   draweropen = false;
@@ -139,6 +181,10 @@ Window1::Window1(App& app) : app_(app) {
   ApplyColumnLayout();
 
   resize(kContentWidth, kContentHeight + menuBar()->sizeHint().height());
+  // Where the user left the window last time, if it still fits a screen.
+  if (const QByteArray geometry = QByteArray::fromBase64(Remembered::Get("WindowGeometry", QString()).toLatin1());
+      !geometry.isEmpty())
+    restoreGeometry(geometry);
   PlaceControls();
 }
 
@@ -184,26 +230,85 @@ void Window1::PlaceControls() {
 }
 
 bool Window1::eventFilter(QObject* watched, QEvent* event) {
+  // Enter in the list opens File infos; Ctrl+A (select all) is the list's
+  // own, and Delete does nothing: nothing on the iPod is ever removed.
+  if (watched == ListBox1 && event->type() == QEvent::KeyPress) {
+    const int key = static_cast<QKeyEvent*>(event)->key();
+    if ((key == Qt::Key_Return || key == Qt::Key_Enter) && bMp3info->isEnabled()) {
+      bMp3info_Action();
+      return true;
+    }
+  }
   if (event->type() == QEvent::Resize) {
     if (watched == centralWidget())
       PlaceControls();
-    else if (watched == ListBox1->viewport())
-      ApplyColumnLayout();
+    else if (watched == ListBox1->viewport() && !userSizedColumns_)
+      LayOutColumns();
   }
   return QMainWindow::eventFilter(watched, event);
 }
 
 void Window1::ApplyColumnLayout() {
+  userSizedColumns_ = false;
+  LayOutColumns();
+}
+
+// The described columns share what the added ones leave of the width.
+void Window1::LayOutColumns() {
+  constexpr int kExtraWidth = 80;
+  layingOutColumns_ = true;
   columnPercents_ = app_.lbsDetail.load() ? QList<int>{33, 0, 33, 33} : QList<int>{100};
   QHeaderView* header = ListBox1->header();
-  const int width = ListBox1->viewport()->width();
-  for (int column = 0; column < SongList::kColumnCount; ++column) {
+  int extras = 0;
+  for (int column = SongList::kFirstExtraColumn; column < SongList::kColumnCount; ++column) {
+    const bool shown = extraShown_.contains(column);
+    header->setSectionHidden(column, !shown);
+    if (!shown) continue;
+    header->resizeSection(column, extraWidths_.value(column, kExtraWidth));
+    extras += header->sectionSize(column);
+  }
+  const int width = std::max(ListBox1->viewport()->width() - extras, 100);
+  for (int column = 0; column < SongList::kFirstExtraColumn; ++column) {
     // The path column is never shown, whatever the widths say.
     int percent = column == SongList::kPath ? 0 : columnPercents_.value(column, 0);
     header->setSectionHidden(column, percent == 0);
     if (percent) header->resizeSection(column, width * percent / 100);
   }
+  layingOutColumns_ = false;
 }
+
+void Window1::ShowExtraColumn(int column, bool shown) {
+  if (column < SongList::kFirstExtraColumn || column >= SongList::kColumnCount) return;
+  if (shown == extraShown_.contains(column)) return;
+  if (shown)
+    extraShown_.append(column);
+  else
+    extraShown_.removeAll(column);
+  if (QAction* action = headerMenu_->actions().value(column - SongList::kFirstExtraColumn)) {
+    const QSignalBlocker quiet(action);
+    action->setChecked(shown);
+  }
+  if (userSizedColumns_) {
+    // The user's widths stay; the new column comes at its own width.
+    layingOutColumns_ = true;
+    ListBox1->header()->setSectionHidden(column, !shown);
+    if (shown) ListBox1->header()->resizeSection(column, extraWidths_.value(column, 80));
+    layingOutColumns_ = false;
+  } else {
+    LayOutColumns();
+  }
+  RememberLayout();
+}
+
+void Window1::RememberLayout() {
+  QStringList columns;
+  for (int column : extraShown_)
+    columns.append(QStringLiteral("%1:%2").arg(column).arg(extraWidths_.value(column, ListBox1->header()->sectionSize(column))));
+  Remembered::Set("ListColumns", columns.join(','));
+  Remembered::Set("WindowGeometry", QString::fromLatin1(saveGeometry().toBase64()));
+}
+
+
 
 QString Window1::SelectedIPod() const {
   int row = PopupMenu1->currentIndex();
@@ -255,6 +360,11 @@ void Window1::ScanDone() {
   scan_ = nullptr;
   app_.unlockbuttons();
   songs_.SortByName();
+  {
+    // The scan's order is by file name, whatever the list was sorted by.
+    const QSignalBlocker quiet(ListBox1->header());
+    ListBox1->header()->setSortIndicator(SongList::kFileName, Qt::AscendingOrder);
+  }
   if (wfinding* progress = wfinding::Existing()) progress->close();
   ListBox1->setEnabled(true);
   emit scanFinished();

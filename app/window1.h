@@ -4,6 +4,7 @@
 // "Save file" along the bottom.
 #pragma once
 
+#include <QHash>
 #include <QList>
 #include <QMainWindow>
 #include <QPointer>
@@ -65,8 +66,18 @@ public:
   QAction* AppleCheckforupdates() const;
 
   // Column widths for the details flag: three visible columns, or the file
-  // name alone. Applied on open and again when the preferences change.
+  // name alone, with any columns the user added at the right. Applied on open
+  // and again when the preferences change; the list keeps it through window
+  // resizes until the user resizes a column.
   void ApplyColumnLayout();
+  // Shows or hides one of the columns a user may add (SongList::kAlbum and
+  // on), and remembers the choice.
+  void ShowExtraColumn(int column, bool shown);
+  // The header's context menu: a check item for every column a user may add.
+  QMenu* HeaderMenu() const { return headerMenu_; }
+  // Puts the window's size and position and the added columns' widths into
+  // the preferences, for the next start.
+  void RememberLayout();
 
   // The iPod's root folder chosen in the popup, or empty when none is.
   QString SelectedIPod() const;
@@ -118,6 +129,7 @@ private:
   };
 
   void Place(QWidget* control, const QRect& design, Qt::Edges edges);
+  void LayOutColumns();
   void PlaceControls();
   void ScanDone();
   QList<int> SelectedRows() const;
@@ -133,4 +145,10 @@ private:
   OneInstance<w_mp3tag> mp3tag_;
   OneInstance<ExportWindow> export_;
   QMenu* listMenu_;
+  QMenu* headerMenu_;
+  // The columns the user added, and the widths of those they sized.
+  QList<int> extraShown_;
+  QHash<int, int> extraWidths_;
+  bool userSizedColumns_ = false;
+  bool layingOutColumns_ = false;
 };

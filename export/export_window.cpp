@@ -18,7 +18,7 @@
 #include <QTimer>
 #include <QVBoxLayout>
 
-#include "easy_prefs.h"
+#include "remembered.h"
 #include "exporter.h"
 #include "lossless_text.h"
 #include "platform.h"
@@ -103,7 +103,7 @@ ExportWindow::ExportWindow(Platform& platform, const QString& ipod, const QStrin
   setObjectName("ExportWindow");
   setWindowTitle("Export Songs");
 
-  folder = new QLineEdit(EasyPrefs::GetPrefString(
+  folder = new QLineEdit(Remembered::Get(
       "ExportFolder", QStandardPaths::writableLocation(QStandardPaths::MusicLocation)));
   folder->setObjectName("folder");
   folder->setAccessibleName("Export folder");
@@ -115,7 +115,7 @@ ExportWindow::ExportWindow(Platform& platform, const QString& ipod, const QStrin
   names->setAccessibleName("File names");
   names->setToolTip(exporting::kTemplateHelp);
   for (const exporting::NamedTemplate& t : exporting::kTemplates) names->addItem(t.text);
-  names->setCurrentText(EasyPrefs::GetPrefString("ExportNames", exporting::kDefaultTemplate));
+  names->setCurrentText(Remembered::Get("ExportNames", exporting::kDefaultTemplate));
   // Wide enough for the default template whole.
   names->setMinimumWidth(names->fontMetrics().horizontalAdvance(exporting::kDefaultTemplate) +
                          names->fontMetrics().averageCharWidth() * 6);
@@ -125,7 +125,7 @@ ExportWindow::ExportWindow(Platform& platform, const QString& ipod, const QStrin
   preview->setTextInteractionFlags(Qt::TextSelectableByMouse);
   playlists = new QCheckBox("Write the iPod's playlists");
   playlists->setObjectName("playlists");
-  playlists->setChecked(EasyPrefs::GetPrefBoolean("ExportPlaylists", true));
+  playlists->setChecked(Remembered::Get("ExportPlaylists", "true") == "true");
   summary = new QLabel;
   summary->setObjectName("summary");
   summary->setWordWrap(true);
@@ -246,9 +246,9 @@ void ExportWindow::ShowPlan() {
 void ExportWindow::Export_Action() {
   if (!plan_) return;
   const exporting::Options options = Choices();
-  EasyPrefs::SetPrefString("ExportFolder", options.folder);
-  EasyPrefs::SetPrefString("ExportNames", options.nameTemplate);
-  EasyPrefs::SetPrefBoolean("ExportPlaylists", options.playlists);
+  Remembered::Set("ExportFolder", options.folder);
+  Remembered::Set("ExportNames", options.nameTemplate);
+  Remembered::Set("ExportPlaylists", options.playlists ? "true" : "false");
   // The plan shown is the one carried out; the folder may have changed
   // since, which the copier's own checks cover.
   exporting::Exporter exporter(*plan_);

@@ -17,6 +17,7 @@
 #include <QStorageInfo>
 
 #include "preview_player.h"
+#include "remembered.h"
 
 DesktopPlatform::DesktopPlatform(QStringList extraVolumes) {
   for (const QString& folder : extraVolumes)
@@ -172,8 +173,13 @@ bool DesktopPlatform::Unmount(const QString& path, QString* why) {
   return false;
 }
 
+// The folder choosers start where the user last went; the export window
+// gives its own start.
 QString DesktopPlatform::ChooseFolder(QWidget* parent, const QString& start) {
-  return QFileDialog::getExistingDirectory(parent, QString(), start);
+  const QString chosen =
+      QFileDialog::getExistingDirectory(parent, QString(), start.isEmpty() ? Remembered::Get("LastFolder") : start);
+  if (!chosen.isEmpty()) Remembered::Set("LastFolder", chosen);
+  return chosen;
 }
 
 // org.freedesktop.Notifications, sent without waiting for an answer: where
@@ -187,7 +193,10 @@ void DesktopPlatform::Notify(const QString& title, const QString& body) {
 }
 
 QString DesktopPlatform::SaveFileName(QWidget* parent, const QString& proposedName) {
-  return QFileDialog::getSaveFileName(parent, QString(), QDir::home().filePath(proposedName));
+  const QDir start(Remembered::Get("LastSaveFolder", QDir::homePath()));
+  const QString chosen = QFileDialog::getSaveFileName(parent, QString(), start.filePath(proposedName));
+  if (!chosen.isEmpty()) Remembered::Set("LastSaveFolder", QFileInfo(chosen).absolutePath());
+  return chosen;
 }
 
 void DesktopPlatform::MessageBox(QWidget* parent, const QString& text) {

@@ -1,0 +1,31 @@
+#include "remembered.h"
+
+#include <QSettings>
+
+#include "easy_prefs.h"
+
+namespace Remembered {
+namespace {
+
+// Beside the preference file; nowhere before it is chosen.
+QString FilePath() {
+  const QString prefs = EasyPrefs::PrefFilePath();
+  return prefs.isEmpty() ? QString() : prefs + ".remembered";
+}
+
+}  // namespace
+
+QString Get(const QString& key, const QString& defaultValue) {
+  const QString path = FilePath();
+  if (path.isEmpty()) return defaultValue;
+  return QSettings(path, QSettings::IniFormat).value(key, defaultValue).toString();
+}
+
+void Set(const QString& key, const QString& value) {
+  const QString path = FilePath();
+  if (path.isEmpty()) return;
+  QSettings settings(path, QSettings::IniFormat);
+  settings.setValue(key, value);
+}
+
+}  // namespace Remembered

@@ -1,0 +1,122 @@
+// The song list as a desktop list: sorting by a clicked column, the columns a
+// user adds from the header's menu, widths that survive a window resize,
+// Enter for File infos, and the window and columns as the user left them.
+#include <QAction>
+#include <QHeaderView>
+#include <QMenu>
+#include <QPushButton>
+#include <QSignalSpy>
+#include <QTest>
+#include <QTreeView>
+
+#include "app_fixture.h"
+#include "w_mp3tag.h"
+
+namespace {
+
+class ListTest : public AppTest {
+protected:
+  void SetUp() override {
+    AppTest::SetUp();
+    MakeVolume("IPOD", {{"iPod_Control/Music/F00/ABCD.mp3", TestData("id3v2_3.mp3")},
+                        {"iPod_Control/Music/F01/EFGH.m4a", TestData("aac_mutagen.m4a")},
+                        {"iPod_Control/Music/F02/IJKL.mp3", TestData("untagged.mp3")},
+                        {"iPod_Control/Music/F02/MNOP.mp3", TestData("id3v1_1.mp3")}});
+    WritePrefs("cbDetail\ntrue\n");
+  }
+  void StartAndScan() {
+    Start();
+    window_->PushButton1_Action();
+    ScanAndWait();
+  }
+  QStringList Column(int column) const {
+    QStringList cells;
+    for (int row = 0; row < window_->Songs().rowCount(); ++row) cells.append(window_->Songs().Cell(row, column));
+    return cells;
+  }
+  QHeaderView* Header() const { return window_->ListBox1->header(); }
+  QAction* MenuItem(const QString& text) const {
+    for (QAction* action : window_->HeaderMenu()->actions())
+      if (action->text() == text) return action;
+    return nullptr;
+  }
+  // Quits and starts the program again, as a user would.
+  void Restart() {
+    app_->Close();
+    app_.reset();
+    EasyPrefs::ResetPrefs();
+    StartAndScan();
+  }
+};
+
+}  // namespace
+
+TEST_F(ListTest, AClickedColumnSortsBothWaysEmptyCellsLastAndTheSelectionStays) {
+  StartAndScan();
+  ASSERT_EQ(Column(SongList::kFileName), (QStringList{"ABCD.mp3", "EFGH.m4a", "IJKL.mp3", "MNOP.mp3"}));
+  SelectRows({1});  // EFGH.m4a
+  Header()->setSortIndicator(SongList::kArtist, Qt::AscendingOrder);  // what a click on the header does
+  EXPECT_EQ(Column(SongList::kArtist), (QStringList{"Björk Ålund", "The Testers", "The Testers", ""}));
+  EXPECT_EQ(Column(SongList::kFileName), (QStringList{"EFGH.m4a", "ABCD.mp3", "MNOP.mp3", "IJKL.mp3"}))
+      << "equal artists keep their order";
+  ASSERT_TRUE(window_->SelectedSong());
+  EXPECT_TRUE(window_->SelectedSong()->endsWith("/EFGH.m4a"));
+  Header()->setSortIndicator(SongList::kArtist, Qt::DescendingOrder);
+  EXPECT_EQ(Column(SongList::kArtist), (QStringList{"The Testers", "The Testers", "Björk Ålund", ""}));
+  // A number column sorts by value; a new scan is in file name order again.
+  Header()->setSortIndicator(SongList::kLength, Qt::AscendingOrder);
+  EXPECT_EQ(Column(SongList::kFileName).last(), "MNOP.mp3") << "the 15 s song is the longest";
+  ScanAndWait();
+  EXPECT_EQ(Column(SongList::kFileName), (QStringList{"ABCD.mp3", "EFGH.m4a", "IJKL.mp3", "MNOP.mp3"}));
+  EXPECT_EQ(Header()->sortIndicatorSection(), SongList::kFileName);
+}
+
+TEST_F(ListTest, AddedColumnsAreFilledByTheScanAndRememberedWithTheirWidthsAndTheWindow) {
+  Start();
+  for (int column = SongList::kFirstExtraColumn; column < SongList::kColumnCount; ++column)
+    EXPECT_TRUE(Header()->isSectionHidden(column)) << "a newcomer sees the described layout";
+  ASSERT_NE(MenuItem("Album"), nullptr);
+  MenuItem("Album")->trigger();
+  MenuItem("Year")->trigger();
+  window_->PushButton1_Action();
+  ScanAndWait();
+  EXPECT_FALSE(Header()->isSectionHidden(SongList::kAlbum));
+  EXPECT_EQ(Column(SongList::kAlbum), (QStringList{"Fixtures", "Über Straße", "", "Fixtures"}));
+  EXPECT_EQ(Column(SongList::kYear), (QStringList{"2005", "2004", "", "2004"}));
+  EXPECT_GT(Header()->sectionSize(SongList::kArtist), 0);
+  Header()->resizeSection(SongList::kAlbum, 123);  // as a user's drag does
+  window_->resize(900, 600);
+
+  Restart();
+  EXPECT_FALSE(Header()->isSectionHidden(SongList::kAlbum));
+  EXPECT_FALSE(Header()->isSectionHidden(SongList::kYear));
+  EXPECT_TRUE(Header()->isSectionHidden(SongList::kGenre));
+  EXPECT_EQ(Header()->sectionSize(SongList::kAlbum), 123);
+  EXPECT_TRUE(MenuItem("Album")->isChecked());
+  EXPECT_EQ(window_->size(), QSize(900, 600));
+  EXPECT_EQ(ReadPrefs(), "cbDetail\ntrue\n") << "the preference file keeps its own keys only";
+}
+
+TEST_F(ListTest, WidthsTheUserSetSurviveAWindowResizeUntilTheLayoutIsAppliedAgain) {
+  StartAndScan();
+  Header()->resizeSection(SongList::kFileName, 60);
+  window_->resize(window_->width() + 200, window_->height() + 100);
+  QCoreApplication::processEvents();
+  EXPECT_EQ(Header()->sectionSize(SongList::kFileName), 60);
+  window_->ApplyColumnLayout();  // as confirming the preferences does
+  EXPECT_NE(Header()->sectionSize(SongList::kFileName), 60);
+}
+
+TEST_F(ListTest, EnterOpensFileInfosAndDeleteRemovesNothing) {
+  StartAndScan();
+  SelectRows({0});
+  window_->ListBox1->setCurrentIndex(window_->Songs().index(0, 0));
+  window_->ListBox1->setFocus();
+  QTest::keyClick(window_->ListBox1, Qt::Key_Delete);
+  EXPECT_EQ(window_->Songs().rowCount(), 4);
+  EXPECT_FALSE(window_->mp3draweropen);
+  QTest::keyClick(window_->ListBox1, Qt::Key_Return);
+  EXPECT_TRUE(window_->mp3draweropen);
+  QTest::keyClick(window_->ListBox1, Qt::Key_A, Qt::ControlModifier);
+  EXPECT_EQ(window_->ListBox1->selectionModel()->selectedRows().size(), 4);
+}
