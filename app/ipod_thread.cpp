@@ -69,7 +69,12 @@ void iPodThread::Run() {
 
   for (const fs::path& folder : songFolders) {
     for (fs::directory_iterator item(folder, error), end; !error && item != end; item.increment(error)) {
-      if (isInterruptionRequested()) return;
+      if (isInterruptionRequested()) {
+        // Stopped: what was found so far is kept.
+        sendBatch();
+        emit scanDone();
+        return;
+      }
       QString name = NameOf(item->path());
       if (name.compare(QLatin1String(".DS_Store"), Qt::CaseInsensitive) == 0) continue;
       SongRow row;

@@ -1,6 +1,8 @@
 #include "wfinding.h"
 
+#include <QCloseEvent>
 #include <QLabel>
+#include <QPushButton>
 
 #include "ipod_picture.h"
 #include "one_instance.h"
@@ -20,7 +22,7 @@ wfinding::wfinding(QWidget* parent) : QDialog(parent) {
   setObjectName("wfinding");
   setAttribute(Qt::WA_DeleteOnClose);
   setWindowTitle("Finding songs...");
-  setFixedSize(378, 103);
+  setFixedSize(378, 136);
   UseProgramFont(this);
 
   StaticText1 = new QLabel("Songhaul is finding your songs, please wait... ", this);
@@ -33,4 +35,33 @@ wfinding::wfinding(QWidget* parent) : QDialog(parent) {
   AppIconCanvas = new IpodPicture(this);
   AppIconCanvas->setObjectName("AppIconCanvas");
   AppIconCanvas->setGeometry(20, 14, 64, 64);
+
+  found = new QLabel(this);
+  found->setObjectName("found");
+  found->setGeometry(102, 100, 160, 24);
+  cancel = new QPushButton("Cancel", this);
+  cancel->setObjectName("cancel");
+  cancel->setGeometry(272, 100, 92, 24);
+  connect(cancel, &QPushButton::clicked, this, &wfinding::reject);
+  SetFound(0);
+}
+
+void wfinding::SetFound(int songs) {
+  found->setText(songs == 1 ? QStringLiteral("1 song found") : QStringLiteral("%1 songs found").arg(songs));
+}
+
+// The scan closes the window once it has stopped.
+void wfinding::reject() {
+  cancel->setEnabled(false);
+  emit cancelRequested();
+}
+
+void wfinding::closeEvent(QCloseEvent* event) {
+  if (event->spontaneous()) {
+    event->ignore();
+    reject();
+    return;
+  }
+  // Closed by the scan: not a rejection, whatever QDialog would make of it.
+  QWidget::closeEvent(event);
 }

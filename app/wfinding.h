@@ -1,10 +1,14 @@
-// wfinding: the small window shown while the song scan runs. A fresh one is
-// opened for every scan and destroyed when the scan closes it.
+// wfinding: the small window shown while the song scan runs, with how many
+// songs it has found so far and a Cancel button. A fresh one is opened for
+// every scan and destroyed when the scan closes it. Cancel, Escape and the
+// window's close button ask the scan to stop (it then closes the window,
+// keeping the songs found).
 #pragma once
 
 #include <QDialog>
 
 class QLabel;
+class QPushButton;
 
 class wfinding : public QDialog {
   Q_OBJECT
@@ -16,6 +20,18 @@ public:
 
   QLabel* StaticText1;
   QWidget* AppIconCanvas;
+  QLabel* found;           // "N songs found"
+  QPushButton* cancel;     // "Cancel"
+
+  // Shows how many songs the scan has found.
+  void SetFound(int songs);
+  void reject() override;
+
+signals:
+  void cancelRequested();
+
+protected:
+  void closeEvent(QCloseEvent* event) override;
 
 private:
   explicit wfinding(QWidget* parent);

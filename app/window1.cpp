@@ -344,10 +344,15 @@ void Window1::PushButton2_Action() {
   ListBox1->setEnabled(false);
   // Locked before the thread starts, so a second press cannot slip in.
   app_.lockbuttons();
-  wfinding::Shared(this)->show();
+  wfinding* progress = wfinding::Shared(this);
+  progress->show();
 
   auto* thread = new iPodThread(this, ipod, app_.lbsDetail);
-  connect(thread, &iPodThread::rowsFound, this, [this](const QList<SongRow>& rows) { songs_.AddRows(rows); });
+  connect(progress, &wfinding::cancelRequested, thread, [thread] { thread->requestInterruption(); });
+  connect(thread, &iPodThread::rowsFound, this, [this](const QList<SongRow>& rows) {
+    songs_.AddRows(rows);
+    if (wfinding* progress = wfinding::Existing()) progress->SetFound(songs_.rowCount());
+  });
   connect(thread, &iPodThread::scanDone, this, &Window1::ScanDone);
   connect(thread, &QThread::finished, thread, &QObject::deleteLater);
   scan_ = thread;

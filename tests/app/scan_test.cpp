@@ -268,3 +268,38 @@ TEST_F(ScanTest, QuittingDuringAScanStopsItAndStillWritesThePreferences) {
 }
 
 }  // namespace
+
+// A long scan shows how many songs it has found; Cancel stops it, and the
+// songs found so far stay in the list, sorted, with the controls unlocked.
+TEST_F(ScanTest, CancelStopsALongScanAndKeepsTheSongsFound) {
+  const QString root = MakeVolume("IPOD", {{"iPod_Control/Music/F00/", ""}});
+  constexpr int kSongs = 20000;
+  const QByteArray first = (root + "/iPod_Control/Music/F00/S00000.mp3").toLocal8Bit();
+  ASSERT_TRUE(QFile::copy(TestData("id3v2_3.mp3"), QString::fromLocal8Bit(first)));
+  for (int i = 1; i < kSongs; ++i)
+    ASSERT_EQ(link(first.constData(), QString("%1/iPod_Control/Music/F00/S%2.mp3").arg(root).arg(i, 5, 10, QChar('0')).toLocal8Bit().constData()), 0);
+  WritePrefs("cbDetail\ntrue\n");
+  Start();
+  window_->PushButton1_Action();
+  QSignalSpy finished(window_, &Window1::scanFinished);
+  window_->PushButton2_Action();
+  wfinding* progress = wfinding::Existing();
+  ASSERT_NE(progress, nullptr);
+  EXPECT_EQ(progress->found->text(), "0 songs found");
+  // Once some songs are in, the user cancels.
+  QElapsedTimer waited;
+  waited.start();
+  while (window_->Songs().rowCount() == 0 && waited.elapsed() < 20000) QCoreApplication::processEvents();
+  EXPECT_TRUE(progress->found->text().endsWith(" songs found"));
+  EXPECT_NE(progress->found->text(), "0 songs found");
+  progress->cancel->click();
+  ASSERT_TRUE(finished.count() || finished.wait(20000));
+  const int kept = window_->Songs().rowCount();
+  EXPECT_GT(kept, 0);
+  EXPECT_LT(kept, kSongs) << "the scan stopped early";
+  EXPECT_TRUE(GroupEnabled());
+  EXPECT_LT(window_->Songs().Cell(0, SongList::kFileName), window_->Songs().Cell(kept - 1, SongList::kFileName))
+      << "sorted by name";
+  QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+  EXPECT_EQ(wfinding::Existing(), nullptr);
+}
