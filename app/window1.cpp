@@ -498,6 +498,7 @@ void Window1::PushButton6_Action() {
   if (mp3draweropen) bMp3info_Action();
   songs_.RemoveAllRows();
   app_.lockbuttons();
+  app_.platform().MessageBox(this, "The iPod has been ejected and can be unplugged.");
 }
 
 std::optional<QString> Window1::SelectedSong() const {

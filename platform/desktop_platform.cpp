@@ -7,6 +7,8 @@
 
 #include <QDBusConnection>
 #include <QDBusMessage>
+#include <QDBusObjectPath>
+#include <QDBusVariant>
 #include <QDBusMetaType>
 #include <QDBusObjectPath>
 #include <QDir>
@@ -91,6 +93,37 @@ QString BusyReason(const QString& root, const QString& fallback) {
 
 enum class UDisksAnswer { kNotManaged, kUnmounted, kRefused };
 
+// A UDisks2 property of an object, or an invalid value.
+QVariant UDisksProperty(QDBusConnection& bus, const QString& object, const QString& interface, const QString& name) {
+  QDBusMessage get = QDBusMessage::createMethodCall(QStringLiteral("org.freedesktop.UDisks2"), object,
+                                                    QStringLiteral("org.freedesktop.DBus.Properties"),
+                                                    QStringLiteral("Get"));
+  get << interface << name;
+  const QDBusMessage reply = bus.call(get, QDBus::Block, 10000);
+  if (reply.type() != QDBusMessage::ReplyMessage || reply.arguments().isEmpty()) return {};
+  return qvariant_cast<QDBusVariant>(reply.arguments().first()).variant();
+}
+
+// After the unmount, the drive that holds the block device is powered off
+// where it can be, as the desktop's own eject does: an iPod then shows that
+// it may be unplugged. A refusal changes nothing: the filesystem is
+// unmounted already.
+void PowerOffDrive(QDBusConnection& bus, const QString& block) {
+  const auto drive =
+      qvariant_cast<QDBusObjectPath>(UDisksProperty(bus, block, QStringLiteral("org.freedesktop.UDisks2.Block"),
+                                                    QStringLiteral("Drive")));
+  if (drive.path().isEmpty() || drive.path() == QLatin1String("/")) return;
+  if (!UDisksProperty(bus, drive.path(), QStringLiteral("org.freedesktop.UDisks2.Drive"), QStringLiteral("CanPowerOff"))
+           .toBool())
+    return;
+  QDBusMessage powerOff = QDBusMessage::createMethodCall(QStringLiteral("org.freedesktop.UDisks2"), drive.path(),
+                                                         QStringLiteral("org.freedesktop.UDisks2.Drive"),
+                                                         QStringLiteral("PowerOff"));
+  powerOff << QVariantMap{};
+  powerOff.setInteractiveAuthorizationAllowed(true);
+  bus.call(powerOff, QDBus::Block, 120000);
+}
+
 // Asks UDisks2, the desktop's disk service, to unmount the filesystem on
 // device: it lets an ordinary user unmount a removable disk, asking for a
 // password where the system wants one. kNotManaged when there is no UDisks2
@@ -124,7 +157,10 @@ UDisksAnswer UnmountWithUDisks(const QByteArray& device, QString* why) {
   unmount.setInteractiveAuthorizationAllowed(true);
   // Long enough for the user to type a password.
   const QDBusMessage done = bus.call(unmount, QDBus::Block, 120000);
-  if (done.type() == QDBusMessage::ReplyMessage) return UDisksAnswer::kUnmounted;
+  if (done.type() == QDBusMessage::ReplyMessage) {
+    PowerOffDrive(bus, objects.first().path());
+    return UDisksAnswer::kUnmounted;
+  }
   if (done.errorName() == QLatin1String("org.freedesktop.DBus.Error.UnknownMethod") ||
       done.errorName() == QLatin1String("org.freedesktop.DBus.Error.UnknownInterface"))
     return UDisksAnswer::kNotManaged;

@@ -124,7 +124,7 @@ TEST_F(InfoTest, EjectAcceptedReleasesThePlayerEmptiesTheListClosesTheDrawersAnd
   EXPECT_EQ(window_->ExistingMp3tag(), nullptr);
   Settle();
   EXPECT_EQ(DrawerText(), "<closed>");
-  EXPECT_TRUE(platform_.messages.isEmpty());
+  EXPECT_EQ(platform_.messages, QStringList{"The iPod has been ejected and can be unplugged."});
 
   window_->PushButton1_Action();
   EXPECT_TRUE(GroupEnabled());

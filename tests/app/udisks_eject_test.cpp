@@ -4,6 +4,7 @@
 #include <sys/mount.h>
 
 #include <QComboBox>
+#include <QDBusAbstractAdaptor>
 #include <QDBusConnection>
 #include <QDBusContext>
 #include <QDBusObjectPath>
@@ -34,6 +35,31 @@ public slots:
     ++resolved;
     return {QDBusObjectPath(kBlockPath)};
   }
+};
+
+const char* const kDrivePath = "/org/freedesktop/UDisks2/drives/ipod";
+
+// The block device's own interface: which drive holds it.
+class FakeUDisksBlock : public QDBusAbstractAdaptor {
+  Q_OBJECT
+  Q_CLASSINFO("D-Bus Interface", "org.freedesktop.UDisks2.Block")
+  Q_PROPERTY(QDBusObjectPath Drive READ Drive)
+public:
+  explicit FakeUDisksBlock(QObject* block) : QDBusAbstractAdaptor(block) {}
+  QDBusObjectPath Drive() const { return QDBusObjectPath(kDrivePath); }
+};
+
+// A drive that can be powered off, and counts how often it was.
+class FakeUDisksDrive : public QObject {
+  Q_OBJECT
+  Q_CLASSINFO("D-Bus Interface", "org.freedesktop.UDisks2.Drive")
+  Q_PROPERTY(bool CanPowerOff READ CanPowerOff)
+public:
+  std::atomic<int> poweredOff{0};
+  bool CanPowerOff() const { return true; }
+
+public slots:
+  void PowerOff(const QVariantMap&) { ++poweredOff; }
 };
 
 // Unmounts its filesystem for real, or refuses as for a disk in use.
@@ -86,10 +112,13 @@ TEST_F(AppTest, EjectAsksUDisksToUnmountItsBlockDevice) {
   serviceThread.start();
   FakeUDisksManager manager;
   FakeUDisksFilesystem filesystem;
+  FakeUDisksDrive drive;
+  new FakeUDisksBlock(&filesystem);
   manager.device = device;
   filesystem.point = point;
   manager.moveToThread(&serviceThread);
   filesystem.moveToThread(&serviceThread);
+  drive.moveToThread(&serviceThread);
   auto joinLater = qScopeGuard([&serviceThread] {
     QDBusConnection::disconnectFromBus("fake-udisks");
     serviceThread.quit();
@@ -99,7 +128,10 @@ TEST_F(AppTest, EjectAsksUDisksToUnmountItsBlockDevice) {
   ASSERT_TRUE(bus.isConnected());
   ASSERT_TRUE(bus.registerService("org.freedesktop.UDisks2"));
   ASSERT_TRUE(bus.registerObject("/org/freedesktop/UDisks2/Manager", &manager, QDBusConnection::ExportAllSlots));
-  ASSERT_TRUE(bus.registerObject(kBlockPath, &filesystem, QDBusConnection::ExportAllSlots));
+  ASSERT_TRUE(bus.registerObject(kBlockPath, &filesystem,
+                                 QDBusConnection::ExportAllSlots | QDBusConnection::ExportAdaptors));
+  ASSERT_TRUE(bus.registerObject(kDrivePath, &drive,
+                                 QDBusConnection::ExportAllSlots | QDBusConnection::ExportAllProperties));
 
   const QByteArray savedBus = qgetenv("DBUS_SYSTEM_BUS_ADDRESS");
   qputenv("DBUS_SYSTEM_BUS_ADDRESS", address.toLocal8Bit());
@@ -127,6 +159,7 @@ TEST_F(AppTest, EjectAsksUDisksToUnmountItsBlockDevice) {
   EXPECT_TRUE(mounted());
   EXPECT_EQ(window_->Songs().rowCount(), rows);
   EXPECT_EQ(desktop.messages, QStringList{"The iPod could not be ejected: Target is busy. Do not unplug it yet."});
+  EXPECT_EQ(drive.poweredOff, 0) << "a drive whose filesystem is still mounted stays on";
 
   filesystem.refuse = false;
   window_->PushButton6_Action();
@@ -134,6 +167,10 @@ TEST_F(AppTest, EjectAsksUDisksToUnmountItsBlockDevice) {
   EXPECT_EQ(filesystem.calls, 2);
   EXPECT_FALSE(mounted());
   EXPECT_EQ(window_->Songs().rowCount(), 0);
+  // Then the drive is powered off, so that the iPod shows it may go, and
+  // the user is told.
+  EXPECT_EQ(drive.poweredOff, 1);
+  EXPECT_EQ(desktop.messages.last(), "The iPod has been ejected and can be unplugged.");
   app_.reset();
 }
 
