@@ -68,8 +68,13 @@ bool App::AppleCheckforupdates_Action() {
 // Preferences: the one preferences window, made hidden on first use and
 // shown here.
 bool App::prefs_Action() {
-  wpref* window =
-      wpref_.Get([this] { return new wpref(lbsDetail, [this] { MainWindow()->ApplyColumnLayout(); }, MainWindow()); });
+  wpref* window = wpref_.Get([this] {
+    auto* made = new wpref(lbsDetail, [this] { MainWindow()->ApplyColumnLayout(); }, MainWindow());
+    // Centred on the main window, where the user is looking.
+    made->adjustSize();
+    made->move(MainWindow()->frameGeometry().center() - made->rect().center());
+    return made;
+  });
   window->show();
   window->raise();
   window->activateWindow();

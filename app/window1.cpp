@@ -113,6 +113,10 @@ Window1::Window1(App& app) : app_(app) {
   for (QWidget* control : LockGroup()) control->setEnabled(false);
   PopupMenu1->setAccessibleName("iPods found");
   efSearch->setAccessibleName("Search file names");
+  // Tab goes down the left side, into the list, then along the bottom.
+  const QList<QWidget*> readingOrder{PushButton1, PushButton6, PopupMenu1, PushButton4, PushButton2,
+                                     ListBox1, efSearch, PushButton5, bMp3info, PushButton3};
+  for (qsizetype i = 1; i < readingOrder.size(); ++i) setTabOrder(readingOrder[i - 1], readingOrder[i]);
 
   connect(PushButton1, &QPushButton::clicked, this, &Window1::PushButton1_Action);
   connect(PushButton2, &QPushButton::clicked, this, &Window1::PushButton2_Action);

@@ -103,8 +103,10 @@ w_mp3tag::w_mp3tag(std::unique_ptr<MediaPlayer> player, SelectedSong selectedSon
   PushButton1 = NewButton("PushButton1", "Stop", {22, 164, 90, 20}, content);
   StaticText5 = NewLabel("StaticText5", "Volume", {165, 134, 100, 20}, false, content);
   slVolume = NewSlider("slVolume", 0, 256, 200, {224, 138, 161, 16}, content);
+  slVolume->setAccessibleName("Volume");
   StaticText7 = NewLabel("StaticText7", "Pitch", {165, 164, 100, 20}, false, content);
   slPitch = NewSlider("slPitch", -100, 100, 0, {224, 168, 161, 16}, content);
+  slPitch->setAccessibleName("Pitch");
   stPitch = NewLabel("stPitch", "0%", {398, 164, 36, 20}, false, content);
 
   connect(bPlay, &QPushButton::clicked, this, &w_mp3tag::bPlay_Action);

@@ -16,6 +16,7 @@
 #include <QFileInfo>
 #include <QMessageBox>
 #include <QProcess>
+#include <QRegularExpression>
 #include <QStorageInfo>
 
 #include "preview_player.h"
@@ -235,8 +236,30 @@ QString DesktopPlatform::SaveFileName(QWidget* parent, const QString& proposedNa
   return chosen;
 }
 
+QString DesktopPlatform::LinkedText(const QString& text) {
+  static const QRegularExpression url(QStringLiteral(R"(https?://[^\s<>"]+)"));
+  QString html;
+  qsizetype at = 0;
+  for (const QRegularExpressionMatch& match : url.globalMatch(text)) {
+    html += text.mid(at, match.capturedStart() - at).toHtmlEscaped();
+    const QString link = match.captured().toHtmlEscaped();
+    html += QStringLiteral("<a href=\"%1\">%1</a>").arg(link);
+    at = match.capturedEnd();
+  }
+  html += text.mid(at).toHtmlEscaped();
+  return html.replace('\n', QStringLiteral("<br>"));
+}
+
+// A web address in a message (the update check's) is a link that opens in
+// the browser.
 void DesktopPlatform::MessageBox(QWidget* parent, const QString& text) {
-  QMessageBox::information(parent, QString(), text);
+  QMessageBox box(QMessageBox::Information, QString(), text, QMessageBox::Ok, parent);
+  if (text.contains(QLatin1String("http://")) || text.contains(QLatin1String("https://"))) {
+    box.setTextFormat(Qt::RichText);
+    box.setText(LinkedText(text));
+    box.setTextInteractionFlags(Qt::TextBrowserInteraction);
+  }
+  box.exec();
 }
 
 std::unique_ptr<MediaPlayer> DesktopPlatform::NewMediaPlayer() { return std::make_unique<PreviewPlayer>(); }

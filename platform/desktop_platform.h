@@ -21,6 +21,8 @@ public:
 
   // A volume's name: its label, else the last part of its root's path.
   static QString VolumeName(const QString& label, const QString& root);
+  // A message as rich text, its web addresses made links.
+  static QString LinkedText(const QString& text);
 
 private:
   QStringList extraVolumes_;

@@ -3,6 +3,7 @@
 #include <QCloseEvent>
 #include <QLayout>
 #include <QMainWindow>
+#include <QScreen>
 #include <algorithm>
 
 namespace {
@@ -40,10 +41,22 @@ void Drawer::Open() {
   // content; a window at its smallest has already grown by the rest.
   window_->layout()->activate();
   const int taken = std::max(0, content - ContentExtent());
-  if (edge_ == Qt::BottomDockWidgetArea)
-    window_->resize(window_->width(), window_->height() + taken);
-  else
-    window_->resize(window_->width() + taken, window_->height());
+  // Never past the screen: as far as it lets the window grow, and moved
+  // back onto it where the window would end below or beyond it.
+  const QRect screen = window_->screen()->availableGeometry();
+  const QRect frame = window_->frameGeometry();
+  const QSize frameExtra = frame.size() - window_->size();
+  if (edge_ == Qt::BottomDockWidgetArea) {
+    const int height = std::min(window_->height() + taken, screen.height() - frameExtra.height());
+    window_->resize(window_->width(), std::max(height, window_->minimumHeight()));
+  } else {
+    const int width = std::min(window_->width() + taken, screen.width() - frameExtra.width());
+    window_->resize(std::max(width, window_->minimumWidth()), window_->height());
+  }
+  const QRect grown = window_->frameGeometry();
+  const int dx = std::min(0, screen.right() - grown.right());
+  const int dy = std::min(0, screen.bottom() - grown.bottom());
+  if (dx || dy) window_->move(std::max(screen.left(), grown.left() + dx), std::max(screen.top(), grown.top() + dy));
   grownBy_ = std::max(0, WindowExtent() - window);
 }
 

@@ -4,6 +4,7 @@
 #include <sys/mount.h>
 #include <unistd.h>
 
+#include <QScreen>
 #include <QComboBox>
 #include <QCoreApplication>
 #include <QPlainTextEdit>
@@ -218,6 +219,24 @@ TEST_F(AppTest, EjectUnmountsAMountedTmpfs) {
   EXPECT_EQ(window_->Songs().rowCount(), 0);
   for (QWidget* control : window_->LockGroup()) EXPECT_FALSE(control->isEnabled());
   app_.reset();
+}
+
+}  // namespace
+
+namespace {
+
+// The iPod Info drawer grows the window downwards, but never past the
+// screen: a window low on a small screen moves up, and a tall one grows only
+// as far as the screen lets it.
+TEST_F(InfoTest, TheDrawerNeverGrowsTheWindowPastTheScreen) {
+  const QRect screen = window_->screen()->availableGeometry();
+  window_->move(screen.left() + 10, screen.bottom() - window_->frameGeometry().height() - 5);
+  window_->PushButton4_Action();
+  QCoreApplication::processEvents();
+  ASSERT_TRUE(window_->draweropen);
+  EXPECT_TRUE(screen.contains(window_->frameGeometry()))
+      << "window " << window_->frameGeometry().top() << ".." << window_->frameGeometry().bottom() << ", screen "
+      << screen.top() << ".." << screen.bottom();
 }
 
 }  // namespace

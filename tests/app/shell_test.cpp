@@ -1,3 +1,4 @@
+#include <QAbstractButton>
 #include <QAction>
 #include <QComboBox>
 #include <QCoreApplication>
@@ -202,3 +203,33 @@ TEST_F(AppTest, CanvasShowsThePictureThroughItsMask) {
 }
 
 }  // namespace
+
+// Every control can be named by a screen reader, and Tab goes through them
+// in reading order: down the left side, into the list, along the bottom.
+TEST_F(AppTest, ControlsHaveNamesAndTabFollowsTheReadingOrder) {
+  Start();
+  for (QWidget* control : window_->findChildren<QWidget*>()) {
+    if (!control->isVisibleTo(window_) || !(control->focusPolicy() & Qt::TabFocus)) continue;
+    const auto* button = qobject_cast<QAbstractButton*>(control);
+    EXPECT_TRUE(!control->accessibleName().isEmpty() || (button && !button->text().isEmpty()))
+        << control->objectName().toStdString();
+  }
+  const QList<QWidget*> order{window_->PushButton1, window_->PushButton6, window_->PopupMenu1, window_->PushButton4,
+                              window_->PushButton2, window_->ListBox1, window_->efSearch, window_->PushButton5,
+                              window_->bMp3info, window_->PushButton3};
+  auto nextTabStop = [](QWidget* from) {
+    QWidget* next = from->nextInFocusChain();
+    while (next != from && !((next->focusPolicy() & Qt::TabFocus) && next->isVisibleTo(next->window())))
+      next = next->nextInFocusChain();
+    return next;
+  };
+  for (qsizetype i = 1; i < order.size(); ++i)
+    EXPECT_EQ(nextTabStop(order[i - 1]), order[i])
+        << order[i - 1]->objectName().toStdString() << " -> " << nextTabStop(order[i - 1])->objectName().toStdString();
+}
+
+TEST(DesktopMessageTest, WebAddressesBecomeLinksAndTheRestStaysText) {
+  EXPECT_EQ(DesktopPlatform::LinkedText("An update is released, get it at http://songhaul.test/"),
+            "An update is released, get it at <a href=\"http://songhaul.test/\">http://songhaul.test/</a>");
+  EXPECT_EQ(DesktopPlatform::LinkedText("a <b> & c\nd"), "a &lt;b&gt; &amp; c<br>d");
+}

@@ -34,6 +34,8 @@ TEST_F(WprefTest, FirstStartOpensClearedAndTickingShowsThreeColumnsAtOnceAndAfte
   wpref* window = OpenPreferences();
   ASSERT_NE(window, nullptr);
   EXPECT_TRUE(window->isVisible());
+  EXPECT_LE((window->frameGeometry().center() - window_->frameGeometry().center()).manhattanLength(), 6)
+      << "centred on the main window";
   EXPECT_EQ(window->windowTitle(), "Preferences");
   EXPECT_EQ(window->size(), QSize(348, 102));
   EXPECT_EQ(window->GroupBox1->title(), "List options");
