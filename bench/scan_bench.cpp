@@ -7,12 +7,15 @@
 //   - with details, against TagLib reading the same files (when built with
 //     libtag1-dev), as files per second.
 // It also reports the longest time the event loop went without running during
-// each scan, measured by a 1 ms timer. Figures are medians over the rounds.
+// each scan, measured by a 1 ms timer, and how long sorting the list by a
+// clicked column takes. Figures are medians over the rounds.
 #include <QApplication>
 #include <QDir>
 #include <QElapsedTimer>
 #include <QEventLoop>
 #include <QFile>
+#include <QHeaderView>
+#include <QTreeView>
 #include <QTemporaryDir>
 #include <QTimer>
 #include <algorithm>
@@ -126,6 +129,17 @@ int main(int argc, char** argv) {
   std::printf("scan, details           %8.0f files/s   longest stall %.1f ms (worst %.1f)\n",
               songs / detailTime, Median(detailStalls),
               *std::max_element(detailStalls.begin(), detailStalls.end()));
+
+  // Sorting the list by a clicked column, on the rows the last scan left.
+  std::vector<double> sortSeconds;
+  for (int round = 0; round <= rounds; ++round) {
+    const int column = round % 2 ? SongList::kArtist : SongList::kFileName;
+    auto start = std::chrono::steady_clock::now();
+    window.ListBox1->header()->setSortIndicator(column, Qt::AscendingOrder);
+    std::chrono::duration<double> elapsed = std::chrono::steady_clock::now() - start;
+    if (round) sortSeconds.push_back(elapsed.count());
+  }
+  std::printf("sorting the list        %8.1f ms   by file name and by artist in turn\n", Median(sortSeconds) * 1e3);
 
 #ifdef SONGHAUL_BENCH_TAGLIB
   volatile size_t sink = 0;
