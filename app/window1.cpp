@@ -258,8 +258,13 @@ void Window1::ApplyColumnLayout() {
 }
 
 // The described columns share what the added ones leave of the width.
+namespace {
+// An added column's first width: room for an album or genre name, or for a
+// number.
+int ExtraColumnWidth(int column) { return column == SongList::kAlbum || column == SongList::kGenre ? 140 : 80; }
+}  // namespace
+
 void Window1::LayOutColumns() {
-  constexpr int kExtraWidth = 80;
   layingOutColumns_ = true;
   columnPercents_ = app_.lbsDetail.load() ? QList<int>{33, 0, 33, 33} : QList<int>{100};
   QHeaderView* header = ListBox1->header();
@@ -268,7 +273,7 @@ void Window1::LayOutColumns() {
     const bool shown = extraShown_.contains(column);
     header->setSectionHidden(column, !shown);
     if (!shown) continue;
-    header->resizeSection(column, extraWidths_.value(column, kExtraWidth));
+    header->resizeSection(column, extraWidths_.value(column, ExtraColumnWidth(column)));
     extras += header->sectionSize(column);
   }
   const int width = std::max(ListBox1->viewport()->width() - extras, 100);
@@ -296,7 +301,7 @@ void Window1::ShowExtraColumn(int column, bool shown) {
     // The user's widths stay; the new column comes at its own width.
     layingOutColumns_ = true;
     ListBox1->header()->setSectionHidden(column, !shown);
-    if (shown) ListBox1->header()->resizeSection(column, extraWidths_.value(column, 80));
+    if (shown) ListBox1->header()->resizeSection(column, extraWidths_.value(column, ExtraColumnWidth(column)));
     layingOutColumns_ = false;
   } else {
     LayOutColumns();
@@ -307,7 +312,8 @@ void Window1::ShowExtraColumn(int column, bool shown) {
 void Window1::RememberLayout() {
   QStringList columns;
   for (int column : extraShown_)
-    columns.append(QStringLiteral("%1:%2").arg(column).arg(extraWidths_.value(column, ListBox1->header()->sectionSize(column))));
+    columns.append(extraWidths_.contains(column) ? QStringLiteral("%1:%2").arg(column).arg(extraWidths_[column])
+                                                 : QString::number(column));
   Remembered::Set("ListColumns", columns.join(','));
   Remembered::Set("WindowGeometry", QString::fromLatin1(saveGeometry().toBase64()));
 }
