@@ -1,10 +1,9 @@
 #include "copy_progress.h"
 
-#include <QEventLoop>
 #include <QFileInfo>
 #include <QProgressDialog>
-#include <QThread>
 
+#include "run_beside_dialog.h"
 #include "song_copier.h"
 
 bool RunCopyWithProgress(QWidget* window, SongCopier& copier) {
@@ -42,16 +41,5 @@ bool RunCopyWithProgress(QWidget* window, SongCopier& copier) {
                      dialog.setValue(total > 0 ? static_cast<int>(done * 1000 / total) : 0);
                    });
 
-  QThread* thread = QThread::create([&copier] { copier.Run(); });
-  QEventLoop loop;
-  QObject::connect(thread, &QThread::finished, &loop, &QEventLoop::quit);
-  thread->start();
-  dialog.show();
-  loop.exec();
-  // Leaving the loop before the thread ended means the program is quitting.
-  const bool ended = thread->isFinished();
-  if (!ended) copier.Cancel();
-  thread->wait();
-  delete thread;
-  return ended;
+  return RunBesideDialog(dialog, [&copier] { copier.Run(); }, [&copier] { copier.Cancel(); });
 }

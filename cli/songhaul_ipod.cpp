@@ -58,6 +58,18 @@ std::optional<QString> ChooseIpod(const QStringList& given) {
   return std::nullopt;
 }
 
+// The iPod's songs, or nothing after saying on standard error that none was
+// found.
+std::optional<library::IpodSongs> FindIpod(const QStringList& volumes) {
+  const std::optional<QString> ipod = ChooseIpod(volumes);
+  if (!ipod) {
+    std::fprintf(stderr, "songhaul-ipod: no iPod found%s\n",
+                 volumes.isEmpty() ? " (none is mounted; name one with --volume DIR)" : " in the folders given");
+    return std::nullopt;
+  }
+  return library::IpodSongs(QFile::encodeName(*ipod).toStdString());
+}
+
 void Print(const library::IpodSong& song) {
   std::string line = "{\"path\": " + JsonString(song.path);
   std::string sources;
@@ -76,13 +88,9 @@ void Print(const library::IpodSong& song) {
 }
 
 int List(const QStringList& volumes) {
-  const std::optional<QString> ipod = ChooseIpod(volumes);
-  if (!ipod) {
-    std::fprintf(stderr, "songhaul-ipod: no iPod found%s\n",
-                 volumes.isEmpty() ? " (none is mounted; name one with --volume DIR)" : " in the folders given");
-    return 1;
-  }
-  const library::IpodSongs ipodSongs(QFile::encodeName(*ipod).toStdString());
+  const std::optional<library::IpodSongs> found = FindIpod(volumes);
+  if (!found) return 1;
+  const library::IpodSongs& ipodSongs = *found;
   ipodSongs.ForEach(Print);
   for (const library::IpodPlaylist& playlist : ipodSongs.Playlists()) {
     std::string line = "{\"playlist\": " + JsonString(playlist.name) + ", \"master\": " +
@@ -124,13 +132,9 @@ void PrintOutcome(const exporting::PlannedCopy& copy, const char* outcome, const
 std::string Megabytes(qint64 bytes) { return QString::number(bytes / 1e6, 'f', 1).toStdString() + " MB"; }
 
 int Export(const QStringList& volumes, const ExportArguments& arguments) {
-  const std::optional<QString> ipod = ChooseIpod(volumes);
-  if (!ipod) {
-    std::fprintf(stderr, "songhaul-ipod: no iPod found%s\n",
-                 volumes.isEmpty() ? " (none is mounted; name one with --volume DIR)" : " in the folders given");
-    return 1;
-  }
-  const library::IpodSongs ipodSongs(QFile::encodeName(*ipod).toStdString());
+  const std::optional<library::IpodSongs> found = FindIpod(volumes);
+  if (!found) return 1;
+  const library::IpodSongs& ipodSongs = *found;
   const std::vector<library::IpodSong> songs = ipodSongs.All();
   const exporting::Plan plan = exporting::PlanExport(songs, ipodSongs.Playlists(), arguments.options);
   if (arguments.dryRun) {

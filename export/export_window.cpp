@@ -4,7 +4,6 @@
 #include <QComboBox>
 #include <QDialogButtonBox>
 #include <QElapsedTimer>
-#include <QEventLoop>
 #include <QFileInfo>
 #include <QFormLayout>
 #include <QHBoxLayout>
@@ -22,6 +21,7 @@
 #include "exporter.h"
 #include "lossless_text.h"
 #include "platform.h"
+#include "run_beside_dialog.h"
 
 namespace {
 
@@ -72,17 +72,7 @@ bool RunExportWithProgress(QWidget* window, exporting::Exporter& exporter) {
   QObject::connect(&dialog, &QProgressDialog::canceled, &dialog, [&exporter] { exporter.Cancel(); });
   QObject::connect(&copier, &SongCopier::progress, &dialog, show);
 
-  QThread* thread = QThread::create([&exporter] { exporter.Run(); });
-  QEventLoop loop;
-  QObject::connect(thread, &QThread::finished, &loop, &QEventLoop::quit);
-  thread->start();
-  dialog.show();
-  loop.exec();
-  const bool ended = thread->isFinished();
-  if (!ended) exporter.Cancel();
-  thread->wait();
-  delete thread;
-  return ended;
+  return RunBesideDialog(dialog, [&exporter] { exporter.Run(); }, [&exporter] { exporter.Cancel(); });
 }
 
 // Runs work on a thread of its own and then done(result) on receiver's

@@ -70,7 +70,6 @@ void Exporter::WritePlaylists() {
 }
 
 QString SummaryMessage(const Summary& summary) {
-  constexpr int kListed = 10;  // more would make a box taller than the screen
   QString text = QStringLiteral("%1 %2 copied, %3 already there")
                      .arg(summary.copied)
                      .arg(summary.copied == 1 ? "song" : "songs")
@@ -82,13 +81,8 @@ QString SummaryMessage(const Summary& summary) {
                 .arg(summary.playlists)
                 .arg(summary.playlists == 1 ? "playlist" : "playlists");
   text += '.';
-  const qsizetype failed = summary.failures.size();
-  if (failed) {
-    text += QStringLiteral("\n\n%1 could not be written:").arg(failed);
-    for (qsizetype i = 0; i < std::min<qsizetype>(failed, kListed); ++i)
-      text += QStringLiteral("\n%1: %2").arg(summary.failures[i].first, summary.failures[i].second);
-    if (failed > kListed) text += QStringLiteral("\nand %1 more").arg(failed - kListed);
-  }
+  if (!summary.failures.isEmpty())
+    text += QStringLiteral("\n\n%1 could not be written:").arg(summary.failures.size()) + FailureLines(summary.failures);
   if (summary.notTried)
     text += QStringLiteral("\n\nCancelled: %1 %2 not copied.")
                 .arg(summary.notTried)

@@ -317,17 +317,23 @@ CopySummary SongCopier::Summary() const {
   return summary;
 }
 
-QString FolderCopyMessage(const CopySummary& summary) {
+QString FailureLines(const QList<std::pair<QString, QString>>& failures) {
   // More reasons than this would make a box taller than the screen.
   constexpr int kListed = 10;
+  QString text;
+  const qsizetype failed = failures.size();
+  for (qsizetype i = 0; i < std::min<qsizetype>(failed, kListed); ++i)
+    text += QStringLiteral("\n%1: %2").arg(failures[i].first, failures[i].second);
+  if (failed > kListed) text += QStringLiteral("\nand %1 more").arg(failed - kListed);
+  return text;
+}
+
+QString FolderCopyMessage(const CopySummary& summary) {
   QString text = QString::number(summary.copied) + " files copied";
   const qsizetype failed = summary.failures.size();
-  if (failed) {
-    text += QStringLiteral("\n\n%1 %2 could not be copied:").arg(failed).arg(failed == 1 ? "file" : "files");
-    for (qsizetype i = 0; i < std::min<qsizetype>(failed, kListed); ++i)
-      text += QStringLiteral("\n%1: %2").arg(summary.failures[i].first, summary.failures[i].second);
-    if (failed > kListed) text += QStringLiteral("\nand %1 more").arg(failed - kListed);
-  }
+  if (failed)
+    text += QStringLiteral("\n\n%1 %2 could not be copied:").arg(failed).arg(failed == 1 ? "file" : "files") +
+            FailureLines(summary.failures);
   if (summary.notTried)
     text += QStringLiteral("\n\nCancelled: %1 %2 not copied.")
                 .arg(summary.notTried)

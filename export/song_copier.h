@@ -116,6 +116,10 @@ private:
 // reason in why.
 bool WriteNewFile(const QString& path, const QByteArray& bytes, QString* why);
 
+// Each failure on a line of its own ("NAME: reason"), each after a line
+// break, the first ten and how many more.
+QString FailureLines(const QList<std::pair<QString, QString>>& failures);
+
 // The message after a copy of any number of rows other than one: the number
 // copied followed by " files copied", then how many could not be copied and
 // why, and what a cancel left out.
