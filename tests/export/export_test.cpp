@@ -2,13 +2,17 @@
 // covers, playlists, a full target, a cancel, and songhaul-ipod export as a
 // user runs it, on iPods whose library libgpod wrote.
 #include <gtest/gtest.h>
+#include <signal.h>
 #include <sys/mount.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <filesystem>
+#include <fstream>
 #include <string>
 
 #include "export_plan.h"
@@ -258,4 +262,44 @@ TEST(Export, TheCommandsExitStatuses) {
   CommandRun help = RunCommand(std::string(SONGHAUL_IPOD_TOOL) + " --help");
   EXPECT_EQ(help.status, 0);
   EXPECT_NE(help.out.find("{albumartist}"), std::string::npos);
+}
+
+// Ctrl+C stops the command cleanly: the song being copied is dropped, what
+// was copied before stays whole, nothing half-written is left, and the exit
+// status says it was interrupted.
+TEST(Export, ControlCStopsTheCommandLeavingOnlyWholeFiles) {
+  TempFiles files;
+  const std::string root = files.Path("ipod");
+  const std::string music = root + "/iPod_Control/Music/F00/";
+  fs::create_directories(music);
+  fs::copy_file(DataFile("id3v2_3.mp3"), music + "AAAA.mp3");
+  // A song long enough to be stopped in the middle of.
+  {
+    std::ofstream big(music + "BBBB.mp3", std::ios::binary);
+    big << FileContents(DataFile("untagged.mp3"));
+  }
+  fs::resize_file(music + "BBBB.mp3", std::uintmax_t{3} << 30);
+  const std::string out = files.Path("out");
+  const pid_t child = fork();
+  ASSERT_GE(child, 0);
+  if (child == 0) {
+    execl(SONGHAUL_IPOD_TOOL, SONGHAUL_IPOD_TOOL, "export", "--volume", root.c_str(), "--to", out.c_str(),
+          "--names", "{ipodname}.{ext}", static_cast<char*>(nullptr));
+    _exit(127);
+  }
+  // Once two copies are under way (the first whole, waiting for its batch
+  // to be named), the second is being copied.
+  auto entries = [&out] {
+    std::error_code error;
+    return std::distance(fs::directory_iterator(out, error), fs::directory_iterator());
+  };
+  for (int i = 0; i < 2000 && entries() < 2; ++i) usleep(5000);
+  usleep(50000);
+  kill(child, SIGINT);
+  int status = 0;
+  ASSERT_EQ(waitpid(child, &status, 0), child);
+  ASSERT_TRUE(WIFEXITED(status));
+  EXPECT_EQ(WEXITSTATUS(status), 130);
+  EXPECT_EQ(FilesUnder(out), std::vector<std::string>{"AAAA.mp3"}) << "no partial copy, hidden or not";
+  EXPECT_EQ(FileContents(out + "/AAAA.mp3"), FileContents(music + "AAAA.mp3"));
 }
