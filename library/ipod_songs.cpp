@@ -4,6 +4,7 @@
 #include <sys/stat.h>
 
 #include <algorithm>
+#include <iterator>
 
 #include "audio_tag.h"
 
@@ -30,11 +31,11 @@ const char* KindName(Kind kind) {
 
 // The tags' value where they give one, else the library's; a number of 0
 // is no value.
-SongField Field(const char* name, const std::string& fromTags, const std::string& fromLibrary, bool number) {
+SongField Field(const char* name, std::string fromTags, std::string_view fromLibrary, bool number) {
   SongField field{name, {}, number, Source::kNone};
-  auto given = [number](const std::string& text) { return !text.empty() && !(number && text == "0"); };
+  auto given = [number](std::string_view text) { return !text.empty() && !(number && text == "0"); };
   if (given(fromTags)) {
-    field.text = fromTags;
+    field.text = std::move(fromTags);
     field.source = Source::kTags;
   } else if (given(fromLibrary)) {
     field.text = fromLibrary;
@@ -102,24 +103,25 @@ IpodSong IpodSongs::Describe(const std::string& path, const Track* track) const 
   const Track& t = track ? *track : none;
   IpodSong song;
   song.path = path;
-  song.fields = {
-      Field("title", tag.Title, t.title, false),
-      Field("artist", tag.Artist, t.artist, false),
-      Field("album", tag.Album, t.album, false),
-      Field("albumArtist", "", t.albumArtist, false),
-      Field("genre", tag.Genre, t.genre, false),
-      Field("composer", "", t.composer, false),
-      Field("track", tag.Track, NumberText(t.trackNumber), true),
-      Field("tracks", tag.TotTracks, NumberText(t.trackCount), true),
-      Field("disc", tag.Cd, NumberText(t.discNumber), true),
-      Field("discs", tag.TotCds, NumberText(t.discCount), true),
-      Field("year", tag.Year.substr(0, 4), NumberText(t.year), true),
-      Field("lengthMs", tag.LengthMs, NumberText(t.lengthMs), true),
-      Field("rating", "", NumberText(t.rating), true),
-      Field("playCount", "", NumberText(t.playCount), true),
-      Field("lastPlayed", "", NumberText(static_cast<uint64_t>(std::max<int64_t>(t.lastPlayed, 0))), true),
-      Field("kind", "", track ? KindName(t.kind) : "", false),
-  };
+  // The tag's texts are moved, not copied: the record is thrown away after.
+  song.fields.reserve(std::size(kSongFieldNames));
+  song.fields.push_back(Field("title", std::move(tag.Title), t.title, false));
+  song.fields.push_back(Field("artist", std::move(tag.Artist), t.artist, false));
+  song.fields.push_back(Field("album", std::move(tag.Album), t.album, false));
+  song.fields.push_back(Field("albumArtist", {}, t.albumArtist, false));
+  song.fields.push_back(Field("genre", std::move(tag.Genre), t.genre, false));
+  song.fields.push_back(Field("composer", {}, t.composer, false));
+  song.fields.push_back(Field("track", std::move(tag.Track), NumberText(t.trackNumber), true));
+  song.fields.push_back(Field("tracks", std::move(tag.TotTracks), NumberText(t.trackCount), true));
+  song.fields.push_back(Field("disc", std::move(tag.Cd), NumberText(t.discNumber), true));
+  song.fields.push_back(Field("discs", std::move(tag.TotCds), NumberText(t.discCount), true));
+  song.fields.push_back(Field("year", tag.Year.substr(0, 4), NumberText(t.year), true));
+  song.fields.push_back(Field("lengthMs", std::move(tag.LengthMs), NumberText(t.lengthMs), true));
+  song.fields.push_back(Field("rating", {}, NumberText(t.rating), true));
+  song.fields.push_back(Field("playCount", {}, NumberText(t.playCount), true));
+  song.fields.push_back(
+      Field("lastPlayed", {}, NumberText(static_cast<uint64_t>(std::max<int64_t>(t.lastPlayed, 0))), true));
+  song.fields.push_back(Field("kind", {}, track ? KindName(t.kind) : "", false));
   return song;
 }
 
