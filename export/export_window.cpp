@@ -104,7 +104,10 @@ ExportWindow::ExportWindow(Platform& platform, const QString& ipod, const QStrin
   names->setEditable(true);
   names->setAccessibleName("File names");
   names->setToolTip(exporting::kTemplateHelp);
-  for (const exporting::NamedTemplate& t : exporting::kTemplates) names->addItem(t.text);
+  for (const exporting::NamedTemplate& t : exporting::kTemplates) {
+    names->addItem(t.text);
+    names->setItemData(names->count() - 1, QString::fromUtf8(t.label), Qt::ToolTipRole);
+  }
   names->setCurrentText(Remembered::Get("ExportNames", exporting::kDefaultTemplate));
   // Wide enough for the default template whole.
   names->setMinimumWidth(names->fontMetrics().horizontalAdvance(exporting::kDefaultTemplate) +

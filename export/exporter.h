@@ -7,7 +7,6 @@
 #include <QList>
 #include <QObject>
 #include <QString>
-#include <atomic>
 #include <memory>
 
 #include "export_plan.h"
@@ -31,7 +30,6 @@ class Exporter : public QObject {
 public:
   explicit Exporter(Plan plan);
 
-  const Plan& ThePlan() const { return plan_; }
   // The copier of the songs to copy: jobs in plan order, the songs already
   // there left out.
   SongCopier& Copier() { return *copier_; }
