@@ -144,9 +144,17 @@ ExportWindow::ExportWindow(Platform& platform, const QString& ipod, const QStrin
   replanSoon_->setSingleShot(true);
   replanSoon_->setInterval(250);
   connect(replanSoon_, &QTimer::timeout, this, &ExportWindow::Replan);
-  connect(folder, &QLineEdit::textChanged, replanSoon_, qOverload<>(&QTimer::start));
-  connect(names, &QComboBox::currentTextChanged, replanSoon_, qOverload<>(&QTimer::start));
-  connect(playlists, &QCheckBox::toggled, replanSoon_, qOverload<>(&QTimer::start));
+  // A changed choice makes the plan shown stale at once: Export waits for
+  // the new one, so that it never runs an export the window no longer shows.
+  auto choiceChanged = [this] {
+    plan_.reset();
+    ++planGeneration_;
+    ShowPlan();
+    replanSoon_->start();
+  };
+  connect(folder, &QLineEdit::textChanged, this, choiceChanged);
+  connect(names, &QComboBox::currentTextChanged, this, choiceChanged);
+  connect(playlists, &QCheckBox::toggled, this, choiceChanged);
   connect(choose, &QPushButton::clicked, this, &ExportWindow::Choose_Action);
   connect(buttons, &QDialogButtonBox::accepted, this, &ExportWindow::Export_Action);
   connect(buttons, &QDialogButtonBox::rejected, this, &QDialog::reject);

@@ -79,6 +79,16 @@ TEST_F(ExportWindowTest, TheMenuAndTheListsContextMenuOfferIt) {
   EXPECT_EQ(window->CurrentPlan()->copies.size(), 3);
   EXPECT_EQ(window->folder->text(), QStandardPaths::writableLocation(QStandardPaths::MusicLocation));
   EXPECT_EQ(window->preview->text().split('\n').size(), 3);
+
+  // A changed choice makes Export wait for the plan of the new choices.
+  QPushButton* exportButton = window->buttons->findChild<QPushButton*>("export");
+  EXPECT_TRUE(exportButton->isEnabled());
+  window->folder->setText(out_.filePath("elsewhere"));
+  EXPECT_FALSE(exportButton->isEnabled());
+  EXPECT_EQ(window->CurrentPlan(), nullptr);
+  ASSERT_TRUE(planned.wait(10000));
+  EXPECT_TRUE(exportButton->isEnabled());
+  EXPECT_TRUE(window->CurrentPlan()->copies.first().target.startsWith(out_.filePath("elsewhere")));
 }
 
 TEST_F(ExportWindowTest, ExportsTheSelectedSongsOnceAndRemembersTheFolder) {
