@@ -9,6 +9,7 @@
 #include <algorithm>
 #include <cerrno>
 
+#include "bytes.h"
 #include "inflate.h"
 #include "text.h"
 
@@ -21,15 +22,9 @@ constexpr size_t kLargestDatabase = 512u << 20;
 // Seconds between the Mac epoch (1904) the iPod counts from and Unix's.
 constexpr int64_t kMacEpochOffset = 2082844800;
 
-uint32_t Le32(std::string_view b, size_t at) {
-  if (at + 4 > b.size()) return 0;
-  return uint32_t{static_cast<uint8_t>(b[at])} | uint32_t{static_cast<uint8_t>(b[at + 1])} << 8 |
-         uint32_t{static_cast<uint8_t>(b[at + 2])} << 16 | uint32_t{static_cast<uint8_t>(b[at + 3])} << 24;
-}
-uint16_t Le16(std::string_view b, size_t at) {
-  if (at + 2 > b.size()) return 0;
-  return static_cast<uint16_t>(static_cast<uint8_t>(b[at]) | static_cast<uint8_t>(b[at + 1]) << 8);
-}
+using bytes::GetLe16;
+using bytes::GetLe32;
+// A byte, 0 past the end, as the byte helpers give for their numbers.
 uint8_t Byte(std::string_view b, size_t at) { return at < b.size() ? static_cast<uint8_t>(b[at]) : 0; }
 
 // One record: four letters, its header's length, and (for most) its total
@@ -50,8 +45,8 @@ std::optional<Record> ReadRecord(std::string_view bytes, size_t at, size_t end, 
   Record record;
   record.type = bytes.substr(at, 4);
   record.start = at;
-  record.headerLength = Le32(bytes, at + 4);
-  record.totalLength = isList ? record.headerLength : Le32(bytes, at + 8);
+  record.headerLength = GetLe32(bytes, at + 4);
+  record.totalLength = isList ? record.headerLength : GetLe32(bytes, at + 8);
   if (record.headerLength < 12 || record.headerLength > end - at || record.totalLength < record.headerLength ||
       record.totalLength > end - at)
     return std::nullopt;
@@ -74,12 +69,12 @@ struct StringRecord {
 };
 std::optional<StringRecord> ReadString(std::string_view bytes, const Record& mhod) {
   StringRecord record;
-  record.type = Le32(bytes, mhod.start + 12);
+  record.type = GetLe32(bytes, mhod.start + 12);
   // Types above 50 are playlist rules and layouts, not strings.
   if (record.type == 0 || record.type >= 50) return record;
   const size_t body = mhod.start + mhod.headerLength;
-  const uint32_t encoding = Le32(bytes, body);
-  const uint32_t length = Le32(bytes, body + 4);
+  const uint32_t encoding = GetLe32(bytes, body);
+  const uint32_t length = GetLe32(bytes, body + 4);
   const size_t text = body + 16;
   if (text > mhod.start + mhod.totalLength || length > mhod.start + mhod.totalLength - text) return std::nullopt;
   const std::string_view raw = bytes.substr(text, length);
@@ -99,18 +94,18 @@ Kind KindOf(uint32_t mediaType) {
 // of its header; a shorter header of an older database leaves them 0.
 bool ReadTrack(std::string_view bytes, const Record& mhit, Track& track) {
   const std::string_view h = mhit.Header(bytes);
-  track.id = Le32(h, 16);
+  track.id = GetLe32(h, 16);
   track.rating = Byte(h, 31);
-  track.lengthMs = Le32(h, 40);
-  track.trackNumber = Le32(h, 44);
-  track.trackCount = Le32(h, 48);
-  track.year = Le32(h, 52);
-  track.playCount = Le32(h, 80);
-  const uint32_t played = Le32(h, 88);
+  track.lengthMs = GetLe32(h, 40);
+  track.trackNumber = GetLe32(h, 44);
+  track.trackCount = GetLe32(h, 48);
+  track.year = GetLe32(h, 52);
+  track.playCount = GetLe32(h, 80);
+  const uint32_t played = GetLe32(h, 88);
   track.lastPlayed = played ? int64_t{played} - kMacEpochOffset : 0;
-  track.discNumber = Le32(h, 92);
-  track.discCount = Le32(h, 96);
-  track.kind = h.size() >= 0xD4 ? KindOf(Le32(h, 0xD0)) : Kind::kMusic;
+  track.discNumber = GetLe32(h, 92);
+  track.discCount = GetLe32(h, 96);
+  track.kind = h.size() >= 0xD4 ? KindOf(GetLe32(h, 0xD0)) : Kind::kMusic;
   const size_t end = mhit.start + mhit.totalLength;
   for (size_t at = mhit.start + mhit.headerLength; at < end;) {
     std::optional<Record> mhod = ReadRecord(bytes, at, end);
@@ -139,7 +134,7 @@ bool ReadTrack(std::string_view bytes, const Record& mhit, Track& track) {
 bool ReadPlaylist(std::string_view bytes, const Record& mhyp, Playlist& playlist) {
   const std::string_view h = mhyp.Header(bytes);
   playlist.master = Byte(h, 20) == 1;
-  playlist.podcasts = Le16(h, 42) == 1;
+  playlist.podcasts = GetLe16(h, 42) == 1;
   const size_t end = mhyp.start + mhyp.totalLength;
   for (size_t at = mhyp.start + mhyp.headerLength; at < end;) {
     std::optional<Record> child = ReadRecord(bytes, at, end);
@@ -150,7 +145,7 @@ bool ReadPlaylist(std::string_view bytes, const Record& mhyp, Playlist& playlist
       if (!string) return false;
       if (string->type == 1) playlist.name = std::move(string->text);
     } else if (child->type == "mhip") {
-      playlist.trackIds.push_back(Le32(bytes, child->start + 24));
+      playlist.trackIds.push_back(GetLe32(bytes, child->start + 24));
     }
   }
   return true;
@@ -164,7 +159,7 @@ bool ReadList(std::string_view bytes, const Record& section, std::string_view li
   const size_t end = section.start + section.totalLength;
   std::optional<Record> list = ReadRecord(bytes, section.start + section.headerLength, end, true);
   if (!list || list->type != listType) return false;
-  const uint32_t count = Le32(bytes, list->start + 8);
+  const uint32_t count = GetLe32(bytes, list->start + 8);
   size_t at = list->start + list->headerLength;
   for (uint32_t i = 0; i < count; ++i) {
     std::optional<Record> item = ReadRecord(bytes, at, end);
@@ -212,7 +207,7 @@ Library ParseDatabase(std::string_view bytes) {
   // stream; they are read as if they followed the header.
   std::string inflated;
   std::string_view records = bytes;
-  size_t total = Le32(bytes, 8);
+  size_t total = GetLe32(bytes, 8);
   const size_t body = mhbd->headerLength;
   if (body + 2 <= bytes.size() && Byte(bytes, body) == 0x78 && bytes.substr(body + 0, 4) != "mhsd") {
     // Such records never shrink by more than a few times: a stream that
@@ -233,7 +228,7 @@ Library ParseDatabase(std::string_view bytes) {
     library.error = "it is cut short";
     total = records.size();
   }
-  const uint32_t sections = Le32(records, 20);
+  const uint32_t sections = GetLe32(records, 20);
   std::vector<Playlist> podcastSection;
   size_t at = body;
   for (uint32_t i = 0; i < sections && at < total; ++i) {
@@ -243,7 +238,7 @@ Library ParseDatabase(std::string_view bytes) {
       return library;
     }
     at = mhsd->start + mhsd->totalLength;
-    const uint32_t type = Le32(records, mhsd->start + 12);
+    const uint32_t type = GetLe32(records, mhsd->start + 12);
     bool whole = true;
     if (type == 1) {
       whole = ReadList(records, *mhsd, "mhlt", "mhit", [&](const Record& mhit) {
@@ -274,19 +269,19 @@ Library ParseDatabase(std::string_view bytes) {
 
 bool ApplyPlayCounts(std::string_view bytes, Library& library) {
   if (bytes.size() < 16 || bytes.substr(0, 4) != "mhdp") return false;
-  const uint32_t headerLength = Le32(bytes, 4);
-  const uint32_t entryLength = Le32(bytes, 8);
-  const uint32_t entries = Le32(bytes, 12);
+  const uint32_t headerLength = GetLe32(bytes, 4);
+  const uint32_t entryLength = GetLe32(bytes, 8);
+  const uint32_t entries = GetLe32(bytes, 12);
   if (entryLength < 8 || headerLength > bytes.size()) return false;
   for (uint32_t i = 0; i < entries && i < library.tracks.size(); ++i) {
     const size_t at = headerLength + size_t{i} * entryLength;
     if (at + entryLength > bytes.size()) return false;
     Track& track = library.tracks[i];
-    track.playCount += Le32(bytes, at);
-    const uint32_t played = Le32(bytes, at + 4);
+    track.playCount += GetLe32(bytes, at);
+    const uint32_t played = GetLe32(bytes, at + 4);
     if (played) track.lastPlayed = std::max<int64_t>(track.lastPlayed, int64_t{played} - kMacEpochOffset);
     // A rating given on the iPod since the last sync replaces the old one.
-    if (entryLength >= 16 && Le32(bytes, at + 12) != 0) track.rating = Le32(bytes, at + 12);
+    if (entryLength >= 16 && GetLe32(bytes, at + 12) != 0) track.rating = GetLe32(bytes, at + 12);
   }
   return true;
 }
