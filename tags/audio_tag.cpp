@@ -51,12 +51,7 @@ std::string AudioTagX::LTrimZeros(const std::string& text) {
   return text;
 }
 
-int32_t AudioTagX::TagSizeGet(uint32_t syncsafe) {
-  if (syncsafe & 0x80808080u) return -1;
-  uint32_t b0 = syncsafe >> 24, b1 = syncsafe >> 16 & 0x7F, b2 = syncsafe >> 8 & 0x7F,
-           b3 = syncsafe & 0x7F;
-  return static_cast<int32_t>(b0 << 21 | b1 << 14 | b2 << 7 | b3);
-}
+int32_t AudioTagX::TagSizeGet(uint32_t syncsafe) { return static_cast<int32_t>(id3v2::Syncsafe(syncsafe)); }
 
 int AudioTagX::Read(const std::string& path) {
   ClearAllProperties();

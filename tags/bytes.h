@@ -22,13 +22,6 @@ inline uint32_t GetBe32(std::string_view b, size_t at) {
   return uint32_t{At(b, at)} << 24 | uint32_t{At(b, at + 1)} << 16 | uint32_t{At(b, at + 2)} << 8 | At(b, at + 3);
 }
 
-// An ID3v2 syncsafe number: seven bits from each of four bytes (the top bit
-// of each is ignored).
-inline uint32_t GetSyncsafe32(std::string_view b, size_t at) {
-  return (GetBe32(b, at) & 0x7F000000) >> 3 | (GetBe32(b, at) & 0x7F0000) >> 2 | (GetBe32(b, at) & 0x7F00) >> 1 |
-         (GetBe32(b, at) & 0x7F);
-}
-
 inline uint16_t GetLe16(std::string_view b, size_t at) {
   if (at + 2 > b.size()) return 0;
   return static_cast<uint16_t>(At(b, at) | At(b, at + 1) << 8);

@@ -184,11 +184,9 @@ void SkipFrame(BinaryStream& stream, int64_t bytesAfterSize, int64_t size) {
 
 int AudioTagX::ReadId3v2Frame(BinaryStream& stream, const id3v2::Version& version, uint32_t framesEnd) {
   std::string id = stream.Read(static_cast<int64_t>(version.idLength));
-  uint32_t sizeField = 0;
-  for (size_t i = 0; i < version.idLength; ++i) sizeField = sizeField << 8 | stream.ReadByte();
   // A syncsafe size with a byte of 0x80 or more is -1.
-  const int64_t size = version.syncsafeFrameSizes && !id3v2PlainSizes_ ? AudioTagX::TagSizeGet(sizeField)
-                                                                      : static_cast<int64_t>(sizeField);
+  const int64_t size =
+      id3v2::FrameSizeIn(stream.Read(static_cast<int64_t>(version.idLength)), 0, version, id3v2PlainSizes_);
   const auto flagsLength = static_cast<int64_t>(id3v2::FrameFlagsLength(version));
   std::optional<Field> field = WantedField(id, version);
   if (!field) {
@@ -202,18 +200,8 @@ int AudioTagX::ReadId3v2Frame(BinaryStream& stream, const id3v2::Version& versio
   }
   std::string data = ReadFrameData(stream, size, framesEnd);
   if (HasFlag(formatFlags, version.encryptedBit)) return AudioTagX::kEncryptedFrame;
-  const bool compressed = HasFlag(formatFlags, version.compressedBit);
-  // Version 3 puts the inflated size before compressed data, ahead of the
-  // group; version 4 a data length indicator wherever its flag is set, after
-  // the group.
-  const bool lengthFirst = version.compressedCarriesLength && compressed;
-  std::string_view body(data);
-  if (lengthFirst) body.remove_prefix(std::min<size_t>(4, body.size()));
-  if (HasFlag(formatFlags, version.groupedBit)) body.remove_prefix(std::min<size_t>(1, body.size()));
-  if (HasFlag(formatFlags, version.lengthIndicatorBit)) body.remove_prefix(std::min<size_t>(4, body.size()));
-  std::string undone(body);
-  if (HasFlag(formatFlags, version.unsynchronisedBit)) undone = bytes::Resynchronise(undone);
-  if (compressed) {
+  std::string undone = id3v2::UndoFrameFormat(data, formatFlags, version);
+  if (HasFlag(formatFlags, version.compressedBit)) {
     std::optional<std::string> inflated = Inflate(undone, kLargestInflatedFrame);
     if (!inflated) return AudioTagX::kCompressedFrame;
     undone = std::move(*inflated);
@@ -244,19 +232,12 @@ std::optional<uint32_t> FindAudioStart(BinaryStream& stream, int64_t tagEnd) {
 }
 
 // The frames follow the tag header, or the extended header that flag bit 6
-// announces in versions 3 and 4. Version 3 gives its size without the four
-// bytes of the size itself, version 4 a syncsafe size that includes them. An
-// extended header too damaged to skip leaves no frames to walk.
+// announces in versions 3 and 4.
 int64_t FramesStart(BinaryStream& stream, const id3v2::Version& version, uint8_t flags, uint32_t framesEnd) {
   if (!HasFlag(flags, version.extendedHeaderBit)) return kTagHeaderSize;
   stream.SetPosition(kTagHeaderSize);
-  uint32_t sizeField = stream.ReadUInt32();
-  int64_t start = framesEnd;
-  if (!version.extendedSizeCountsItself) {
-    start = kTagHeaderSize + 4 + static_cast<int64_t>(sizeField);
-  } else if (int32_t size = AudioTagX::TagSizeGet(sizeField); size >= 4) {
-    start = kTagHeaderSize + size;
-  }
+  const int64_t length = id3v2::ExtendedHeaderLength(stream.ReadUInt32(), version);
+  const int64_t start = length < 0 ? framesEnd : kTagHeaderSize + length;
   // A flag for an extended header that is not there (it would reach past
   // the frames): the frames begin after the tag header.
   return start < framesEnd ? start : kTagHeaderSize;

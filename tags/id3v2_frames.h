@@ -3,12 +3,14 @@
 // and writes to a tag, with their identifiers in each version.
 #pragma once
 
+#include <algorithm>
 #include <cstddef>
 #include <iterator>
 #include <string>
 #include <string_view>
 
 #include "binary_stream.h"
+#include "bytes.h"
 #include "text.h"
 
 namespace id3v2 {
@@ -113,6 +115,44 @@ inline bool IsFrameId(std::string_view id) {
   return true;
 }
 
+// A syncsafe number: seven bits from each of four bytes; -1 when a byte has
+// its top bit set.
+inline int64_t Syncsafe(uint32_t field) {
+  if (field & 0x80808080u) return -1;
+  return int64_t{(field >> 24 & 0x7F) << 21 | (field >> 16 & 0x7F) << 14 | (field >> 8 & 0x7F) << 7 | (field & 0x7F)};
+}
+
+// The size in a frame header whose size field begins at `at` in b: as wide
+// as the identifier, syncsafe where the version says so (and plainSizes does
+// not), -1 for a syncsafe size that is not; 0 when the field is cut short.
+inline int64_t FrameSizeIn(std::string_view b, size_t at, const Version& version, bool plainSizes = false) {
+  if (at + version.idLength > b.size()) return 0;
+  uint32_t field = 0;
+  for (size_t i = 0; i < version.idLength; ++i) field = field << 8 | bytes::At(b, at + i);
+  return version.syncsafeFrameSizes && !plainSizes ? Syncsafe(field) : int64_t{field};
+}
+
+// The length of the extended header that a tag's flags announce, from its
+// size field: version 3 gives it without the field's own four bytes,
+// version 4 as a syncsafe number with them; -1 for one too damaged to skip.
+inline int64_t ExtendedHeaderLength(uint32_t sizeField, const Version& version) {
+  if (!version.extendedSizeCountsItself) return 4 + int64_t{sizeField};
+  const int64_t size = Syncsafe(sizeField);
+  return size >= 4 ? size : -1;
+}
+
+// A frame's data as its format flags leave it: the inflated size of version
+// 3 (ahead of the group byte), the group byte and version 4's data length
+// (after it) taken off, unsynchronisation undone. Compression and
+// encryption are the caller's to deal with.
+inline std::string UndoFrameFormat(std::string_view data, uint8_t formatFlags, const Version& version) {
+  auto drop = [&data](size_t count) { data.remove_prefix(std::min(count, data.size())); };
+  if (version.compressedCarriesLength && HasFlag(formatFlags, version.compressedBit)) drop(4);
+  if (HasFlag(formatFlags, version.groupedBit)) drop(1);
+  if (HasFlag(formatFlags, version.lengthIndicatorBit)) drop(4);
+  return HasFlag(formatFlags, version.unsynchronisedBit) ? bytes::Resynchronise(data) : std::string(data);
+}
+
 // Whether the frames from start to end walk cleanly (each on a frame
 // identifier, the last ending at or before end, or the padding reached)
 // when their sizes are read as syncsafe or as plain 32-bit numbers.
@@ -124,10 +164,8 @@ inline bool FramesWalkCleanly(BinaryStream& stream, int64_t at, int64_t end, boo
     if (id[0] == '\0') return true;  // the padding
     if (!IsFrameId(id)) return false;
     const uint32_t field = stream.ReadUInt32();
-    if (syncsafe && (field & 0x80808080u)) return false;
-    const int64_t size = syncsafe ? int64_t{(field >> 24 & 0x7F) << 21 | (field >> 16 & 0x7F) << 14 |
-                                            (field >> 8 & 0x7F) << 7 | (field & 0x7F)}
-                                  : int64_t{field};
+    const int64_t size = syncsafe ? Syncsafe(field) : int64_t{field};
+    if (size < 0) return false;
     at += 10 + size;
   }
   return at <= end;

@@ -100,23 +100,11 @@ std::string NewFrame(const AudioTagX& tag, const FieldFrame& frame, const id3v2:
   return FrameHeader(FrameId(frame, version), body.size(), version) + body;
 }
 
-// A frame size field (its bytes from the left of a 32-bit number) as the
-// version reads it: -1 for a syncsafe size that is not.
-int64_t DecodeFrameSize(uint32_t field, const id3v2::Version& version) {
-  if (version.idLength == 3) return field >> 8;
-  if (version.syncsafeFrameSizes) return AudioTagX::TagSizeGet(field);
-  return field;
-}
-
 // The frame size whose size field starts at offset in tag, or 0 when the
 // field does not lie wholly inside tag.
 int64_t FrameSizeAt(std::string_view tag, int64_t offset, const id3v2::Version& version) {
-  const auto width = static_cast<int64_t>(version.idLength);  // as wide as the identifier
-  if (offset < 0 || offset + width > static_cast<int64_t>(tag.size())) return 0;
-  uint32_t field = 0;
-  for (int64_t i = 0; i < 4; ++i)
-    field = field << 8 | (i < width ? static_cast<unsigned char>(tag[offset + i]) : 0);
-  return DecodeFrameSize(field, version);
+  if (offset < 0) return 0;
+  return id3v2::FrameSizeIn(tag, static_cast<size_t>(offset), version);
 }
 
 // The same, read from a file whose tag ends at tagEnd.
@@ -124,9 +112,7 @@ int64_t FrameSizeAt(BinaryStream& file, uint32_t tagEnd, int64_t offset, const i
   const auto width = static_cast<int64_t>(version.idLength);
   if (offset < 0 || offset + width > tagEnd) return 0;
   file.SetPosition(offset);
-  uint32_t field = file.ReadUInt32();
-  if (width == 3) field &= 0xFFFFFF00;
-  return DecodeFrameSize(field, version);
+  return id3v2::FrameSizeIn(file.Read(width), 0, version);
 }
 
 // The walk of CountZeroPadding over a tag of length bytes, whose frame sizes

@@ -65,36 +65,32 @@ std::optional<AudioTagX::Picture> ReadId3v2Picture(BinaryStream& stream, size_t 
   if (major < 2 || major > 4) return std::nullopt;
   const id3v2::Version& version = id3v2::VersionOf(major);
   const uint8_t flags = bytes::At(header, 5);
-  const uint32_t size = bytes::GetSyncsafe32(header, 6);
+  const int64_t size = id3v2::Syncsafe(bytes::GetBe32(header, 6));
   // A picture larger than the caller takes is not wanted, so neither is a
   // tag far larger than that.
-  if (size > maxBytes + (1u << 20)) return std::nullopt;
+  if (size < 0 || static_cast<uint64_t>(size) > maxBytes + (1u << 20)) return std::nullopt;
   std::string tag = stream.Read(size);
   if (version.wholeTagUnsynchronised && (flags & 0x80)) tag = bytes::Resynchronise(tag);
   size_t at = 0;
   if (id3v2::HasFlag(flags, version.extendedHeaderBit)) {
     // One that would pass the tag is not there.
-    const size_t extended = version.extendedSizeCountsItself ? bytes::GetSyncsafe32(tag, 0) : bytes::GetBe32(tag, 0) + 4;
-    if (extended < tag.size()) at = extended;
+    const int64_t extended = id3v2::ExtendedHeaderLength(bytes::GetBe32(tag, 0), version);
+    if (extended >= 0 && static_cast<uint64_t>(extended) < tag.size()) at = static_cast<size_t>(extended);
   }
   const std::string_view pictureId = version.idLength == 3 ? "PIC" : "APIC";
   std::optional<AudioTagX::Picture> first;
   while (at + version.frameHeaderLength <= tag.size() && tag[at] != '\0') {
     const std::string_view id = std::string_view(tag).substr(at, version.idLength);
-    uint32_t frameSize = 0;
-    for (size_t i = 0; i < version.idLength; ++i) frameSize = frameSize << 8 | bytes::At(tag, at + version.idLength + i);
-    if (version.syncsafeFrameSizes) frameSize = bytes::GetSyncsafe32(tag, at + version.idLength);
+    const int64_t frameSize = id3v2::FrameSizeIn(tag, at + version.idLength, version);
     const uint8_t format = id3v2::FrameFlagsLength(version) ? bytes::At(tag, at + version.frameHeaderLength - 1) : 0;
     at += version.frameHeaderLength;
-    if (frameSize > tag.size() - at) break;
-    std::string body = tag.substr(at, frameSize);
-    at += frameSize;
+    if (frameSize < 0 || static_cast<uint64_t>(frameSize) > tag.size() - at) break;
+    const std::string_view frame = std::string_view(tag).substr(at, static_cast<size_t>(frameSize));
+    at += static_cast<size_t>(frameSize);
     if (id != pictureId) continue;
     // Compressed or encrypted pictures are left alone.
     if (id3v2::HasFlag(format, version.compressedBit) || id3v2::HasFlag(format, version.encryptedBit)) continue;
-    if (id3v2::HasFlag(format, version.groupedBit)) body.erase(0, std::min<size_t>(1, body.size()));
-    if (id3v2::HasFlag(format, version.lengthIndicatorBit)) body.erase(0, std::min<size_t>(4, body.size()));
-    if (id3v2::HasFlag(format, version.unsynchronisedBit)) body = bytes::Resynchronise(body);
+    const std::string body = id3v2::UndoFrameFormat(frame, format, version);
     const auto picture = PictureOfFrame(body, version);
     if (!picture || picture->second.size() > maxBytes) continue;
     const std::string mime = MimeTypeOf(picture->second);
