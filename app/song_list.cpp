@@ -106,22 +106,7 @@ void SongList::RemoveAllRows() {
   endResetModel();
 }
 
-void SongList::SortByName() {
-  QCollator collator = FileNameCollator();
-  for (SongRow& song : rows_)
-    if (!song.sortKey) song.sortKey = FileNameKey(collator, song.name);
-  std::vector<qsizetype> order(rows_.size());
-  std::iota(order.begin(), order.end(), 0);
-  std::stable_sort(order.begin(), order.end(), [this](qsizetype a, qsizetype b) {
-    return rows_[a].sortKey->compare(*rows_[b].sortKey) < 0;
-  });
-  QList<SongRow> sorted;
-  sorted.reserve(rows_.size());
-  for (qsizetype i : order) sorted.append(std::move(rows_[i]));
-  beginResetModel();
-  rows_ = std::move(sorted);
-  endResetModel();
-}
+void SongList::SortByName() { sort(kFileName, Qt::AscendingOrder); }
 
 void SongList::sort(int column, Qt::SortOrder order) {
   if (column < 0 || column >= kColumnCount) return;
@@ -131,24 +116,19 @@ void SongList::sort(int column, Qt::SortOrder order) {
   std::vector<double> numbers;
   std::vector<QCollatorSortKey> keys;
   QCollator collator = FileNameCollator();
-  if (numeric) {
-    numbers.reserve(count);
-    for (const SongRow& song : rows_)
-      numbers.push_back(column == kLength ? static_cast<double>(song.lengthMs)
-                                          : Cell(static_cast<int>(&song - rows_.data()), column).toDouble());
-  } else {
-    if (column == kFileName)
-      for (SongRow& song : rows_)
-        if (!song.sortKey) song.sortKey = FileNameKey(collator, song.name);
-    if (column != kFileName) {
-      keys.reserve(count);
-      for (qsizetype row = 0; row < count; ++row) keys.push_back(FileNameKey(collator, Cell(static_cast<int>(row), column)));
-    }
+  // File names keep their keys (the scan makes most of them); other
+  // columns' keys are made for this sort.
+  std::vector<bool> blank(count);
+  for (qsizetype row = 0; row < count; ++row) {
+    SongRow& song = rows_[row];
+    blank[row] = column == kLength ? song.lengthMs < 0 : Cell(static_cast<int>(row), column).isEmpty();
+    if (numeric)
+      numbers.push_back(column == kLength ? static_cast<double>(song.lengthMs) : Cell(static_cast<int>(row), column).toDouble());
+    else if (column == kFileName && !song.sortKey)
+      song.sortKey = FileNameKey(collator, song.name);
+    else if (column != kFileName)
+      keys.push_back(FileNameKey(collator, Cell(static_cast<int>(row), column)));
   }
-  auto empty = [&](qsizetype row) {
-    return numeric ? (column == kLength ? rows_[row].lengthMs < 0 : Cell(static_cast<int>(row), column).isEmpty())
-                   : Cell(static_cast<int>(row), column).isEmpty();
-  };
   auto compare = [&](qsizetype a, qsizetype b) {
     if (numeric) return numbers[a] < numbers[b] ? -1 : numbers[a] > numbers[b] ? 1 : 0;
     if (column == kFileName) return rows_[a].sortKey->compare(*rows_[b].sortKey);
@@ -157,7 +137,7 @@ void SongList::sort(int column, Qt::SortOrder order) {
   std::vector<qsizetype> sorted(count);
   std::iota(sorted.begin(), sorted.end(), 0);
   std::stable_sort(sorted.begin(), sorted.end(), [&](qsizetype a, qsizetype b) {
-    const bool emptyA = empty(a), emptyB = empty(b);
+    const bool emptyA = blank[a], emptyB = blank[b];
     if (emptyA != emptyB) return emptyB;  // empty cells last, either way
     if (emptyA) return false;
     const int c = compare(a, b);
