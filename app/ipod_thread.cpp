@@ -8,11 +8,10 @@
 #include <memory>
 
 #include <optional>
-#include <unordered_map>
 
 #include "audio_tag.h"
 #include "ipod.h"
-#include "itunes_db.h"
+#include "ipod_songs.h"
 #include "lossless_text.h"
 
 namespace {
@@ -38,16 +37,12 @@ void iPodThread::Run() {
   // the flag off reads no tags even if the flag is turned on meanwhile.
   QList<fs::path> songFolders;
   std::unique_ptr<AudioTagX> tag;
-  // What the iPod's own library knows, by location, for the songs whose tags
-  // leave artist or title empty.
-  std::optional<library::Library> known;
-  std::unordered_map<std::string, const library::Track*> byLocation;
-  const std::string root = BytesFromText(ipod_).toStdString();
+  // What the iPod's own library knows, for the songs whose tags leave
+  // artist or title empty.
+  std::optional<library::IpodSongs> known;
   if (details_.load()) {
     tag = std::make_unique<AudioTagX>();
-    known = library::ReadIpodLibrary(root);
-    if (known)
-      for (const library::Track& track : known->tracks) byLocation.emplace(library::LocationKey(track.location), &track);
+    known.emplace(BytesFromText(ipod_).toStdString());
   }
   QCollator collator = FileNameCollator();
 
@@ -86,11 +81,10 @@ void iPodThread::Run() {
         tag->Read(item->path().native());
         std::string artist = tag->Artist;
         std::string title = tag->Title;
-        if ((artist.empty() || title.empty()) && !byLocation.empty()) {
-          const auto found = byLocation.find(library::LocationKey(item->path().native().substr(root.size())));
-          if (found != byLocation.end()) {
-            if (artist.empty()) artist = found->second->artist;
-            if (title.empty()) title = found->second->title;
+        if (artist.empty() || title.empty()) {
+          if (const library::Track* track = known->TrackOf(item->path().native())) {
+            if (artist.empty()) artist = track->artist;
+            if (title.empty()) title = track->title;
           }
         }
         row.artist = QString::fromStdString(artist);

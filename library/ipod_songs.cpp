@@ -83,18 +83,18 @@ uint32_t IpodSong::Number(std::string_view name) const {
 
 IpodSongs::IpodSongs(std::string root) : root_(std::move(root)), library_(ReadIpodLibrary(root_)) {}
 
-IpodSong IpodSongs::Describe(const std::string& path) const {
-  if (library_ && trackByKey_.empty()) {
+const Track* IpodSongs::TrackOf(const std::string& path) const {
+  if (!library_) return nullptr;
+  if (trackByKey_.empty()) {
     for (size_t i = 0; i < library_->tracks.size(); ++i)
       trackByKey_.emplace(LocationKey(library_->tracks[i].location), i);
   }
-  const Track* track = nullptr;
-  if (library_ && path.size() > root_.size() && path.compare(0, root_.size(), root_) == 0) {
-    const auto found = trackByKey_.find(LocationKey(std::string_view(path).substr(root_.size())));
-    if (found != trackByKey_.end()) track = &library_->tracks[found->second];
-  }
-  return Describe(path, track);
+  if (path.size() <= root_.size() || path.compare(0, root_.size(), root_) != 0) return nullptr;
+  const auto found = trackByKey_.find(LocationKey(std::string_view(path).substr(root_.size())));
+  return found != trackByKey_.end() ? &library_->tracks[found->second] : nullptr;
 }
+
+IpodSong IpodSongs::Describe(const std::string& path) const { return Describe(path, TrackOf(path)); }
 
 IpodSong IpodSongs::Describe(const std::string& path, const Track* track) const {
   AudioTagX tag;

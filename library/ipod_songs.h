@@ -56,6 +56,9 @@ public:
 
   // The song file at path (under the root), its tags read now.
   IpodSong Describe(const std::string& path) const;
+  // What the library knows of the song file at path, found whatever the
+  // letter case; nullptr when it does not list it.
+  const Track* TrackOf(const std::string& path) const;
   // Every song: the library's tracks in its order, then the files under the
   // music folders that it does not list, in name order. ForEach hands them
   // out one by one, without holding them all.
@@ -73,7 +76,7 @@ private:
 
   std::string root_;
   std::optional<Library> library_;
-  // Location key -> index in library_->tracks, made on the first Describe.
+  // Location key -> index in library_->tracks, made on the first TrackOf.
   mutable std::unordered_map<std::string, size_t> trackByKey_;
   mutable std::optional<std::vector<std::pair<std::string, std::string>>> musicFiles_;
 };
