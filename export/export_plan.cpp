@@ -7,6 +7,7 @@
 #include <QFileInfo>
 #include <QHash>
 #include <QStorageInfo>
+#include <functional>
 
 #include "lossless_text.h"
 
@@ -123,6 +124,30 @@ qint64 FreeSpace(const QString& folder) {
 
 QString PlaylistText(const QStringList& entries) { return "#EXTM3U\n" + entries.join(QString()); }
 
+// The name under root that a new file takes: name itself, else "name (2)",
+// "(3)" and so on, passing over names this export has taken (letter case
+// aside) and files already there, unless `same` finds the file to be what
+// would be written (alreadyThere is then set). Beyond kMostNumbers the last
+// name tried is given, and writing to it will fail. The name is then taken.
+QString ChooseName(const QString& name, const QString& root, QHash<QString, bool>& taken, bool& alreadyThere,
+                   const std::function<bool(const QString&)>& same) {
+  QString chosen = name;
+  for (int number = 2;; ++number) {
+    if (!taken.contains(chosen.toCaseFolded())) {
+      const QString path = root + '/' + chosen;
+      if (!QFileInfo::exists(path)) break;
+      if (same(path)) {
+        alreadyThere = true;
+        break;
+      }
+    }
+    if (number > kMostNumbers) break;
+    chosen = Numbered(name, number);
+  }
+  taken.insert(chosen.toCaseFolded(), true);
+  return chosen;
+}
+
 }  // namespace
 
 QString SafeNamePart(const QString& part, bool keepExtension) {
@@ -188,20 +213,8 @@ Plan PlanExport(const std::vector<library::IpodSong>& songs, const std::vector<l
       name = folderSpelling.insert(folder.toCaseFolded(), folderSpelling.value(folder.toCaseFolded(), folder)).value() +
              name.mid(slash);
     }
-    QString chosen = name;
-    for (int number = 2;; ++number) {
-      if (!taken.contains(chosen.toCaseFolded())) {
-        const QString path = root + '/' + chosen;
-        if (!QFileInfo::exists(path)) break;
-        if (SameContent(copy.source, path)) {
-          copy.alreadyThere = true;
-          break;
-        }
-      }
-      if (number > kMostNumbers) break;  // the copy will fail: the name is taken
-      chosen = Numbered(name, number);
-    }
-    taken.insert(chosen.toCaseFolded(), true);
+    const QString chosen = ChooseName(name, root, taken, copy.alreadyThere,
+                                      [&copy](const QString& path) { return SameContent(copy.source, path); });
     copy.target = root + '/' + chosen;
     targetOf.insert(copy.source, {chosen, &song});
     plan.bytesTotal += copy.size;
@@ -247,21 +260,13 @@ Plan PlanExport(const std::vector<library::IpodSong>& songs, const std::vector<l
       PlannedPlaylist planned;
       planned.name = QString::fromStdString(playlist.name);
       planned.text = PlaylistText(entries);
-      const QString name = SafeNamePart(planned.name + ".m3u8", true);
-      QString chosen = name;
-      for (int number = 2;; ++number) {
-        if (!taken.contains(chosen.toCaseFolded())) {
-          QFile existing(root + '/' + chosen);
-          if (!existing.exists()) break;
-          if (existing.open(QIODevice::ReadOnly) && existing.read(planned.text.toUtf8().size() + 1) == planned.text.toUtf8()) {
-            planned.alreadyThere = true;
-            break;
-          }
-        }
-        if (number > kMostNumbers) break;
-        chosen = Numbered(name, number);
-      }
-      taken.insert(chosen.toCaseFolded(), true);
+      const QByteArray text = planned.text.toUtf8();
+      const QString chosen =
+          ChooseName(SafeNamePart(planned.name + ".m3u8", true), root, taken, planned.alreadyThere,
+                     [&text](const QString& path) {
+                       QFile existing(path);
+                       return existing.open(QIODevice::ReadOnly) && existing.read(text.size() + 1) == text;
+                     });
       planned.target = root + '/' + chosen;
       plan.playlists.append(planned);
     }
