@@ -20,6 +20,7 @@
 #include <vector>
 
 #include "exporter.h"
+#include "ipod.h"
 #include "ipod_songs.h"
 #include "record_json.h"
 
@@ -47,14 +48,12 @@ const std::string kUsage = std::string() +
     "  status 0 only when every song was copied or already there.\n"
     "  TEMPLATE fields: " + exporting::kTemplateHelp + "\n";
 
-bool IsIpod(const QString& root) { return QFileInfo::exists(QDir(root).filePath("iPod_Control")); }
-
 std::optional<QString> ChooseIpod(const QStringList& given) {
   for (const QString& folder : given)
-    if (IsIpod(folder)) return QDir(folder).absolutePath();
+    if (ipod::IsIpod(folder)) return QDir(folder).absolutePath();
   if (!given.isEmpty()) return std::nullopt;
   for (const QStorageInfo& volume : QStorageInfo::mountedVolumes())
-    if (volume.isValid() && volume.isReady() && IsIpod(volume.rootPath())) return volume.rootPath();
+    if (volume.isValid() && volume.isReady() && ipod::IsIpod(volume.rootPath())) return volume.rootPath();
   return std::nullopt;
 }
 

@@ -1,5 +1,5 @@
 // What makes a folder an iPod, and where its parts lie: the window, the song
-// scan and the benches all ask here.
+// scan, songhaul-ipod and the benches all ask here.
 #pragma once
 
 #include <QByteArray>
