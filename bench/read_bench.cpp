@@ -22,6 +22,7 @@
 #include <cstdarg>
 
 #include "audio_tag.h"
+#include "test_files.h"
 
 #ifdef SONGHAUL_BENCH_TAGLIB
 #include <taglib/fileref.h>
@@ -49,16 +50,6 @@ extern "C" int open(const char* path, int flags, ...) {
 
 namespace {
 
-// Bytes this process has had from read system calls so far.
-uint64_t BytesRead() {
-  std::ifstream io("/proc/self/io");
-  std::string key;
-  uint64_t value = 0;
-  while (io >> key >> value)
-    if (key == "rchar:") return value;
-  return 0;
-}
-
 struct Figures {
   double seconds = 0;
   double filesPerSecond = 0;
@@ -72,10 +63,10 @@ volatile size_t gSink = 0;
 Figures Measure(const std::vector<std::string>& files, int rounds,
                 const std::function<void(const std::string&)>& readOne) {
   for (const std::string& file : files) readOne(file);  // warm the cache
-  uint64_t bytesBefore = BytesRead();
+  const int64_t bytesBefore = testfiles::BytesReadSoFar();
   uint64_t opensBefore = gOpens;
   for (const std::string& file : files) readOne(file);
-  uint64_t bytesOneRound = BytesRead() - bytesBefore;
+  const auto bytesOneRound = static_cast<uint64_t>(testfiles::BytesReadSoFar() - bytesBefore);
   uint64_t opensOneRound = gOpens - opensBefore;
 
   auto start = std::chrono::steady_clock::now();

@@ -141,6 +141,17 @@ bool EndsWithoutAWriter(const std::string& fifo, Work work) {
 inline std::string Quoted(const std::string& path) { return "'" + path + "'"; }
 
 // Runs a shell command and gives its exit status and standard output.
+// Bytes this process has read through system calls so far (rchar of
+// /proc/self/io), or -1 where the kernel does not say.
+inline int64_t BytesReadSoFar() {
+  std::ifstream io("/proc/self/io");
+  std::string key;
+  int64_t value = 0;
+  while (io >> key >> value)
+    if (key == "rchar:") return value;
+  return -1;
+}
+
 struct CommandRun {
   int status;
   std::string out;

@@ -74,8 +74,9 @@ TEST(Inspector, ReportsWhatTheEncodersWrote) {
   for (size_t i = 0; i < lines.size(); ++i) {
     SCOPED_TRACE(lines[i]);
     EXPECT_NE(lines[i].find("\"result\": " + std::to_string(samples[i].result) + ","), std::string::npos);
-    if (samples[i].result == AudioTagX::kDone)
+    if (samples[i].result == AudioTagX::kDone) {
       EXPECT_TRUE(Has(lines[i], "Size", std::to_string(std::filesystem::file_size(DataFile(samples[i].file)))));
+    }
     for (const auto& [name, value] : samples[i].fields) EXPECT_TRUE(Has(lines[i], name, value)) << name;
   }
 }

@@ -142,18 +142,6 @@ TEST(BinaryStream, FilesOver4GiBAreNeverWritten) {
   EXPECT_EQ(std::filesystem::file_size(path), static_cast<uintmax_t>(kSize));
 }
 
-namespace {
-// Bytes this process has read through system calls so far.
-int64_t BytesReadSoFar() {
-  std::ifstream io("/proc/self/io");
-  std::string key;
-  int64_t value = 0;
-  while (io >> key >> value)
-    if (key == "rchar:") return value;
-  return -1;
-}
-}  // namespace
-
 // A large file that is all zeros, or a tag followed by nothing but zeros, is
 // no song; finding that out reads a bounded part of it, not gigabytes.
 TEST(BinaryStream, ReadingALargeFileOfZerosReadsLittleOfIt) {
