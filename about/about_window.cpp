@@ -7,7 +7,7 @@
 #include "credits_markup.h"
 #include "ipod_picture.h"
 #include "one_instance.h"
-#include "sa_edit_field.h"
+#include "credits_field.h"
 #include "songhaul_config.h"
 
 namespace {
@@ -64,23 +64,23 @@ AboutWindow::AboutWindow(QWidget* parent) : QDialog(parent) {
   setWindowTitle(QString());
   resize(kWidth, kHeightWithoutCredits);
 
-  AppIconCanvas = new IpodPicture(this);
-  AppIconCanvas->setGeometry(110, 10, 64, 64);
+  picture = new IpodPicture(this);
+  picture->setGeometry(110, 10, 64, 64);
 
-  StatAppName = CentredLabel(QStringLiteral("kAppName"), SystemFont(14, true), this);
-  StatAppName->setGeometry(20, 86, 244, 16);
-  StatAppVersion = CentredLabel(QStringLiteral("kAppVersion"), SystemFont(10), this);
-  StatAppVersion->setGeometry(20, 112, 244, 12);
+  nameLabel = CentredLabel(QStringLiteral("kAppName"), SystemFont(14, true), this);
+  nameLabel->setGeometry(20, 86, 244, 16);
+  versionLabel = CentredLabel(QStringLiteral("kAppVersion"), SystemFont(10), this);
+  versionLabel->setGeometry(20, 112, 244, 12);
 
   // Kept inside the window, so that its scroll bar can be reached.
-  EditAppCredits = new SAEditField(this);
-  EditAppCredits->setGeometry(1, 136, kWidth - 2, 129);
-  EditAppCredits->setFont(SystemFont(12));
-  EditAppCredits->setReadOnly(true);
-  EditAppCredits->setTextInteractionFlags(Qt::TextSelectableByMouse | Qt::TextSelectableByKeyboard);
+  creditsField = new CreditsField(this);
+  creditsField->setGeometry(1, 136, kWidth - 2, 129);
+  creditsField->setFont(SystemFont(12));
+  creditsField->setReadOnly(true);
+  creditsField->setTextInteractionFlags(Qt::TextSelectableByMouse | Qt::TextSelectableByKeyboard);
 
-  StatAppCopyright = CentredLabel(QStringLiteral("kAppCopyright"), SystemFont(10), this);
-  StatAppCopyright->setGeometry(20, kCopyrightTopWithoutCredits, 244, 42);
+  copyrightLabel = CentredLabel(QStringLiteral("kAppCopyright"), SystemFont(10), this);
+  copyrightLabel->setGeometry(20, kCopyrightTopWithoutCredits, 244, 42);
 }
 
 void AboutWindow::Show(bool useCredits) {
@@ -92,29 +92,29 @@ void AboutWindow::Show(bool useCredits) {
 }
 
 void AboutWindow::SetupWindow() {
-  StatAppName->setText(QString::fromUtf8(config::kAppName));
-  StatAppVersion->setText(QStringLiteral("Version ") + QString::fromUtf8(config::kAppVersion));
-  StatAppCopyright->setText(kCopyright);
+  nameLabel->setText(QString::fromUtf8(config::kAppName));
+  versionLabel->setText(QStringLiteral("Version ") + QString::fromUtf8(config::kAppVersion));
+  copyrightLabel->setText(kCopyright);
 
   int height = kHeightWithoutCredits;
   if (UseCredits) {
     SetCreditsFieldText(kCredits, true);
-    StatAppCopyright->move(StatAppCopyright->x(), kCopyrightTopWithCredits);
-    EditAppCredits->setVisible(true);
+    copyrightLabel->move(copyrightLabel->x(), kCopyrightTopWithCredits);
+    creditsField->setVisible(true);
     height = kHeightWithCredits;
   } else {
-    EditAppCredits->setVisible(false);
-    StatAppCopyright->move(StatAppCopyright->x(), kCopyrightTopWithoutCredits);
+    creditsField->setVisible(false);
+    copyrightLabel->move(copyrightLabel->x(), kCopyrightTopWithoutCredits);
   }
   setFixedSize(kWidth, height);
 }
 
 void AboutWindow::SetCreditsFieldText(const QString& text, bool styled) {
-  EditAppCredits->setPlainText(text);
+  creditsField->setPlainText(text);
   if (!styled) return;
-  ApplyCreditsMarkup(*EditAppCredits->document());
-  EditAppCredits->setTextCursor(QTextCursor(EditAppCredits->document()));
-  EditAppCredits->verticalScrollBar()->setValue(0);
+  ApplyCreditsMarkup(*creditsField->document());
+  creditsField->setTextCursor(QTextCursor(creditsField->document()));
+  creditsField->verticalScrollBar()->setValue(0);
 }
 
 void AboutWindow::FileClose() {

@@ -5,7 +5,7 @@
 #include <QDialog>
 
 class QLabel;
-class SAEditField;
+class CreditsField;
 
 class AboutWindow : public QDialog {
   Q_OBJECT
@@ -30,11 +30,11 @@ public:
   void FileClose();
   void FileCloseWindow();
 
-  QWidget* AppIconCanvas;
-  QLabel* StatAppName;
-  QLabel* StatAppVersion;
-  SAEditField* EditAppCredits;
-  QLabel* StatAppCopyright;
+  QWidget* picture;
+  QLabel* nameLabel;
+  QLabel* versionLabel;
+  CreditsField* creditsField;
+  QLabel* copyrightLabel;
 
   static const QString kCopyright;
   static const QString kCredits;

@@ -7,11 +7,11 @@
 #include <QMenuBar>
 
 #include "about_window.h"
-#include "easy_prefs.h"
-#include "http.h"
+#include "preference_file.h"
+#include "update_check.h"
 #include "platform.h"
 #include "songhaul_config.h"
-#include "window1.h"
+#include "main_window.h"
 
 App::App(Platform& platform)
     : UpdateHost(QString::fromUtf8(config::kUpdateHost)), platform_(platform) {
@@ -21,8 +21,8 @@ App::App(Platform& platform)
 App::~App() { window_.reset(); }
 
 void App::Open() {
-  EasyPrefs::InitPrefFile("Songhaul");
-  lbsDetail = EasyPrefs::GetPrefBoolean("cbDetail", false);
+  PreferenceFile::Load("Songhaul");
+  showDetails = PreferenceFile::GetBoolean("cbDetail", false);
 }
 
 void App::Close() {
@@ -32,7 +32,7 @@ void App::Close() {
     window_->StopScan();
     window_->RememberLayout();
   }
-  EasyPrefs::WritePrefsFile();
+  PreferenceFile::Write();
 }
 
 void App::Quit() {
@@ -40,39 +40,40 @@ void App::Quit() {
   QCoreApplication::quit();
 }
 
-bool App::lockbuttons() {
-  for (QWidget* control : MainWindow()->LockGroup()) control->setEnabled(false);
+bool App::LockIpodControls() {
+  for (QWidget* control : Window()->IpodControls()) control->setEnabled(false);
   return false;
 }
 
-bool App::unlockbuttons() {
-  for (QWidget* control : MainWindow()->LockGroup()) control->setEnabled(true);
+bool App::UnlockIpodControls() {
+  for (QWidget* control : Window()->IpodControls()) control->setEnabled(true);
   return false;
 }
 
-bool App::About_Action() {
+bool App::ShowAbout() {
   AboutWindow::Instance()->Show(false);
   return false;
 }
 
-bool App::AppleCheckforupdates_Action() {
+bool App::CheckForUpdate() {
   // The check deletes itself once answered; its message goes to a box of
   // the main window.
-  auto* check = new http(this);
-  connect(check, &http::UpdateMessage, this,
-          [this](const QString& text) { platform_.MessageBox(MainWindow(), text); });
+  auto* check = new UpdateCheck(this);
+  connect(check, &UpdateCheck::UpdateMessage, this,
+          [this](const QString& text) { platform_.MessageBox(Window(), text); });
   check->CheckForUpdate(UpdateHost);
   return false;
 }
 
 // Preferences: the one preferences window, made hidden on first use and
 // shown here.
-bool App::prefs_Action() {
-  wpref* window = wpref_.Get([this] {
-    auto* made = new wpref(lbsDetail, [this] { MainWindow()->ApplyColumnLayout(); }, MainWindow());
+bool App::ShowPreferences() {
+  PreferencesWindow* window = preferencesWindow_.Get([this] {
+    auto* made = new PreferencesWindow(
+        showDetails, [this] { Window()->ApplyColumnLayout(); }, Window());
     // Centred on the main window, where the user is looking.
     made->adjustSize();
-    made->move(MainWindow()->frameGeometry().center() - made->rect().center());
+    made->move(Window()->frameGeometry().center() - made->rect().center());
     return made;
   });
   window->show();
@@ -91,34 +92,34 @@ QMenuBar* App::Menu() {
 QMenuBar* App::BuildMenu() {
   auto* bar = new QMenuBar;
   bar->setObjectName("Menu");
-  QMenu* sd = bar->addMenu("Songhaul");
-  sd->setObjectName("sd");
+  QMenu* menu = bar->addMenu("Songhaul");
+  menu->setObjectName("programMenu");
 
-  QAction* prefs = sd->addAction("Preferences");
-  prefs->setObjectName("prefs");
-  prefs->setMenuRole(QAction::PreferencesRole);
-  connect(prefs, &QAction::triggered, this, &App::prefs_Action);
+  QAction* preferences = menu->addAction("Preferences");
+  preferences->setObjectName("preferences");
+  preferences->setMenuRole(QAction::PreferencesRole);
+  connect(preferences, &QAction::triggered, this, &App::ShowPreferences);
 
-  QAction* exportSongs = sd->addAction("Export Songs…");
+  QAction* exportSongs = menu->addAction("Export Songs…");
   exportSongs->setObjectName("exportSongs");
   exportSongs->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_E));
-  connect(exportSongs, &QAction::triggered, this, [this] { MainWindow()->ExportSongs_Action(); });
+  connect(exportSongs, &QAction::triggered, this, [this] { Window()->ExportSongs(); });
 
-  sd->addSeparator();
+  menu->addSeparator();
 
-  QAction* about = sd->addAction("About");
-  about->setObjectName("About");
+  QAction* about = menu->addAction("About");
+  about->setObjectName("about");
   about->setMenuRole(QAction::AboutRole);
-  connect(about, &QAction::triggered, this, &App::About_Action);
+  connect(about, &QAction::triggered, this, &App::ShowAbout);
 
-  QAction* update = sd->addAction("Check for update");
-  update->setObjectName("AppleCheckforupdates");
+  QAction* update = menu->addAction("Check for update");
+  update->setObjectName("checkForUpdate");
   update->setMenuRole(QAction::ApplicationSpecificRole);
-  connect(update, &QAction::triggered, this, &App::AppleCheckforupdates_Action);
+  connect(update, &QAction::triggered, this, &App::CheckForUpdate);
 
-  sd->addSeparator();
+  menu->addSeparator();
 
-  QAction* quit = sd->addAction("Quit");
+  QAction* quit = menu->addAction("Quit");
   quit->setObjectName("quit");
   quit->setMenuRole(QAction::QuitRole);
   quit->setShortcut(QKeySequence::Quit);
@@ -126,7 +127,7 @@ QMenuBar* App::BuildMenu() {
   return bar;
 }
 
-Window1* App::MainWindow() {
-  if (!window_) window_ = std::make_unique<Window1>(*this);
+MainWindow* App::Window() {
+  if (!window_) window_ = std::make_unique<MainWindow>(*this);
   return window_.get();
 }

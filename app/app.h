@@ -10,11 +10,11 @@
 #include <memory>
 
 #include "one_instance.h"
-#include "wpref.h"
+#include "preferences_window.h"
 
 class Platform;
 class QMenuBar;
-class Window1;
+class MainWindow;
 
 class App : public QObject {
   Q_OBJECT
@@ -25,7 +25,7 @@ public:
   // The details flag: the song scan reads each file's artist and title, and
   // the list shows those columns. The scan thread reads it while the
   // preferences window may change it.
-  std::atomic<bool> lbsDetail{false};
+  std::atomic<bool> showDetails{false};
 
   // Start-up: loads the preference file; call before the main window exists.
   void Open();
@@ -35,21 +35,21 @@ public:
   // Close, then leave the event loop.
   void Quit();
 
-  bool lockbuttons();
-  bool unlockbuttons();
+  bool LockIpodControls();
+  bool UnlockIpodControls();
 
   // Menu commands. The about box, the update check and the preferences
   // window connect here.
-  bool About_Action();
-  bool AppleCheckforupdates_Action();
-  bool prefs_Action();
+  bool ShowAbout();
+  bool CheckForUpdate();
+  bool ShowPreferences();
 
   // The menu bar, built on first use.
   QMenuBar* Menu();
   // The main window, created on first reference.
-  Window1* MainWindow();
+  MainWindow* Window();
   // The preferences window while it exists (shown or hidden), else nullptr.
-  wpref* ExistingPrefsWindow() const { return wpref_.Existing(); }
+  PreferencesWindow* ExistingPreferencesWindow() const { return preferencesWindow_.Existing(); }
 
   Platform& platform() { return platform_; }
 
@@ -61,7 +61,7 @@ private:
 
   Platform& platform_;
   QPointer<QMenuBar> menu_;
-  std::unique_ptr<Window1> window_;
-  OneInstance<wpref> wpref_;
+  std::unique_ptr<MainWindow> window_;
+  OneInstance<PreferencesWindow> preferencesWindow_;
   bool closed_ = false;
 };

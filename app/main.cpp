@@ -7,7 +7,7 @@
 #include "app.h"
 #include "desktop_platform.h"
 #include "songhaul_config.h"
-#include "window1.h"
+#include "main_window.h"
 
 int main(int argc, char** argv) {
   QApplication application(argc, argv);
@@ -26,7 +26,7 @@ int main(int argc, char** argv) {
   DesktopPlatform platform(options.values(volume));
   App app(platform);
   app.Open();
-  app.MainWindow()->show();
+  app.Window()->show();
   int status = QApplication::exec();
   app.Close();
   return status;

@@ -27,7 +27,7 @@
 #include "app.h"
 #include "fake_ipod.h"
 #include "song_copier.h"
-#include "window1.h"
+#include "main_window.h"
 
 namespace {
 
@@ -36,48 +36,28 @@ int CountFiles(const QString& folder) { return QDir(folder).entryList(QDir::File
 }  // namespace
 
 int main(int argc, char** argv) {
-  if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
+  BenchStart start(argc, argv, 500, 9);
   QApplication application(argc, argv);
-  const int songs = argc > 1 ? std::max(1, std::atoi(argv[1])) : 500;
-  const int rounds = argc > 2 ? std::max(1, std::atoi(argv[2])) : 9;
-  const QString outParent = argc > 3 ? QString::fromLocal8Bit(argv[3]) : QDir::tempPath();
-
-  QTemporaryDir ipod;
-  QTemporaryDir config;
-  qputenv("XDG_CONFIG_HOME", config.path().toLocal8Bit());
-  // Songs of 300 to 500 kB: a sample, then its bytes again up to that size.
-  auto sizeOf = [](int i) -> qsizetype { return 300 * 1024 + (i * 7919) % (200 * 1024); };
-  const std::optional<QStringList> made = MakeFakeIpod(
-      ipod.path(), songs, {"id3v2_3.mp3", "aac_mutagen.m4a", "id3v2_4.mp3", "aac_ffmpeg.m4a", "untagged.mp3"},
-      sizeOf, "copy_bench");
+  const std::optional<SongsToCopy> made = MakeFakeIpodToCopy(start, "copy_bench");
   if (!made) return 1;
-  const QStringList& paths = *made;
-  qint64 totalBytes = 0;
-  for (int i = 0; i < songs; ++i) totalBytes += sizeOf(i);
-  std::printf("%d songs, %.1f MB, into %s, %d rounds after a warm-up, medians\n", songs, totalBytes / 1e6,
-              qPrintable(outParent), rounds);
+  const QStringList& paths = made->paths;
+  const qint64 totalBytes = made->bytes;
 
-  FakePlatform platform = BenchPlatform(ipod.path());
-  App app(platform);
-  app.Open();
-  Window1& window = *app.MainWindow();
-  window.show();
-  window.PushButton1_Action();
-  QEventLoop scanned;
-  QObject::connect(&window, &Window1::scanFinished, &scanned, &QEventLoop::quit);
-  window.PushButton2_Action();
-  scanned.exec();
-  if (window.Songs().rowCount() != songs) {
+  BenchProgram program(start.ipod.path());
+  MainWindow& window = program.window;
+  FakePlatform& platform = program.platform;
+  program.Scan();
+  if (window.Songs().rowCount() != start.songs) {
     std::fprintf(stderr, "copy_bench: the scan listed %d rows\n", window.Songs().rowCount());
     return 1;
   }
-  window.ListBox1->selectAll();
+  window.songView->selectAll();
 
   // The progress dialog's updates arrive as these signals do.
   QElapsedTimer sinceUpdate;
   double longestGap = 0;
   int updates = 0;
-  QObject::connect(&window, &Window1::copyStarting, [&](SongCopier* copier) {
+  QObject::connect(&window, &MainWindow::copyStarting, [&](SongCopier* copier) {
     QObject::connect(copier, &SongCopier::progress, &window, [&] {
       longestGap = std::max(longestGap, sinceUpdate.nsecsElapsed() / 1e6);
       sinceUpdate.restart();
@@ -94,9 +74,9 @@ int main(int argc, char** argv) {
 
   std::vector<double> cpSeconds, saveSeconds, gaps;
   int minUpdates = 0;
-  for (int round = 0; round <= rounds; ++round) {
-    QTemporaryDir cpOut(outParent + "/copy_bench_cp-XXXXXX");
-    QTemporaryDir saveOut(outParent + "/copy_bench_save-XXXXXX");
+  for (int round = 0; round <= start.rounds; ++round) {
+    QTemporaryDir cpOut(start.outParent + "/copy_bench_cp-XXXXXX");
+    QTemporaryDir saveOut(start.outParent + "/copy_bench_save-XXXXXX");
     const double cpTime = timed([&] {
       if (QProcess::execute("cp", QStringList{"--"} + paths + QStringList{cpOut.path()}) != 0)
         std::fprintf(stderr, "copy_bench: cp failed\n");
@@ -106,11 +86,11 @@ int main(int argc, char** argv) {
     updates = 0;
     const double saveTime = timed([&] {
       sinceUpdate.start();
-      window.PushButton3_Action();
+      window.SaveSongs();
     });
     longestGap = std::max(longestGap, sinceUpdate.nsecsElapsed() / 1e6);  // to the end
-    if (CountFiles(cpOut.path()) != songs || CountFiles(saveOut.path()) != songs ||
-        platform.messages.value(platform.messages.size() - 1) != QString("%1 files copied").arg(songs))
+    if (CountFiles(cpOut.path()) != start.songs || CountFiles(saveOut.path()) != start.songs ||
+        platform.messages.value(platform.messages.size() - 1) != QString("%1 files copied").arg(start.songs))
       std::fprintf(stderr, "copy_bench: round %d copied %d with cp, %d with Save file (\"%s\")\n", round,
                    CountFiles(cpOut.path()), CountFiles(saveOut.path()), qPrintable(platform.messages.join(" | ")));
     if (!round) continue;  // warm-up

@@ -62,30 +62,21 @@ std::vector<library::IpodSong> Records(const QStringList& paths, int copies) {
 }  // namespace
 
 int main(int argc, char** argv) {
+  BenchStart start(argc, argv, 2000, 3);
   QCoreApplication application(argc, argv);
-  const int count = argc > 1 ? std::max(1, std::atoi(argv[1])) : 2000;
-  const int rounds = argc > 2 ? std::max(1, std::atoi(argv[2])) : 3;
-  const QString outParent = argc > 3 ? QString::fromLocal8Bit(argv[3]) : QDir::tempPath();
-
-  QTemporaryDir ipod;
-  auto sizeOf = [](int i) -> qsizetype { return 300 * 1024 + (i * 7919) % (200 * 1024); };
-  const std::optional<QStringList> made = MakeFakeIpod(
-      ipod.path(), count, {"id3v2_3.mp3", "aac_mutagen.m4a", "id3v2_4.mp3", "aac_ffmpeg.m4a", "untagged.mp3"}, sizeOf,
-      "export_bench");
+  const int count = start.songs, rounds = start.rounds;
+  const std::optional<SongsToCopy> made = MakeFakeIpodToCopy(start, "export_bench");
   if (!made) return 1;
-  qint64 totalBytes = 0;
-  for (int i = 0; i < count; ++i) totalBytes += sizeOf(i);
-  const std::vector<library::IpodSong> songs = Records(*made, 1);
-  std::printf("%d songs, %.1f MB, into %s, %d rounds after a warm-up, medians\n", count, totalBytes / 1e6,
-              qPrintable(outParent), rounds);
+  const qint64 totalBytes = made->bytes;
+  const std::vector<library::IpodSong> songs = Records(made->paths, 1);
 
   std::vector<double> cpSeconds, exportSeconds, againSeconds;
   for (int round = 0; round <= rounds; ++round) {
-    QTemporaryDir cpOut(outParent + "/export_bench_cp-XXXXXX");
-    QTemporaryDir exportOut(outParent + "/export_bench_export-XXXXXX");
+    QTemporaryDir cpOut(start.outParent + "/export_bench_cp-XXXXXX");
+    QTemporaryDir exportOut(start.outParent + "/export_bench_export-XXXXXX");
     ::sync();
     const double cp = Seconds([&] {
-      if (QProcess::execute("cp", QStringList{"--"} + *made + QStringList{cpOut.path()}) != 0)
+      if (QProcess::execute("cp", QStringList{"--"} + made->paths + QStringList{cpOut.path()}) != 0)
         std::fprintf(stderr, "export_bench: cp failed\n");
       ::sync();
     });
@@ -112,8 +103,8 @@ int main(int argc, char** argv) {
     againSeconds.push_back(again);
   }
 
-  const std::vector<library::IpodSong> many = Records(*made, 10);
-  QTemporaryDir empty(outParent + "/export_bench_plan-XXXXXX");
+  const std::vector<library::IpodSong> many = Records(made->paths, 10);
+  QTemporaryDir empty(start.outParent + "/export_bench_plan-XXXXXX");
   exporting::Options options;
   options.folder = empty.path();
   std::vector<double> planSeconds;

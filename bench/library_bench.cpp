@@ -19,23 +19,11 @@
 
 #include "app.h"
 #include "fake_ipod.h"
-#include "window1.h"
+#include "main_window.h"
 
 namespace {
 
 std::string Quoted(const QString& text) { return "'" + text.toStdString() + "'"; }
-
-// Seconds of each round after a warm-up.
-std::vector<double> Time(int rounds, const std::function<void()>& run) {
-  std::vector<double> seconds;
-  for (int round = 0; round <= rounds; ++round) {
-    auto start = std::chrono::steady_clock::now();
-    run();
-    std::chrono::duration<double> elapsed = std::chrono::steady_clock::now() - start;
-    if (round) seconds.push_back(elapsed.count());
-  }
-  return seconds;
-}
 
 void Run(const std::string& command) {
   if (std::system(command.c_str()) != 0) std::fprintf(stderr, "library_bench: failed: %s\n", command.c_str());
@@ -44,26 +32,20 @@ void Run(const std::string& command) {
 }  // namespace
 
 int main(int argc, char** argv) {
-  if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
+  BenchStart start(argc, argv, 20000, 5);
   QApplication application(argc, argv);
-  const int songs = argc > 1 ? std::max(1, std::atoi(argv[1])) : 20000;
-  const int rounds = argc > 2 ? std::max(1, std::atoi(argv[2])) : 5;
-
-  QTemporaryDir ipod;
-  QTemporaryDir config;
-  qputenv("XDG_CONFIG_HOME", config.path().toLocal8Bit());
   const std::optional<QStringList> made =
-      MakeFakeIpod(ipod.path(), songs, {"id3v2_3.mp3", "aac_mutagen.m4a", "id3v2_4.mp3", "aac_ffmpeg.m4a"},
+      MakeFakeIpod(start.ipod.path(), start.songs, {"id3v2_3.mp3", "aac_mutagen.m4a", "id3v2_4.mp3", "aac_ffmpeg.m4a"},
                    [](int) { return qsizetype{0}; }, "library_bench");
   if (!made) return 1;
 
   // The database: every song, with the fields an iTunes sync gives, and two
   // playlists, one of every tenth song and one of the first thousand.
-  QFile lines(config.filePath("tracks"));
+  QFile lines(start.config.filePath("tracks"));
   if (!lines.open(QIODevice::WriteOnly)) return 1;
   QString tenth = "playlist\tEvery tenth", first = "playlist\tFirst thousand";
-  for (int i = 0; i < songs; ++i) {
-    QString location = ":" + (*made)[i].mid(ipod.path().size() + 1).replace('/', ':');
+  for (int i = 0; i < start.songs; ++i) {
+    QString location = ":" + (*made)[i].mid(start.ipod.path().size() + 1).replace('/', ':');
     lines.write(QString("track\tSong %1\tArtist %2\tAlbum %3\tArtist %2\tGenre\tComposer\tMPEG audio file\t%4"
                         "\t%5\t12\t1\t1\t2001\t180000\t60\t%6\t1600000000\t\n")
                     .arg(i).arg(i % 500).arg(i % 2000).arg(location).arg(i % 12 + 1).arg(i % 30)
@@ -73,34 +55,27 @@ int main(int argc, char** argv) {
   }
   lines.write((tenth + "\n" + first + "\n").toUtf8());
   lines.close();
-  const QString database = ipod.filePath("iPod_Control/iTunes/iTunesDB");
-  QDir().mkpath(ipod.filePath("iPod_Control/iTunes"));
+  const QString database = start.ipod.filePath("iPod_Control/iTunes/iTunesDB");
+  QDir().mkpath(start.ipod.filePath("iPod_Control/iTunes"));
   Run(std::string(SONGHAUL_MAKE_ITUNESDB) + " " + Quoted(database) + " < " + Quoted(lines.fileName()));
-  std::printf("%d songs, a database of %.1f MB, %d rounds, medians\n", songs, QFile(database).size() / 1e6, rounds);
+  std::printf("%d songs, a database of %.1f MB, %d rounds, medians\n", start.songs, QFile(database).size() / 1e6, start.rounds);
 
-  const double cat = Median(Time(rounds, [&] { Run("cat " + Quoted(database) + " > /dev/null"); }));
-  const double read = Median(Time(rounds, [&] { Run(std::string(SONGHAUL_LIBRARY_READ) + " " + Quoted(ipod.path()) + " > /dev/null"); }));
+  const double cat = Median(TimeRounds(start.rounds, [&] { Run("cat " + Quoted(database) + " > /dev/null"); }));
+  const double read = Median(TimeRounds(start.rounds, [&] { Run(std::string(SONGHAUL_LIBRARY_READ) + " " + Quoted(start.ipod.path()) + " > /dev/null"); }));
   std::printf("cat of the database       %8.1f ms\n", cat * 1e3);
   std::printf("database read, process    %8.1f ms   %.2f x cat\n", read * 1e3, read / cat);
 
-  const double list = Median(Time(rounds, [&] {
-    Run(std::string(SONGHAUL_IPOD_TOOL) + " list --volume " + Quoted(ipod.path()) + " > /dev/null");
+  const double list = Median(TimeRounds(start.rounds, [&] {
+    Run(std::string(SONGHAUL_IPOD_TOOL) + " list --volume " + Quoted(start.ipod.path()) + " > /dev/null");
   }));
 
-  FakePlatform platform = BenchPlatform(ipod.path());
-  App app(platform);
-  app.Open();
-  Window1& window = *app.MainWindow();
-  window.show();
-  window.PushButton1_Action();
-  app.lbsDetail = true;
+  BenchProgram program(start.ipod.path());
+  MainWindow& window = program.window;
+  program.app.showDetails = true;
   window.ApplyColumnLayout();
-  const double scan = Median(Time(rounds, [&] {
-    QEventLoop loop;
-    QObject::connect(&window, &Window1::scanFinished, &loop, &QEventLoop::quit);
-    window.PushButton2_Action();
-    loop.exec();
-    if (window.Songs().rowCount() != songs) std::fprintf(stderr, "library_bench: listed %d rows\n", window.Songs().rowCount());
+  const double scan = Median(TimeRounds(start.rounds, [&] {
+    program.Scan();
+    if (window.Songs().rowCount() != start.songs) std::fprintf(stderr, "library_bench: listed %d rows\n", window.Songs().rowCount());
   }));
   std::printf("scan with details          %8.1f ms\n", scan * 1e3);
   std::printf("songhaul-ipod list, process %7.1f ms   %.2f x the scan\n", list * 1e3, list / scan);

@@ -26,7 +26,7 @@
 
 #include "app.h"
 #include "fake_ipod.h"
-#include "window1.h"
+#include "main_window.h"
 
 #ifdef SONGHAUL_BENCH_TAGLIB
 #include <taglib/fileref.h>
@@ -40,7 +40,7 @@ struct ScanFigures {
   double longestStallMs;
 };
 
-ScanFigures TimeScan(Window1& window) {
+ScanFigures TimeScan(MainWindow& window) {
   QElapsedTimer sinceTick;
   double longest = 0;
   QTimer ticker;
@@ -51,10 +51,10 @@ ScanFigures TimeScan(Window1& window) {
     sinceTick.restart();
   });
   QEventLoop loop;
-  QObject::connect(&window, &Window1::scanFinished, &loop, &QEventLoop::quit);
+  QObject::connect(&window, &MainWindow::scanFinished, &loop, &QEventLoop::quit);
 
   auto start = std::chrono::steady_clock::now();
-  window.PushButton2_Action();
+  window.FindSongs();
   sinceTick.start();
   ticker.start();
   loop.exec();
@@ -68,47 +68,34 @@ ScanFigures TimeScan(Window1& window) {
 }  // namespace
 
 int main(int argc, char** argv) {
-  if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
+  BenchStart start(argc, argv, 10000, 5);
   QApplication application(argc, argv);
-  const int songs = argc > 1 ? std::max(1, std::atoi(argv[1])) : 10000;
-  const int rounds = argc > 2 ? std::max(1, std::atoi(argv[2])) : 5;
-
-  QTemporaryDir ipod;
-  QTemporaryDir config;
-  qputenv("XDG_CONFIG_HOME", config.path().toLocal8Bit());
   const std::optional<QStringList> made = MakeFakeIpod(
-      ipod.path(), songs,
+      start.ipod.path(), start.songs,
       {"id3v2_3.mp3", "aac_mutagen.m4a", "id3v2_4.mp3", "aac_ffmpeg.m4a", "id3v1_1.mp3", "untagged.mp3"},
       [](int) { return qsizetype{0}; }, "scan_bench");
   if (!made) return 1;
-  const QString music = ipod::MusicFolder(ipod.path());
+  const QString music = ipod::MusicFolder(start.ipod.path());
   std::vector<std::string> paths;
   for (const QString& path : *made) paths.push_back(path.toStdString());
-  std::printf("%d songs in %d folders, %d rounds, medians\n", songs, std::min(songs, 50), rounds);
+  std::printf("%d songs in %d folders, %d rounds, medians\n", start.songs, std::min(start.songs, 50), start.rounds);
 
   // find: list the same folders, from a warm cache.
   const std::string find = "find '" + music.toStdString() + "' -mindepth 2 -maxdepth 2 > /dev/null";
-  std::vector<double> findSeconds;
-  for (int round = 0; round <= rounds; ++round) {
-    auto start = std::chrono::steady_clock::now();
+  const std::vector<double> findSeconds = TimeRounds(start.rounds, [&] {
     if (std::system(find.c_str()) != 0) std::fprintf(stderr, "scan_bench: find failed\n");
-    std::chrono::duration<double> elapsed = std::chrono::steady_clock::now() - start;
-    if (round) findSeconds.push_back(elapsed.count());
-  }
+  });
 
-  FakePlatform platform = BenchPlatform(ipod.path());
-  App app(platform);
-  app.Open();
-  Window1& window = *app.MainWindow();
-  window.show();
-  window.PushButton1_Action();
+  BenchProgram program(start.ipod.path());
+  App& app = program.app;
+  MainWindow& window = program.window;
 
   auto measure = [&](bool details, std::vector<double>& seconds, std::vector<double>& stalls) {
-    app.lbsDetail = details;
+    app.showDetails = details;
     window.ApplyColumnLayout();
-    for (int round = 0; round <= rounds; ++round) {
+    for (int round = 0; round <= start.rounds; ++round) {
       ScanFigures figures = TimeScan(window);
-      if (window.Songs().rowCount() != songs)
+      if (window.Songs().rowCount() != start.songs)
         std::fprintf(stderr, "scan_bench: listed %d rows\n", window.Songs().rowCount());
       if (!round) continue;  // warm-up
       seconds.push_back(figures.seconds);
@@ -127,34 +114,27 @@ int main(int argc, char** argv) {
               plainTime * 1e3, plainTime / findTime, Median(plainStalls),
               *std::max_element(plainStalls.begin(), plainStalls.end()));
   std::printf("scan, details           %8.0f files/s   longest stall %.1f ms (worst %.1f)\n",
-              songs / detailTime, Median(detailStalls),
+              start.songs / detailTime, Median(detailStalls),
               *std::max_element(detailStalls.begin(), detailStalls.end()));
 
   // Sorting the list by a clicked column, on the rows the last scan left.
-  std::vector<double> sortSeconds;
-  for (int round = 0; round <= rounds; ++round) {
-    const int column = round % 2 ? SongList::kArtist : SongList::kFileName;
-    auto start = std::chrono::steady_clock::now();
-    window.ListBox1->header()->setSortIndicator(column, Qt::AscendingOrder);
-    std::chrono::duration<double> elapsed = std::chrono::steady_clock::now() - start;
-    if (round) sortSeconds.push_back(elapsed.count());
-  }
+  int sorts = 0;
+  const std::vector<double> sortSeconds = TimeRounds(start.rounds, [&] {
+    window.songView->header()->setSortIndicator(sorts++ % 2 ? SongList::kArtist : SongList::kFileName,
+                                                Qt::AscendingOrder);
+  });
   std::printf("sorting the list        %8.1f ms   by file name and by artist in turn\n", Median(sortSeconds) * 1e3);
 
 #ifdef SONGHAUL_BENCH_TAGLIB
   volatile size_t sink = 0;
-  std::vector<double> taglibSeconds;
-  for (int round = 0; round <= rounds; ++round) {
-    auto start = std::chrono::steady_clock::now();
+  const std::vector<double> taglibSeconds = TimeRounds(start.rounds, [&] {
     for (const std::string& path : paths) {
       TagLib::FileRef ref(path.c_str(), true, TagLib::AudioProperties::Average);
       if (!ref.isNull() && ref.tag()) sink = sink + ref.tag()->artist().size() + ref.tag()->title().size();
     }
-    std::chrono::duration<double> elapsed = std::chrono::steady_clock::now() - start;
-    if (round) taglibSeconds.push_back(elapsed.count());
-  }
+  });
   const double taglibTime = Median(taglibSeconds);
-  std::printf("TagLib reading the files %7.0f files/s\n", songs / taglibTime);
+  std::printf("TagLib reading the files %7.0f files/s\n", start.songs / taglibTime);
   std::printf("scan with details / TagLib, files per second: %.2f\n", taglibTime / detailTime);
 #else
   std::printf("(built without TagLib: install libtag1-dev for the comparison)\n");

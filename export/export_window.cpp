@@ -155,8 +155,8 @@ ExportWindow::ExportWindow(Platform& platform, const QString& ipod, const QStrin
   connect(folder, &QLineEdit::textChanged, this, choiceChanged);
   connect(names, &QComboBox::currentTextChanged, this, choiceChanged);
   connect(playlists, &QCheckBox::toggled, this, choiceChanged);
-  connect(choose, &QPushButton::clicked, this, &ExportWindow::Choose_Action);
-  connect(buttons, &QDialogButtonBox::accepted, this, &ExportWindow::Export_Action);
+  connect(choose, &QPushButton::clicked, this, &ExportWindow::ChooseFolder);
+  connect(buttons, &QDialogButtonBox::accepted, this, &ExportWindow::Export);
   connect(buttons, &QDialogButtonBox::rejected, this, &QDialog::reject);
   ShowPlan();
 
@@ -194,7 +194,7 @@ exporting::Options ExportWindow::Choices() const {
   return options;
 }
 
-void ExportWindow::Choose_Action() {
+void ExportWindow::ChooseFolder() {
   const QString chosen = platform_.ChooseFolder(this, folder->text());
   if (!chosen.isEmpty()) folder->setText(chosen);
 }
@@ -244,7 +244,7 @@ void ExportWindow::ShowPlan() {
   exportButton->setEnabled(ready && plan_->Fits() && !plan_->copies.isEmpty());
 }
 
-void ExportWindow::Export_Action() {
+void ExportWindow::Export() {
   if (!plan_) return;
   const exporting::Options options = Choices();
   Remembered::Set("ExportFolder", options.folder);

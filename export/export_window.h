@@ -47,8 +47,8 @@ public:
   const exporting::Plan* CurrentPlan() const { return plan_.get(); }
 
   // Handlers.
-  void Choose_Action();
-  void Export_Action();
+  void ChooseFolder();
+  void Export();
 
 signals:
   // The plan for the current choices has arrived (and the window shows it).

@@ -10,7 +10,7 @@
 #include <cstdint>
 #include <cstdlib>
 
-#include "easy_prefs.h"
+#include "preference_file.h"
 #include "fuzz_file.h"
 #include "lossless_text.h"
 #include "small_file.h"
@@ -40,17 +40,17 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   const QString prefs = folder + "/Songhaul";
   QFile::remove(prefs);
   QFile::copy(path, prefs);
-  EasyPrefs::ResetPrefs();
-  EasyPrefs::InitPrefFile("Songhaul");
-  const QString before = EasyPrefs::GetPrefString("some key", "default");
-  EasyPrefs::WritePrefsFile();
+  PreferenceFile::Reset();
+  PreferenceFile::Load("Songhaul");
+  const QString before = PreferenceFile::GetString("some key", "default");
+  PreferenceFile::Write();
   const QByteArray first = Contents(prefs);
   // Written once, the file reads back to the same entries and writes the
   // same bytes again.
-  EasyPrefs::ResetPrefs();
-  EasyPrefs::InitPrefFile("Songhaul");
-  if (EasyPrefs::GetPrefString("some key", "default") != before) std::abort();
-  EasyPrefs::WritePrefsFile();
+  PreferenceFile::Reset();
+  PreferenceFile::Load("Songhaul");
+  if (PreferenceFile::GetString("some key", "default") != before) std::abort();
+  PreferenceFile::Write();
   if (Contents(prefs) != first) std::abort();
   return 0;
 }

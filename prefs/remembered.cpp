@@ -2,14 +2,14 @@
 
 #include <QSettings>
 
-#include "easy_prefs.h"
+#include "preference_file.h"
 
 namespace Remembered {
 namespace {
 
 // Beside the preference file; nowhere before it is chosen.
 QString FilePath() {
-  const QString prefs = EasyPrefs::PrefFilePath();
+  const QString prefs = PreferenceFile::Path();
   return prefs.isEmpty() ? QString() : prefs + ".remembered";
 }
 

@@ -24,19 +24,19 @@ void AudioTagX::ClearAllProperties() {
     if (!property.keptByClear) (this->*property.member).clear();
 }
 
-std::string AudioTagX::SecsToTime(int64_t seconds) {
+std::string AudioTagX::SecondsToTime(int64_t seconds) {
   int64_t minutes = seconds / 60;
   int64_t rest = seconds - 60 * minutes;
   return std::to_string(minutes) + ":" + (rest < 10 ? "0" : "") + std::to_string(rest);
 }
 
-std::string AudioTagX::msToTime(int64_t milliseconds) {
+std::string AudioTagX::MillisecondsToTime(int64_t milliseconds) {
   int64_t minutes = milliseconds / 60000;
   int64_t rest = milliseconds % 60000 / 1000;
   return std::to_string(minutes) + ":" + (rest < 10 ? "0" : "") + std::to_string(rest);
 }
 
-std::string AudioTagX::BytesToMB(const std::string& bytes) {
+std::string AudioTagX::BytesToMegabytes(const std::string& bytes) {
   int64_t value = text::LeadingNumber(bytes);
   // The two decimals are cut, not rounded: 4567890 gives 4.56MB, 5000000 gives 5.MB.
   int64_t whole = value / 1000000;
@@ -46,12 +46,12 @@ std::string AudioTagX::BytesToMB(const std::string& bytes) {
   return std::to_string(whole) + "." + decimals + "MB";
 }
 
-std::string AudioTagX::LTrimZeros(const std::string& text) {
+std::string AudioTagX::TrimLeadingZeros(const std::string& text) {
   if (!text.empty() && text.back() == '\0') return text.substr(0, text.size() - 1);
   return text;
 }
 
-int32_t AudioTagX::TagSizeGet(uint32_t syncsafe) { return static_cast<int32_t>(id3v2::Syncsafe(syncsafe)); }
+int32_t AudioTagX::SyncsafeToSize(uint32_t syncsafe) { return static_cast<int32_t>(id3v2::Syncsafe(syncsafe)); }
 
 int AudioTagX::Read(const std::string& path) {
   ClearAllProperties();
@@ -63,7 +63,7 @@ int AudioTagX::Read(const std::string& path) {
   stream.SetPosition(4);
   if (text::EqualsIgnoringCase(stream.Read(4), "ftyp")) {
     FileType = "AAC";
-    return Read_AAC(stream);
+    return ReadMp4(stream);
   }
   stream.SetPosition(0);
   const std::string start = stream.Read(4);
@@ -75,7 +75,7 @@ int AudioTagX::Read(const std::string& path) {
     return ReadId3v2(stream, id3v2::VersionOf(major));
   }
   if (!FindAudio(stream, 0)) return kNoSync;
-  if (Read_id3v1x(stream) == kDone) {
+  if (ReadId3v1(stream) == kDone) {
     FileType = "MP3";
     return kDone;
   }

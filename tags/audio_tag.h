@@ -22,26 +22,26 @@ public:
   // Result codes of Read and Write, and of the format readers and writers.
   enum Result : int {
     kDone = 0,
-    kNoSync = 1,              // too short, no MPEG sync, or the frame walk lost it
-    kBadStructure = 2,        // ID3v2: no audio after the tag; MP4: unexpected atoms
-    kUnknownVersion = 4,      // ID3v2 major version other than 2, 3 and 4
+    kNoSync = 1,          // too short, no MPEG sync, or the frame walk lost it
+    kBadStructure = 2,    // ID3v2: no audio after the tag; MP4: unexpected atoms
+    kUnknownVersion = 4,  // ID3v2 major version other than 2, 3 and 4
     kCompressedFrame = 5,
-    kFooter = 6,              // ID3v2.4 footer
-    kUnsynchronised = 7,      // tag flag, or ID3v2.4 frame flag
+    kFooter = 6,          // ID3v2.4 footer
+    kUnsynchronised = 7,  // tag flag, or ID3v2.4 frame flag
     kFrameStatusFlags = 9,
     kGroupedFrame = 10,
     kEncryptedFrame = 11,
     kDataLengthIndicator = 12,
     // Writers only.
-    kNotReadable = 3,         // Convert_id3v1, Remove_id3v1: Read did not give 0
-    kExperimentalTag = 8,     // ID3v2.3/2.4 tag with the experimental flag
-    kWriteFailed = 13,        // an I/O error; the file is as it was
-    kTagNotWritable = 14,     // a tag of 2^28 bytes or more, or with an extended header;
-                              // or a file that would grow to 4 GiB
-    kFileTooLarge = 15,       // a file of more than 4 GiB, whose end is out of reach
-    kFileChanged = 16,        // the file changed while a grown tag was written beside it
-    kNotReplaceable = 17,     // a grown tag needs a new file, but the file has other hard
-                              // links, or its owner or group cannot be kept
+    kNotReadable = 3,      // ConvertId3v1, RemoveId3v1: Read did not give 0
+    kExperimentalTag = 8,  // ID3v2.3/2.4 tag with the experimental flag
+    kWriteFailed = 13,     // an I/O error; the file is as it was
+    kTagNotWritable = 14,  // a tag of 2^28 bytes or more, or with an extended header;
+                           // or a file that would grow to 4 GiB
+    kFileTooLarge = 15,    // a file of more than 4 GiB, whose end is out of reach
+    kFileChanged = 16,     // the file changed while a grown tag was written beside it
+    kNotReplaceable = 17,  // a grown tag needs a new file, but the file has other hard
+                           // links, or its owner or group cannot be kept
   };
 
   std::string Version;
@@ -80,15 +80,15 @@ public:
   int Read(const std::string& path);
 
   // Format readers; Read picks one by the file's first bytes.
-  int Read_id3v1x(const std::string& path);
-  int Read_id3v1x(BinaryStream& stream);  // the same, on a file already open
+  int ReadId3v1(const std::string& path);
+  int ReadId3v1(BinaryStream& stream);  // the same, on a file already open
   int ReadUntagged(const std::string& path);
   int ReadUntagged(BinaryStream& stream);  // the same, on a file already open
-  int Read_id3v22x(const std::string& path);
-  int Read_id3v23x(const std::string& path);
-  int Read_id3v24x(const std::string& path);
-  int Read_AAC(const std::string& path);
-  int Read_AAC(BinaryStream& stream);  // the same, on a file already open
+  int ReadId3v22(const std::string& path);
+  int ReadId3v23(const std::string& path);
+  int ReadId3v24(const std::string& path);
+  int ReadMp4(const std::string& path);
+  int ReadMp4(BinaryStream& stream);  // the same, on a file already open
   // WAV and AIFF: the audio figures, and the fields of an ID3v2 tag in a
   // chunk of its own.
   int ReadRiff(const std::string& path);
@@ -96,11 +96,11 @@ public:
 
   // The MPEG Layer III audio at the stream's position: a Xing, Info or VBRI
   // header, else the frame walk, sets Bitrate and SampleRate; or returns 1.
-  int ReadMp3Tag(BinaryStream& stream);
+  int ReadMpegAudio(BinaryStream& stream);
   // Moves past zero bytes, but past no more than kMostLeadingZeros of them.
-  static void skipZP(BinaryStream& stream);
+  static void SkipZeros(BinaryStream& stream);
   static constexpr int64_t kMostLeadingZeros = 1 << 20;
-  static bool Tag_id3v1present(BinaryStream& stream);
+  static bool HasId3v1(BinaryStream& stream);
   // The second byte of an MPEG-1, MPEG-2 or MPEG-2.5 Layer III frame header,
   // with or without a CRC.
   static bool IsLayer3(uint8_t second);
@@ -120,12 +120,12 @@ public:
   // The stream is left at the next frame header. A wanted frame's data is
   // taken only up to framesEnd (where the audio begins), so a damaged size
   // cannot turn audio into text.
-  void TagGetNext_id3v22x(BinaryStream& stream, uint32_t framesEnd = 0xFFFFFFFF);
-  int TagGetNext_id3v23x(BinaryStream& stream, uint32_t framesEnd = 0xFFFFFFFF);
-  int TagGetNext_id3v24x(BinaryStream& stream, uint32_t framesEnd = 0xFFFFFFFF);
+  void ReadNextId3v22Frame(BinaryStream& stream, uint32_t framesEnd = 0xFFFFFFFF);
+  int ReadNextId3v23Frame(BinaryStream& stream, uint32_t framesEnd = 0xFFFFFFFF);
+  int ReadNextId3v24Frame(BinaryStream& stream, uint32_t framesEnd = 0xFFFFFFFF);
   // count bytes of UTF-16 text behind a byte-order mark, as UTF-8; consumes
   // exactly count bytes.
-  static std::string ReadUnicode(BinaryStream& stream, int64_t count);
+  static std::string ReadUtf16(BinaryStream& stream, int64_t count);
 
   // Stores Album, Artist, Comments, Title, Genre, Track with TotTracks, and
   // Year in the ilst list of an MP4 (AAC) file, and sets SampleRate. Returns
@@ -133,24 +133,24 @@ public:
   // after it, or its atoms cannot be followed; kTagNotWritable for a track
   // number or count outside 0 to 65,535, or a file that would pass 4 GiB;
   // kWriteFailed. On any code but 0 the file is as it was.
-  int Write_AAC(const std::string& path);
+  int WriteMp4(const std::string& path);
   // The payload of the first free atom after the ilst items, less the
   // estimated size of the new items; leaves the stream at that atom's start.
-  int64_t TagAvailableSpace2(BinaryStream& stream);
+  int64_t Mp4FreeSpace(BinaryStream& stream);
   // The new ilst items, built from the items between the stream's position
   // and end (the end of ilst).
-  std::string TagSet_ACC(BinaryStream& stream, uint32_t end);
+  std::string Mp4Items(BinaryStream& stream, uint32_t end);
   // Walk the atom path from the top of the file to the named atom: its size,
   // with the stream just after its header (for ilst, at its first item), or
   // -2 when the path differs.
-  static int64_t Find_AAC_mdhd(BinaryStream& stream);
-  static int64_t Find_AAC_udta(BinaryStream& stream);
-  static int64_t Find_AAC_ilst(BinaryStream& stream);
+  static int64_t FindMp4Mdhd(BinaryStream& stream);
+  static int64_t FindMp4Udta(BinaryStream& stream);
+  static int64_t FindMp4Ilst(BinaryStream& stream);
   // From the first ilst item on, atom by atom, the first free atom before the
   // media data: its size, with the stream just after its header; -2 without
   // ilst, when mdat comes first (the stream just after mdat's header), or at
   // the end of the file.
-  static int64_t Find_AAC_free(BinaryStream& stream);
+  static int64_t FindMp4Free(BinaryStream& stream);
 
   // An embedded picture (album art), handed out as stored, for an export to
   // save beside the songs; the record is left alone.
@@ -166,19 +166,19 @@ public:
   static std::optional<Picture> ReadMp4Picture(BinaryStream& stream, size_t maxBytes);
 
   // Value operations.
-  static std::string SecsToTime(int64_t seconds);
-  static std::string msToTime(int64_t milliseconds);
-  static std::string BytesToMB(const std::string& bytes);
-  static std::string LTrimZeros(const std::string& text);
-  static int GetBit(int value, int bit) { return value >> bit & 1; }
-  static int32_t TagSizeGet(uint32_t syncsafe);
-  static std::string TagGetGenre_v1(int64_t number);
-  static std::string TagGetGenre_v2(const std::string& contentType);
+  static std::string SecondsToTime(int64_t seconds);
+  static std::string MillisecondsToTime(int64_t milliseconds);
+  static std::string BytesToMegabytes(const std::string& bytes);
+  static std::string TrimLeadingZeros(const std::string& text);
+  static int Bit(int value, int bit) { return value >> bit & 1; }
+  static int32_t SyncsafeToSize(uint32_t syncsafe);
+  static std::string GenreByNumber(int64_t number);
+  static std::string GenreOfContentType(const std::string& contentType);
 
   // Stores the record's Album, Artist, Comments, Title, Genre, Track with
   // TotTracks, and Year into the song file at path: an ID3v2.2/2.3/2.4 tag is
   // rewritten, an untagged MP3 file gets an ID3v2.3 tag, an MP4 file its
-  // ilst items. Normalises Track, TotTracks and Year first (ChkValue; a year
+  // ilst items. Normalises Track, TotTracks and Year first (CanonicalNumber; a year
   // outside 1000 to 2100 is dropped), and the record keeps them so. Every
   // refusal is decided before a byte is written; a write that changes the
   // file's length writes a new file beside the old one and renames it over
@@ -188,7 +188,7 @@ public:
   int Write(const std::string& path);
   // The text when it is a whole number written the canonical way (7, 2004),
   // otherwise the empty text (07, 7/12, 2004-05-06, 0).
-  static std::string ChkValue(const std::string& text);
+  static std::string CanonicalNumber(const std::string& text);
 
   // ID3v2 writers for a file whose tag has that major version. The frames of
   // the seven fields are replaced where they stood (a field left empty loses
@@ -196,37 +196,37 @@ public:
   // frames, and every other frame keeps its bytes and its place. The tag is
   // rewritten in place when the new frames fit before its end, and otherwise
   // grows by what is missing plus 500 bytes of padding.
-  int Write_id3v22x(const std::string& path);
-  int Write_id3v23x(const std::string& path);
-  int Write_id3v24x(const std::string& path);
+  int WriteId3v22(const std::string& path);
+  int WriteId3v23(const std::string& path);
+  int WriteId3v24(const std::string& path);
   // Puts an ID3v2.3 tag holding the record's fields in front of an MPEG-1
   // Layer III file that has none.
-  int Write_new_id3v23(const std::string& path);
+  int WriteNewId3v23(const std::string& path);
 
   // The header and frames of the new tag: tag holds the file's bytes from 0 to
   // the tag's end, framesEnd is where its frames end. At least framesEnd
   // bytes long, the part beyond the frames zero.
-  std::string TagSet_id3v22x(std::string_view tag, uint32_t framesEnd) const;
-  std::string TagSet_id3v23x(std::string_view tag, uint32_t framesEnd) const;
-  std::string TagSet_id3v24x(std::string_view tag, uint32_t framesEnd) const;
+  std::string Id3v22TagBytes(std::string_view tag, uint32_t framesEnd) const;
+  std::string Id3v23TagBytes(std::string_view tag, uint32_t framesEnd) const;
+  std::string Id3v24TagBytes(std::string_view tag, uint32_t framesEnd) const;
   // The tag's padding minus an estimate of the new frames' size, from the
   // fields' character counts: the tag must grow when it is 0 or less.
-  int64_t TagAvailableSpace(std::string_view tag, int major) const;
+  int64_t Id3v2RoomLeft(std::string_view tag, int major) const;
   // The bytes from the first frame of size 0 (or one that is not valid) to
   // the end of tag; 0 when the frames fill the tag.
   static int64_t CountZeroPadding(std::string_view tag, int major);
-  // The syncsafe form of a size below 2^28, as TagSizeGet reads it.
-  static uint32_t TagSizeSet(uint32_t size);
+  // The syncsafe form of a size below 2^28, as SyncsafeToSize reads it.
+  static uint32_t SizeToSyncsafe(uint32_t size);
 
-  // For an MP3 file whose only tag is an ID3v1 tag: Convert_id3v1 writes its
-  // fields into a new ID3v2.3 tag (the ID3v1 tag stays), Remove_id3v1 blanks
+  // For an MP3 file whose only tag is an ID3v1 tag: ConvertId3v1 writes its
+  // fields into a new ID3v2.3 tag (the ID3v1 tag stays), RemoveId3v1 blanks
   // everything after its "TAG". Both do nothing and give 0 for other files,
   // and kNotReadable when Read does not give 0.
-  int Convert_id3v1(const std::string& path);
-  int Remove_id3v1(const std::string& path);
+  int ConvertId3v1(const std::string& path);
+  int RemoveId3v1(const std::string& path);
 
 private:
-  // What Read_id3v22x, Read_id3v23x and Read_id3v24x share; the version's
+  // What ReadId3v22, ReadId3v23 and ReadId3v24 share; the version's
   // layout gives the frame layout and the header flags that count.
   int ReadId3v2(const std::string& path, const id3v2::Version& version);
   int ReadId3v2(BinaryStream& stream, const id3v2::Version& version);
@@ -247,19 +247,19 @@ private:
   bool id3v2PlainSizes_ = false;
 
   // Size and duration from the file length, the audio start and the Bitrate
-  // that a successful ReadMp3Tag has set; where the audio begins with a
+  // that a successful ReadMpegAudio has set; where the audio begins with a
   // Xing or VBRI header, duration and bit rate from its counts instead.
   void SetAudioFigures(BinaryStream& stream, uint32_t audioStart, bool hasId3v1);
 
-  // What a Xing or VBRI header of the audio that ReadMp3Tag read said: the
+  // What a Xing or VBRI header of the audio that ReadMpegAudio read said: the
   // exact duration in milliseconds (0: none) and the audio's bytes (0: not
   // given).
   uint64_t vbrMilliseconds_ = 0;
   uint64_t vbrBytes_ = 0;
 
-  // What Write_id3v22x, Write_id3v23x and Write_id3v24x share.
+  // What WriteId3v22, WriteId3v23 and WriteId3v24 share.
   int WriteId3v2(const std::string& path, const id3v2::Version& version);
-  std::string TagSetId3v2(std::string_view tag, uint32_t framesEnd, const id3v2::Version& version) const;
+  std::string Id3v2TagBytes(std::string_view tag, uint32_t framesEnd, const id3v2::Version& version) const;
   // The bytes that take the place of tag (the file's bytes before the audio):
   // as long as tag when the record's frames fit in it, else the grown tag
   // with its new size in the header.

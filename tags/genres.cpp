@@ -42,19 +42,19 @@ bool ContainsIgnoringCase(std::string_view haystack, std::string_view needle) {
 
 }  // namespace
 
-std::string AudioTagX::TagGetGenre_v1(int64_t number) {
+std::string AudioTagX::GenreByNumber(int64_t number) {
   if (number < 0 || number >= static_cast<int64_t>(kGenres.size())) return {};
   return std::string(kGenres[static_cast<size_t>(number)]);
 }
 
-std::string AudioTagX::TagGetGenre_v2(const std::string& t) {
+std::string AudioTagX::GenreOfContentType(const std::string& t) {
   if (ContainsIgnoringCase(t, "(RX)")) return "Remix";
   if (ContainsIgnoringCase(t, "(CR)")) return "Cover";
   // "((" escapes text that itself begins with "(": it is text, not a number.
   if (!t.empty() && t[0] == '(' && t.compare(0, 2, "((") != 0) {
     size_t close = t.find(')');
     size_t k = close == std::string::npos ? 0 : close + 1;
-    return TagGetGenre_v1(text::LeadingNumber(std::string_view(t).substr(1, k)));
+    return GenreByNumber(text::LeadingNumber(std::string_view(t).substr(1, k)));
   }
   std::string result;
   for (size_t i = 0; i < t.size(); ++i) {

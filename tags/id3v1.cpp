@@ -14,14 +14,14 @@ std::string FieldText(std::string bytes) {
 
 }  // namespace
 
-int AudioTagX::Read_id3v1x(const std::string& path) {
+int AudioTagX::ReadId3v1(const std::string& path) {
   BinaryStream stream(path);
   if (!stream.IsOpen()) return kNoSync;
-  return Read_id3v1x(stream);
+  return ReadId3v1(stream);
 }
 
-int AudioTagX::Read_id3v1x(BinaryStream& stream) {
-  if (!Tag_id3v1present(stream)) return kNoSync;
+int AudioTagX::ReadId3v1(BinaryStream& stream) {
+  if (!HasId3v1(stream)) return kNoSync;
 
   Title = FieldText(stream.Read(30));
   Artist = FieldText(stream.Read(30));
@@ -39,12 +39,12 @@ int AudioTagX::Read_id3v1x(BinaryStream& stream) {
     Comments = FieldText(comment);
     Version = "id3v1";
   }
-  Genre = TagGetGenre_v1(stream.ReadByte());
+  Genre = GenreByNumber(stream.ReadByte());
 
   const std::optional<AudioStart> start = FindAudio(stream, 0);
   if (!start) return kNoSync;
   stream.SetPosition(start->position);
-  int result = ReadMp3Tag(stream);
+  int result = ReadMpegAudio(stream);
   if (result != kDone) return result;
   SetAudioFigures(stream, start->searched ? start->position : 0, true);
   return kDone;

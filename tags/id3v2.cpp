@@ -153,8 +153,8 @@ std::string JoinValues(const std::string& decoded) {
 // ("(13)"), or as text.
 std::string GenreName(const std::string& value) {
   if (!value.empty() && value.size() <= 3 && value.find_first_not_of("0123456789") == std::string::npos)
-    return AudioTagX::TagGetGenre_v1(std::stoi(value));
-  return AudioTagX::TagGetGenre_v2(value);
+    return AudioTagX::GenreByNumber(std::stoi(value));
+  return AudioTagX::GenreOfContentType(value);
 }
 
 // Reads size bytes of frame data, but none at or past framesEnd, and leaves
@@ -263,7 +263,7 @@ void AudioTagX::StoreId3v2Frame(int fieldNumber, std::string_view data, const id
     if ((id3v2FieldsSet_ & bit) && (id3v2PlainComment_ || !plain)) return;
     id3v2FieldsSet_ |= bit;
     id3v2PlainComment_ = plain;
-    Comments = comment.text ? AudioTagX::LTrimZeros(*comment.text) : std::string();
+    Comments = comment.text ? AudioTagX::TrimLeadingZeros(*comment.text) : std::string();
     return;
   }
   if (id3v2FieldsSet_ & bit) return;
@@ -272,13 +272,13 @@ void AudioTagX::StoreId3v2Frame(int fieldNumber, std::string_view data, const id
   if (field == Field::kTrack) {
     if (!decoded) return;
     // "5/12": the track, and the number of tracks after the slash.
-    std::string track = AudioTagX::LTrimZeros(*decoded);
+    std::string track = AudioTagX::TrimLeadingZeros(*decoded);
     size_t slash = track.find('/');
     if (slash == std::string::npos) {
-      Track = AudioTagX::LTrimZeros(track);
+      Track = AudioTagX::TrimLeadingZeros(track);
     } else {
-      Track = AudioTagX::LTrimZeros(track.substr(0, slash));
-      TotTracks = AudioTagX::LTrimZeros(track.substr(slash + 1));
+      Track = AudioTagX::TrimLeadingZeros(track.substr(0, slash));
+      TotTracks = AudioTagX::TrimLeadingZeros(track.substr(slash + 1));
     }
     return;
   }
@@ -294,9 +294,9 @@ void AudioTagX::StoreId3v2Frame(int fieldNumber, std::string_view data, const id
   }
 }
 
-int AudioTagX::Read_id3v22x(const std::string& path) { return ReadId3v2(path, id3v2::VersionOf(2)); }
-int AudioTagX::Read_id3v23x(const std::string& path) { return ReadId3v2(path, id3v2::VersionOf(3)); }
-int AudioTagX::Read_id3v24x(const std::string& path) { return ReadId3v2(path, id3v2::VersionOf(4)); }
+int AudioTagX::ReadId3v22(const std::string& path) { return ReadId3v2(path, id3v2::VersionOf(2)); }
+int AudioTagX::ReadId3v23(const std::string& path) { return ReadId3v2(path, id3v2::VersionOf(3)); }
+int AudioTagX::ReadId3v24(const std::string& path) { return ReadId3v2(path, id3v2::VersionOf(4)); }
 
 int AudioTagX::ReadId3v2(const std::string& path, const id3v2::Version& version) {
   BinaryStream stream(path);
@@ -314,7 +314,7 @@ int AudioTagX::ReadId3v2(BinaryStream& stream, const id3v2::Version& version) {
   uint8_t flags = stream.ReadByte();
   // Version 2 defined a compression of the whole tag but never its method.
   if (HasFlag(flags, version.tagCompressedBit)) return kCompressedFrame;
-  const int32_t declaredSize = TagSizeGet(stream.ReadUInt32());
+  const int32_t declaredSize = SyncsafeToSize(stream.ReadUInt32());
   if (declaredSize < 0) return kBadStructure;  // a size byte with its top bit set
   const int64_t framesEndInTag = kTagHeaderSize + declaredSize;
   // A version 4 footer repeats the header after the frames.
@@ -342,7 +342,7 @@ int AudioTagX::ReadId3v2(BinaryStream& stream, const id3v2::Version& version) {
   id3v2FieldsSet_ = 0;
   id3v2PlainComment_ = false;
   int result = kDone;
-  if (version.wholeTagUnsynchronised && GetBit(flags, 7)) {
+  if (version.wholeTagUnsynchronised && Bit(flags, 7)) {
     // An unsynchronised tag of version 2 or 3: undone as a whole, then
     // walked in memory. A file cut inside the header has no frames.
     stream.SetPosition(0);
@@ -358,8 +358,8 @@ int AudioTagX::ReadId3v2(BinaryStream& stream, const id3v2::Version& version) {
   if (!audioStart || !audio) return kBadStructure;
 
   stream.SetPosition(*audioStart);
-  if (ReadMp3Tag(stream) != kDone) return kNoSync;
-  bool hasId3v1 = Tag_id3v1present(stream);
+  if (ReadMpegAudio(stream) != kDone) return kNoSync;
+  bool hasId3v1 = HasId3v1(stream);
   SetAudioFigures(stream, *audioStart, hasId3v1);
   return kDone;
 }
@@ -371,10 +371,10 @@ int AudioTagX::ReadId3v2Tag(std::string tag) {
   Version = "2." + std::to_string(major) + "." + std::to_string(static_cast<uint8_t>(tag[4]));
   const uint8_t flags = static_cast<uint8_t>(tag[5]);
   if (HasFlag(flags, version.tagCompressedBit)) return kCompressedFrame;
-  const int32_t size = TagSizeGet(bytes::GetBe32(tag, 6));
+  const int32_t size = SyncsafeToSize(bytes::GetBe32(tag, 6));
   if (size < 0) return kBadStructure;
   tag.resize(std::min<size_t>(tag.size(), kTagHeaderSize + static_cast<size_t>(size)));
-  if (version.wholeTagUnsynchronised && GetBit(flags, 7))
+  if (version.wholeTagUnsynchronised && Bit(flags, 7))
     tag = tag.substr(0, kTagHeaderSize) + bytes::Resynchronise(std::string_view(tag).substr(kTagHeaderSize));
   id3v2FieldsSet_ = 0;
   id3v2PlainComment_ = false;
@@ -398,19 +398,19 @@ int AudioTagX::WalkId3v2Frames(BinaryStream& frames, const id3v2::Version& versi
   return kDone;
 }
 
-void AudioTagX::TagGetNext_id3v22x(BinaryStream& stream, uint32_t framesEnd) {
+void AudioTagX::ReadNextId3v22Frame(BinaryStream& stream, uint32_t framesEnd) {
   ReadId3v2Frame(stream, id3v2::VersionOf(2), framesEnd);
 }
 
-int AudioTagX::TagGetNext_id3v23x(BinaryStream& stream, uint32_t framesEnd) {
+int AudioTagX::ReadNextId3v23Frame(BinaryStream& stream, uint32_t framesEnd) {
   return ReadId3v2Frame(stream, id3v2::VersionOf(3), framesEnd);
 }
 
-int AudioTagX::TagGetNext_id3v24x(BinaryStream& stream, uint32_t framesEnd) {
+int AudioTagX::ReadNextId3v24Frame(BinaryStream& stream, uint32_t framesEnd) {
   return ReadId3v2Frame(stream, id3v2::VersionOf(4), framesEnd);
 }
 
-std::string AudioTagX::ReadUnicode(BinaryStream& stream, int64_t count) {
+std::string AudioTagX::ReadUtf16(BinaryStream& stream, int64_t count) {
   std::string text = MarkedUtf16ToUtf8(stream.Read(count));
   std::erase(text, '\0');
   return text;

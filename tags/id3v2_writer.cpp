@@ -43,15 +43,21 @@ bool IsWritten(const AudioTagX& tag, Field field) {
 // the track is Track, or Track/TotTracks.
 std::string FieldText(const AudioTagX& tag, Field field) {
   switch (field) {
-    case Field::kAlbum: return AudioTagX::LTrimZeros(tag.Album);
-    case Field::kArtist: return AudioTagX::LTrimZeros(tag.Artist);
-    case Field::kComment: return AudioTagX::LTrimZeros(tag.Comments);
-    case Field::kTitle: return AudioTagX::LTrimZeros(tag.Title);
-    case Field::kGenre: return AudioTagX::LTrimZeros(tag.Genre);
-    case Field::kYear: return AudioTagX::LTrimZeros(tag.Year);
+    case Field::kAlbum:
+      return AudioTagX::TrimLeadingZeros(tag.Album);
+    case Field::kArtist:
+      return AudioTagX::TrimLeadingZeros(tag.Artist);
+    case Field::kComment:
+      return AudioTagX::TrimLeadingZeros(tag.Comments);
+    case Field::kTitle:
+      return AudioTagX::TrimLeadingZeros(tag.Title);
+    case Field::kGenre:
+      return AudioTagX::TrimLeadingZeros(tag.Genre);
+    case Field::kYear:
+      return AudioTagX::TrimLeadingZeros(tag.Year);
     case Field::kTrack:
-      if (tag.TotTracks.empty()) return AudioTagX::LTrimZeros(tag.Track);
-      return AudioTagX::LTrimZeros(tag.Track) + "/" + AudioTagX::LTrimZeros(tag.TotTracks);
+      if (tag.TotTracks.empty()) return AudioTagX::TrimLeadingZeros(tag.Track);
+      return AudioTagX::TrimLeadingZeros(tag.Track) + "/" + AudioTagX::TrimLeadingZeros(tag.TotTracks);
   }
   return {};
 }
@@ -88,7 +94,7 @@ std::string FrameBody(Field field, std::string_view value, const id3v2::Version&
 // version 4) and, from version 3 on, flags 00 00.
 std::string FrameHeader(std::string_view id, size_t bodySize, const id3v2::Version& version) {
   auto size = static_cast<uint32_t>(bodySize);
-  if (version.syncsafeFrameSizes) size = AudioTagX::TagSizeSet(size);
+  if (version.syncsafeFrameSizes) size = AudioTagX::SizeToSyncsafe(size);
   std::string header(id);
   for (size_t i = version.idLength; i-- > 0;) header += static_cast<char>(size >> (8 * i));
   header += std::string(id3v2::FrameFlagsLength(version), '\0');
@@ -191,7 +197,7 @@ uint32_t LeadingZeroBytes(BinaryStream& file) {
 
 }  // namespace
 
-uint32_t AudioTagX::TagSizeSet(uint32_t size) {
+uint32_t AudioTagX::SizeToSyncsafe(uint32_t size) {
   return (size >> 21 & 0x7F) << 24 | (size >> 14 & 0x7F) << 16 | (size >> 7 & 0x7F) << 8 |
          (size & 0x7F);
 }
@@ -202,7 +208,7 @@ int64_t AudioTagX::CountZeroPadding(std::string_view tag, int major) {
                      [&](int64_t offset) { return FrameSizeAt(tag, offset, version); });
 }
 
-int64_t AudioTagX::TagAvailableSpace(std::string_view tag, int major) const {
+int64_t AudioTagX::Id3v2RoomLeft(std::string_view tag, int major) const {
   return CountZeroPadding(tag, major) - EstimatedFramesSize(id3v2::VersionOf(major));
 }
 
@@ -219,17 +225,17 @@ int64_t AudioTagX::EstimatedFramesSize(const id3v2::Version& version) const {
   return needed;
 }
 
-std::string AudioTagX::TagSet_id3v22x(std::string_view tag, uint32_t framesEnd) const {
-  return TagSetId3v2(tag, framesEnd, id3v2::VersionOf(2));
+std::string AudioTagX::Id3v22TagBytes(std::string_view tag, uint32_t framesEnd) const {
+  return Id3v2TagBytes(tag, framesEnd, id3v2::VersionOf(2));
 }
-std::string AudioTagX::TagSet_id3v23x(std::string_view tag, uint32_t framesEnd) const {
-  return TagSetId3v2(tag, framesEnd, id3v2::VersionOf(3));
+std::string AudioTagX::Id3v23TagBytes(std::string_view tag, uint32_t framesEnd) const {
+  return Id3v2TagBytes(tag, framesEnd, id3v2::VersionOf(3));
 }
-std::string AudioTagX::TagSet_id3v24x(std::string_view tag, uint32_t framesEnd) const {
-  return TagSetId3v2(tag, framesEnd, id3v2::VersionOf(4));
+std::string AudioTagX::Id3v24TagBytes(std::string_view tag, uint32_t framesEnd) const {
+  return Id3v2TagBytes(tag, framesEnd, id3v2::VersionOf(4));
 }
 
-std::string AudioTagX::TagSetId3v2(std::string_view tag, uint32_t framesEnd, const id3v2::Version& version) const {
+std::string AudioTagX::Id3v2TagBytes(std::string_view tag, uint32_t framesEnd, const id3v2::Version& version) const {
   const size_t headerLength = version.frameHeaderLength;
   const size_t end = std::min<size_t>(framesEnd, tag.size());
   std::string frames(tag.substr(0, std::min<size_t>(kTagHeaderSize, tag.size())));
@@ -285,9 +291,9 @@ int AudioTagX::ComposeId3v2(std::string_view tag, const id3v2::Version& version,
   }
   const auto tagEnd = static_cast<int64_t>(tag.size());
   const auto framesEnd = static_cast<uint32_t>(tagEnd - CountZeroPadding(tag, version.major));
-  int64_t available = TagAvailableSpace(tag, version.major);
+  int64_t available = Id3v2RoomLeft(tag, version.major);
   if (!GrowthFits(tagEnd - kTagHeaderSize, available)) return kTagNotWritable;
-  std::string frames = TagSetId3v2(tag, framesEnd, version);
+  std::string frames = Id3v2TagBytes(tag, framesEnd, version);
   const auto framesLength = static_cast<int64_t>(frames.size());
 
   // In place, when the estimate says the frames fit and they really do: the
@@ -304,15 +310,15 @@ int AudioTagX::ComposeId3v2(std::string_view tag, const id3v2::Version& version,
   int64_t newSize = tagEnd - kTagHeaderSize + growth;
   if (newSize > kLargestTagSize) return kTagNotWritable;
   frames.resize(static_cast<size_t>(tagEnd + growth), '\0');
-  uint32_t sizeField = TagSizeSet(static_cast<uint32_t>(newSize));
+  uint32_t sizeField = SizeToSyncsafe(static_cast<uint32_t>(newSize));
   for (int i = 0; i < 4; ++i) frames[6 + i] = static_cast<char>(sizeField >> (24 - 8 * i));
   composed = std::move(frames);
   return kDone;
 }
 
-int AudioTagX::Write_id3v22x(const std::string& path) { return WriteId3v2(path, id3v2::VersionOf(2)); }
-int AudioTagX::Write_id3v23x(const std::string& path) { return WriteId3v2(path, id3v2::VersionOf(3)); }
-int AudioTagX::Write_id3v24x(const std::string& path) { return WriteId3v2(path, id3v2::VersionOf(4)); }
+int AudioTagX::WriteId3v22(const std::string& path) { return WriteId3v2(path, id3v2::VersionOf(2)); }
+int AudioTagX::WriteId3v23(const std::string& path) { return WriteId3v2(path, id3v2::VersionOf(3)); }
+int AudioTagX::WriteId3v24(const std::string& path) { return WriteId3v2(path, id3v2::VersionOf(4)); }
 
 int AudioTagX::WriteId3v2(const std::string& path, const id3v2::Version& version) {
   BinaryStream file(path, BinaryStream::Mode::ReadWrite);
@@ -323,7 +329,7 @@ int AudioTagX::WriteId3v2(const std::string& path, const id3v2::Version& version
   if (file.ReadByte() != version.major) return kUnknownVersion;
   file.ReadByte();  // revision
   uint8_t flags = file.ReadByte();
-  if (GetBit(flags, 7)) return kUnsynchronised;
+  if (Bit(flags, 7)) return kUnsynchronised;
   if (HasFlag(flags, version.tagCompressedBit)) return kCompressedFrame;
   if (HasFlag(flags, version.experimentalBit)) return kExperimentalTag;
   if (HasFlag(flags, version.footerBit)) return kFooter;
@@ -331,7 +337,7 @@ int AudioTagX::WriteId3v2(const std::string& path, const id3v2::Version& version
   // CRC and restrictions kept true: such tags are left alone.
   if (HasFlag(flags, version.extendedHeaderBit)) return kTagNotWritable;
 
-  int32_t size = TagSizeGet(file.ReadUInt32());
+  int32_t size = SyncsafeToSize(file.ReadUInt32());
   if (size < 0) return kBadStructure;
   const uint32_t tagEnd = static_cast<uint32_t>(kTagHeaderSize + size);
   // Frames whose sizes are not what the version says would be misread and
@@ -355,7 +361,7 @@ int AudioTagX::WriteId3v2(const std::string& path, const id3v2::Version& version
   return ReplaceHead(path, composed, file, tagEnd);
 }
 
-int AudioTagX::Write_new_id3v23(const std::string& path) {
+int AudioTagX::WriteNewId3v23(const std::string& path) {
   BinaryStream file(path, BinaryStream::Mode::ReadWrite);
   if (file.TooLarge()) return kFileTooLarge;
   if (!file.IsOpen()) return kWriteFailed;
@@ -380,7 +386,7 @@ int AudioTagX::Write_new_id3v23(const std::string& path) {
   int64_t size = estimate > zeros ? estimate - zeros : int64_t{zeros} - kTagHeaderSize;
   if (size > kLargestTagSize) return kTagNotWritable;
   std::string empty("ID3\x03\x00\x00", 6);  // version 2.3.0, no flags
-  uint32_t sizeField = TagSizeSet(static_cast<uint32_t>(size));
+  uint32_t sizeField = SizeToSyncsafe(static_cast<uint32_t>(size));
   for (int shift = 24; shift >= 0; shift -= 8) empty += static_cast<char>(sizeField >> shift);
   empty.resize(static_cast<size_t>(kTagHeaderSize + size), '\0');
 

@@ -317,7 +317,7 @@ int ReadItem(AudioTagX& tag, BinaryStream& stream, const Box& item) {
     } else if (known->property == &AudioTagX::Genre && dataClass == 0) {
       tag.Genre.clear();  // a ©gen of class 0 holds no text: no genre
     } else {
-      tag.*known->property = AudioTagX::LTrimZeros(DecodeText(stream.Read(payload), dataClass));
+      tag.*known->property = AudioTagX::TrimLeadingZeros(DecodeText(stream.Read(payload), dataClass));
     }
   } else if (text::EqualsIgnoringCase(item.type, "disk")) {
     if (dataClass == 0) ReadPair(stream, tag.Cd, tag.TotCds);
@@ -325,20 +325,20 @@ int ReadItem(AudioTagX& tag, BinaryStream& stream, const Box& item) {
     // The ID3v1 genre number plus one; a ©gen text, where there is one,
     // says more and wins.
     const uint16_t number = stream.ReadUInt16();
-    if (tag.Genre.empty() && number > 0) tag.Genre = AudioTagX::TagGetGenre_v1(number - 1);
+    if (tag.Genre.empty() && number > 0) tag.Genre = AudioTagX::GenreByNumber(number - 1);
   }
   return AudioTagX::kDone;
 }
 
 }  // namespace
 
-int AudioTagX::Read_AAC(const std::string& path) {
+int AudioTagX::ReadMp4(const std::string& path) {
   BinaryStream stream(path);
   if (!stream.IsOpen()) return kBadStructure;
-  return Read_AAC(stream);
+  return ReadMp4(stream);
 }
 
-int AudioTagX::Read_AAC(BinaryStream& stream) {
+int AudioTagX::ReadMp4(BinaryStream& stream) {
   const int64_t fileEnd = stream.Length();
 
   // The top level: moov, and mdat wherever it lies. A media data atom may be
@@ -387,7 +387,7 @@ int AudioTagX::Read_AAC(BinaryStream& stream) {
   if (Milliseconds(length, milliseconds)) {
     LengthMs = std::to_string(milliseconds);
     LengthSecs = std::to_string(milliseconds / 1000);
-    Length = SecsToTime(milliseconds / 1000);
+    Length = SecondsToTime(milliseconds / 1000);
   } else {
     // Emptied, not left alone: LengthMs may still hold the previous song's.
     LengthMs.clear();

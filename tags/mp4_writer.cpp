@@ -54,7 +54,7 @@ std::string NewAtom(std::string_view type, std::string_view body) {
 
 // Class 1: UTF-8 text, less one trailing terminator.
 std::string NewTextData(const std::string& value) {
-  std::string utf8 = text::ValidUtf8(AudioTagX::LTrimZeros(value));
+  std::string utf8 = text::ValidUtf8(AudioTagX::TrimLeadingZeros(value));
   return NewAtom("data", Be32(1) + Be32(0) + utf8);
 }
 
@@ -193,20 +193,14 @@ std::string RebuildItem(BinaryStream& stream, const AtomHeader& item, const std:
 
 }  // namespace
 
-int64_t AudioTagX::Find_AAC_mdhd(BinaryStream& stream) {
-  return FindOnPath(stream, mp4::kMdhdStep);
-}
+int64_t AudioTagX::FindMp4Mdhd(BinaryStream& stream) { return FindOnPath(stream, mp4::kMdhdStep); }
 
-int64_t AudioTagX::Find_AAC_udta(BinaryStream& stream) {
-  return FindOnPath(stream, mp4::kUdtaStep);
-}
+int64_t AudioTagX::FindMp4Udta(BinaryStream& stream) { return FindOnPath(stream, mp4::kUdtaStep); }
 
-int64_t AudioTagX::Find_AAC_ilst(BinaryStream& stream) {
-  return FindOnPath(stream, mp4::kIlstStep);
-}
+int64_t AudioTagX::FindMp4Ilst(BinaryStream& stream) { return FindOnPath(stream, mp4::kIlstStep); }
 
-int64_t AudioTagX::Find_AAC_free(BinaryStream& stream) {
-  if (Find_AAC_ilst(stream) < 0) return -2;
+int64_t AudioTagX::FindMp4Free(BinaryStream& stream) {
+  if (FindMp4Ilst(stream) < 0) return -2;
   int64_t position = stream.Position();
   while (position + kAtomHeaderSize <= stream.Length()) {
     AtomHeader atom = ReadAtomHeader(stream, position);
@@ -217,8 +211,8 @@ int64_t AudioTagX::Find_AAC_free(BinaryStream& stream) {
   return -2;
 }
 
-int64_t AudioTagX::TagAvailableSpace2(BinaryStream& stream) {
-  int64_t freeSize = Find_AAC_free(stream);
+int64_t AudioTagX::Mp4FreeSpace(BinaryStream& stream) {
+  int64_t freeSize = FindMp4Free(stream);
   mp4::Skip(stream, -kAtomHeaderSize);
   int64_t estimate = 0;
   for (const std::string* field : {&Album, &Artist, &Comments, &Genre, &Title, &Year})
@@ -228,7 +222,7 @@ int64_t AudioTagX::TagAvailableSpace2(BinaryStream& stream) {
   return (freeSize >= 0 ? freeSize - kAtomHeaderSize : 0) - estimate;
 }
 
-std::string AudioTagX::TagSet_ACC(BinaryStream& stream, uint32_t end) {
+std::string AudioTagX::Mp4Items(BinaryStream& stream, uint32_t end) {
   uint16_t track = static_cast<uint16_t>(text::LeadingNumber(Track));
   uint16_t total = static_cast<uint16_t>(text::LeadingNumber(TotTracks));
   auto newData = [&](const mp4::Item& item) {
@@ -240,7 +234,7 @@ std::string AudioTagX::TagSet_ACC(BinaryStream& stream, uint32_t end) {
   int64_t position = stream.Position();
   while (position < end) {
     AtomHeader atom = ReadAtomHeader(stream, position);
-    if (!UsableSize(atom.size)) break;  // Write_AAC refuses such files before this
+    if (!UsableSize(atom.size)) break;  // WriteMp4 refuses such files before this
     int managed = ManagedIndex(atom.type);
     if (managed >= 0) {
       // Written when its field holds a value, dropped when it is empty.
@@ -274,7 +268,7 @@ struct Rewrite {
 };
 
 // Plans where the new items go. available is the free atom's room less
-// the estimated items (TagAvailableSpace2), freeFound whether there is a
+// the estimated items (Mp4FreeSpace), freeFound whether there is a
 // free atom at all.
 Rewrite PlanRewrite(BinaryStream& stream, const Layout& layout, const std::string& items, int64_t available,
                     bool freeFound) {
@@ -352,7 +346,7 @@ int WriteReplacement(const std::string& path, BinaryStream& stream, const Layout
 
 }  // namespace
 
-int AudioTagX::Write_AAC(const std::string& path) {
+int AudioTagX::WriteMp4(const std::string& path) {
   // Read only until every check has passed: a refused file is not touched.
   BinaryStream stream(path);
   if (stream.TooLarge()) return kFileTooLarge;
@@ -366,10 +360,10 @@ int AudioTagX::Write_AAC(const std::string& path) {
       return kTagNotWritable;
   }
 
-  const int64_t available = TagAvailableSpace2(stream);
-  const bool freeFound = Find_AAC_free(stream) >= 0;
+  const int64_t available = Mp4FreeSpace(stream);
+  const bool freeFound = FindMp4Free(stream) >= 0;
   stream.SetPosition(layout.itemsStart);
-  const std::string items = TagSet_ACC(stream, static_cast<uint32_t>(layout.ilst.End()));
+  const std::string items = Mp4Items(stream, static_cast<uint32_t>(layout.ilst.End()));
   Rewrite plan = PlanRewrite(stream, layout, items, available, freeFound);
   if (int64_t{stream.Length()} + plan.growth > kLargestFile) return kTagNotWritable;
   SampleRate = std::to_string(layout.sampleRate);

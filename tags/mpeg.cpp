@@ -87,7 +87,7 @@ int64_t FrameLength(uint8_t second, uint8_t third) {
 
 std::optional<AudioTagX::AudioStart> AudioTagX::FindAudio(BinaryStream& stream, int64_t from) {
   stream.SetPosition(from);
-  skipZP(stream);
+  SkipZeros(stream);
   const uint32_t afterZeros = stream.Position();
   if (stream.ReadByte() == 0xFF && IsLayer3(stream.ReadByte())) return AudioStart{afterZeros, false};
   stream.SetPosition(from);
@@ -114,7 +114,7 @@ std::optional<AudioTagX::AudioStart> AudioTagX::FindAudio(BinaryStream& stream, 
 
 bool AudioTagX::IsLayer3(uint8_t second) { return (second & 0xE0) == 0xE0 && VersionBits(second) != 1 && (second >> 1 & 3) == 1; }
 
-void AudioTagX::skipZP(BinaryStream& stream) {
+void AudioTagX::SkipZeros(BinaryStream& stream) {
   // Real files put at most a few kilobytes of zeros before their audio; a
   // file of nothing but zeros is not read to its end for them, which took
   // seconds for a large one.
@@ -126,13 +126,13 @@ void AudioTagX::skipZP(BinaryStream& stream) {
   stream.SetPosition(static_cast<int64_t>(stream.Position()) - (stream.AtEnd() ? 2 : 1));
 }
 
-bool AudioTagX::Tag_id3v1present(BinaryStream& stream) {
+bool AudioTagX::HasId3v1(BinaryStream& stream) {
   if (stream.Length() < 128) return false;
   stream.SetPosition(stream.Length() - 128);
   return text::EqualsIgnoringCase(stream.Read(3), "TAG");
 }
 
-int AudioTagX::ReadMp3Tag(BinaryStream& stream) {
+int AudioTagX::ReadMpegAudio(BinaryStream& stream) {
   vbrMilliseconds_ = 0;
   vbrBytes_ = 0;
   int frames = 0;
@@ -157,7 +157,7 @@ int AudioTagX::ReadMp3Tag(BinaryStream& stream) {
     const int row = SampleRateRow(second);
     int bitrateIndex = third >> 4;
     int sampleRateIndex = third >> 2 & 3;
-    int padding = GetBit(third, 1);
+    int padding = Bit(third, 1);
     const uint32_t* bitrates = row == 0 ? kBitrates : kBitratesV2;
     if (bitrates[bitrateIndex] != 0) bitrate = bitrates[bitrateIndex];
     if (kSampleRates[row][sampleRateIndex] != 0) sampleRate = kSampleRates[row][sampleRateIndex];
@@ -217,7 +217,7 @@ void AudioTagX::SetAudioFigures(BinaryStream& stream, uint32_t audioStart, bool 
     Bitrate = std::to_string(static_cast<uint64_t>(std::llround(static_cast<double>(bytes) * 8 / vbrMilliseconds_)));
     LengthMs = std::to_string(vbrMilliseconds_);
     LengthSecs = std::to_string(vbrMilliseconds_ / 1000);
-    Length = SecsToTime(static_cast<int64_t>(vbrMilliseconds_ / 1000));
+    Length = SecondsToTime(static_cast<int64_t>(vbrMilliseconds_ / 1000));
     return;
   }
   int64_t kbits = text::LeadingNumber(Bitrate);
@@ -231,7 +231,7 @@ void AudioTagX::SetAudioFigures(BinaryStream& stream, uint32_t audioStart, bool 
   auto bits = static_cast<uint64_t>(audioBytes) * 8;
   LengthMs = text::WholePattern(bits, static_cast<uint64_t>(kbits));
   LengthSecs = text::WholePattern(bits, static_cast<uint64_t>(kbits) * 1000);
-  Length = SecsToTime(text::LeadingNumber(LengthSecs));
+  Length = SecondsToTime(text::LeadingNumber(LengthSecs));
 }
 
 int AudioTagX::ReadUntagged(const std::string& path) {
@@ -244,9 +244,9 @@ int AudioTagX::ReadUntagged(BinaryStream& stream) {
   const std::optional<AudioStart> start = FindAudio(stream, 0);
   if (!start) return kNoSync;
   stream.SetPosition(start->position);
-  if (ReadMp3Tag(stream) != kDone) return kNoSync;
+  if (ReadMpegAudio(stream) != kDone) return kNoSync;
   FileType = "MP3";
   Version = "untagged mp3";
-  SetAudioFigures(stream, start->searched ? start->position : 0, Tag_id3v1present(stream));
+  SetAudioFigures(stream, start->searched ? start->position : 0, HasId3v1(stream));
   return kDone;
 }

@@ -141,7 +141,7 @@ int AudioTagX::ReadRiff(BinaryStream& stream) {
     const auto milliseconds = static_cast<int64_t>(seconds * 1000);
     LengthMs = std::to_string(milliseconds);
     LengthSecs = std::to_string(milliseconds / 1000);
-    Length = SecsToTime(milliseconds / 1000);
+    Length = SecondsToTime(milliseconds / 1000);
   }
   if (result != kDone) return result;
   return sampleRate != 0 && dataBytes != 0 ? kDone : kBadStructure;

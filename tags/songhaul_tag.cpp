@@ -169,7 +169,7 @@ int ChangeId3v1(int argc, char** argv, bool convert) {
   if (!Readable(path, why)) return Refuse(path, why);
   AudioTagX tag;
   errno = 0;
-  int result = convert ? tag.Convert_id3v1(path) : tag.Remove_id3v1(path);
+  int result = convert ? tag.ConvertId3v1(path) : tag.RemoveId3v1(path);
   int error = errno;
   if (result != AudioTagX::kDone) return Refuse(path, WriteFailure(result, tag, error, path));
   if (tag.Version.find("id3v1") == std::string::npos)

@@ -5,7 +5,7 @@
 #include "binary_stream.h"
 #include "text.h"
 
-std::string AudioTagX::ChkValue(const std::string& value) {
+std::string AudioTagX::CanonicalNumber(const std::string& value) {
   int64_t number = text::LeadingNumber(value);
   std::string canonical = std::to_string(number);
   if (number == 0 || canonical.size() != value.size()) return {};
@@ -23,9 +23,9 @@ int AudioTagX::Write(const std::string& path) {
 
     // The track, the track count and the year go into the tag as plain
     // whole numbers or not at all.
-    Track = ChkValue(Track);
-    TotTracks = ChkValue(TotTracks);
-    Year = ChkValue(Year);
+    Track = CanonicalNumber(Track);
+    TotTracks = CanonicalNumber(TotTracks);
+    Year = CanonicalNumber(Year);
     int64_t year = text::LeadingNumber(Year);
     if (year < 1000 || year > 2100) Year.clear();
 
@@ -41,7 +41,7 @@ int AudioTagX::Write(const std::string& path) {
         writer = Writer::kId3v2;
       } else {
         stream.SetPosition(0);
-        skipZP(stream);
+        SkipZeros(stream);
         if (stream.ReadByte() != 0xFF) return kNoSync;
         uint8_t second = stream.ReadByte();
         if (second != 0xFB && second != 0xFA) return kNoSync;
@@ -51,9 +51,11 @@ int AudioTagX::Write(const std::string& path) {
   }
   // The stream is closed here: every writer opens the file itself.
   switch (writer) {
-    case Writer::kAac: return Write_AAC(path);
+    case Writer::kAac:
+      return WriteMp4(path);
     case Writer::kId3v2: return WriteId3v2(path, id3v2::VersionOf(major));
-    case Writer::kNewId3v23: return Write_new_id3v23(path);
+    case Writer::kNewId3v23:
+      return WriteNewId3v23(path);
   }
   return kNoSync;
 }

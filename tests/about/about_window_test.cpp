@@ -11,7 +11,7 @@
 
 #include <gtest/gtest.h>
 
-#include "sa_edit_field.h"
+#include "credits_field.h"
 
 namespace {
 
@@ -28,7 +28,7 @@ protected:
   }
 
   QTextCharFormat FormatOf(const QString& phrase) {
-    QTextDocument* document = window->EditAppCredits->document();
+    QTextDocument* document = window->creditsField->document();
     QTextCursor found = document->find(phrase);
     EXPECT_FALSE(found.isNull()) << phrase.toStdString();
     QTextCursor cursor(document);
@@ -44,22 +44,22 @@ TEST_F(AboutWindowTest, AboutShowsNameVersionAndCopyrightWithoutCredits) {
   EXPECT_TRUE(window->isVisible());
   EXPECT_EQ(window->height(), 178);
   EXPECT_EQ(window->width(), 284);
-  EXPECT_EQ(window->StatAppName->text(), "Songhaul");
-  EXPECT_EQ(window->StatAppVersion->text(), "Version 1.1.2");
-  EXPECT_EQ(window->StatAppCopyright->text().split('\n').size(), 3);
-  EXPECT_TRUE(window->StatAppCopyright->text().contains("the Songhaul team"));
-  EXPECT_EQ(window->StatAppCopyright->geometry(), QRect(20, 132, 244, 42));
-  EXPECT_FALSE(window->EditAppCredits->isVisible());
+  EXPECT_EQ(window->nameLabel->text(), "Songhaul");
+  EXPECT_EQ(window->versionLabel->text(), "Version 1.1.2");
+  EXPECT_EQ(window->copyrightLabel->text().split('\n').size(), 3);
+  EXPECT_TRUE(window->copyrightLabel->text().contains("the Songhaul team"));
+  EXPECT_EQ(window->copyrightLabel->geometry(), QRect(20, 132, 244, 42));
+  EXPECT_FALSE(window->creditsField->isVisible());
 }
 
 TEST_F(AboutWindowTest, CreditsMakeItTallerAndAreStyled) {
   window->Show(true);
   EXPECT_EQ(window->height(), 326);
-  EXPECT_EQ(window->StatAppCopyright->geometry(), QRect(20, 280, 244, 42));
-  ASSERT_TRUE(window->EditAppCredits->isVisible());
-  EXPECT_TRUE(window->rect().contains(window->EditAppCredits->geometry()));
+  EXPECT_EQ(window->copyrightLabel->geometry(), QRect(20, 280, 244, 42));
+  ASSERT_TRUE(window->creditsField->isVisible());
+  EXPECT_TRUE(window->rect().contains(window->creditsField->geometry()));
 
-  QString credits = window->EditAppCredits->toPlainText();
+  QString credits = window->creditsField->toPlainText();
   EXPECT_EQ(credits.split('\n').size(), 8);
   EXPECT_FALSE(credits.contains('<'));
   EXPECT_FALSE(credits.contains('>'));
@@ -77,27 +77,27 @@ TEST_F(AboutWindowTest, CreditsMakeItTallerAndAreStyled) {
   EXPECT_EQ(disclaimer.intProperty(QTextFormat::FontPixelSize), 10);
 
   // Shown at its first line with nothing selected.
-  EXPECT_FALSE(window->EditAppCredits->textCursor().hasSelection());
-  EXPECT_EQ(window->EditAppCredits->textCursor().position(), 0);
+  EXPECT_FALSE(window->creditsField->textCursor().hasSelection());
+  EXPECT_EQ(window->creditsField->textCursor().position(), 0);
 
   // The same window shown again without credits is arranged back.
   window->Show(false);
   EXPECT_EQ(window->height(), 178);
-  EXPECT_EQ(window->StatAppCopyright->y(), 132);
-  EXPECT_FALSE(window->EditAppCredits->isVisible());
+  EXPECT_EQ(window->copyrightLabel->y(), 132);
+  EXPECT_FALSE(window->creditsField->isVisible());
 }
 
 TEST_F(AboutWindowTest, UnstyledCreditsKeepTheirMarkup) {
   window->SetCreditsFieldText("<b>x</b>", false);
-  EXPECT_EQ(window->EditAppCredits->toPlainText(), "<b>x</b>");
+  EXPECT_EQ(window->creditsField->toPlainText(), "<b>x</b>");
 }
 
 TEST_F(AboutWindowTest, SelectAllSelectsTheWholeCredits) {
   window->Show(true);
-  window->EditAppCredits->EditSelectAll();
-  QTextCursor cursor = window->EditAppCredits->textCursor();
+  window->creditsField->SelectAll();
+  QTextCursor cursor = window->creditsField->textCursor();
   EXPECT_EQ(cursor.selectionStart(), 0);
-  EXPECT_EQ(cursor.selectionEnd(), window->EditAppCredits->toPlainText().size());
+  EXPECT_EQ(cursor.selectionEnd(), window->creditsField->toPlainText().size());
 }
 
 TEST_F(AboutWindowTest, OneWindowUntilClosed) {
@@ -115,7 +115,7 @@ TEST_F(AboutWindowTest, OneWindowUntilClosed) {
 
 TEST_F(AboutWindowTest, CanvasDrawsThePictureAt64By64) {
   window->Show(false);
-  QImage drawn = window->AppIconCanvas->grab().toImage();
+  QImage drawn = window->picture->grab().toImage();
   EXPECT_EQ(drawn.size(), QSize(64, 64));
   // The picture covers the middle; its mask leaves the corner to the window.
   EXPECT_NE(drawn.pixelColor(32, 32), drawn.pixelColor(0, 0));

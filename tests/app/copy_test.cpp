@@ -36,13 +36,7 @@ protected:
   void SetUp() override {
     AppTest::SetUp();
     ASSERT_TRUE(out_.isValid());
-    ipod_ = MakeVolume("IPOD", {{"iPod_Control/Music/F00/ABCD.mp3", TestData("id3v2_3.mp3")},
-                                {"iPod_Control/Music/F01/EFGH.m4a", TestData("aac_mutagen.m4a")},
-                                {"iPod_Control/Music/F02/IJKL.mp3", TestData("untagged.mp3")}});
-    Start();
-    window_->PushButton1_Action();
-    ScanAndWait();
-    ASSERT_EQ(window_->Songs().rowCount(), 3);
+    ipod_ = ScanThreeSongIpod();
   }
 
   QString Song(const QString& name) const {
@@ -62,12 +56,12 @@ protected:
 TEST_F(CopyTest, OneRowIsCopiedUnderTheConfirmedName) {
   SelectRows({0});
   platform_.savedFileName = out_.filePath("mine.mp3");
-  window_->PushButton3_Action();
+  window_->SaveSongs();
   EXPECT_EQ(platform_.proposedNames, QStringList{"ABCD.mp3"});
   EXPECT_EQ(Copies(), QStringList{"mine.mp3"});
   EXPECT_EQ(Bytes(out_.filePath("mine.mp3")), Bytes(TestData("id3v2_3.mp3")));
   EXPECT_EQ(platform_.messages, QStringList{"File copied"});
-  EXPECT_EQ(window_->ListBox1->selectionModel()->selectedRows().size(), 1) << "the selection stays";
+  EXPECT_EQ(window_->songView->selectionModel()->selectedRows().size(), 1) << "the selection stays";
 }
 
 // The save dialog asked about replacing; a copy that fails keeps the old file
@@ -76,32 +70,32 @@ TEST_F(CopyTest, OneRowReplacesAFileOnlyWithAWholeCopy) {
   Write(out_.filePath("mine.mp3"), "old");
   platform_.savedFileName = out_.filePath("mine.mp3");
   SelectRows({1});
-  window_->PushButton3_Action();
+  window_->SaveSongs();
   EXPECT_EQ(Bytes(out_.filePath("mine.mp3")), Bytes(TestData("aac_mutagen.m4a")));
   EXPECT_EQ(platform_.messages, QStringList{"File copied"});
 
   Write(out_.filePath("mine.mp3"), "old");
   ASSERT_TRUE(QFile::remove(Song("ABCD.mp3")));
   SelectRows({0});
-  window_->PushButton3_Action();
+  window_->SaveSongs();
   EXPECT_EQ(Bytes(out_.filePath("mine.mp3")), "old");
   EXPECT_EQ(platform_.messages.value(1), "ABCD.mp3 could not be copied: it is no longer on the iPod.");
   EXPECT_EQ(Copies(), QStringList{"mine.mp3"});
 
   platform_.savedFileName = out_.filePath("no such folder/mine.mp3");
   SelectRows({2});
-  window_->PushButton3_Action();
+  window_->SaveSongs();
   EXPECT_EQ(platform_.messages.value(2), "IJKL.mp3 could not be copied: No such file or directory.");
   EXPECT_EQ(platform_.messages.size(), 3);
 }
 
 TEST_F(CopyTest, OneRowCancelledOrAnInformationRowCopiesNothingAndSaysNothing) {
   SelectRows({0});
-  window_->PushButton3_Action();  // the dialog is cancelled
-  window_->PushButton1_Action();  // adds "Found an iPod : IPOD" as row 3
+  window_->SaveSongs();  // the dialog is cancelled
+  window_->FindIpod();   // adds "Found an iPod : IPOD" as row 3
   SelectRows({3});
   platform_.savedFileName = out_.filePath("info.mp3");
-  window_->PushButton3_Action();
+  window_->SaveSongs();
   EXPECT_EQ(platform_.proposedNames, (QStringList{"ABCD.mp3", "Found an iPod : IPOD"}));
   EXPECT_TRUE(Copies().isEmpty());
   EXPECT_TRUE(platform_.messages.isEmpty());
@@ -138,7 +132,7 @@ TEST_F(CopyTest, SeveralRowsGoIntoTheFolderAndTheMessageCountsRealCopies) {
     platform_.chosenFolder = c.cancelChooser ? QString() : out.path();
     platform_.messages.clear();
     SelectRows(c.rows);
-    window_->PushButton3_Action();
+    window_->SaveSongs();
     EXPECT_EQ(QDir(out.path()).entryList(QDir::Files | QDir::Hidden, QDir::Name), c.copies);
     EXPECT_EQ(platform_.messages, c.messages);
     for (const QString& name : c.copies) {
@@ -152,8 +146,8 @@ TEST_F(CopyTest, ATakenNameGetsTheNextFreeOneAndNoFileIsReplaced) {
   Write(out_.filePath("ABCD 2.mp3"), "mine too");
   platform_.chosenFolder = out_.path();
   SelectRows({0, 2});
-  window_->PushButton3_Action();
-  window_->PushButton3_Action();
+  window_->SaveSongs();
+  window_->SaveSongs();
   EXPECT_EQ(Copies(), (QStringList{"ABCD 2.mp3", "ABCD 3.mp3", "ABCD 4.mp3", "ABCD.mp3", "IJKL 2.mp3", "IJKL.mp3"}));
   EXPECT_EQ(Bytes(out_.filePath("ABCD.mp3")), "mine");
   EXPECT_EQ(Bytes(out_.filePath("ABCD 2.mp3")), "mine too");
@@ -229,7 +223,7 @@ TEST_F(CopyTest, ReplacingKeepsTheModeAndWritesThroughALink) {
   ASSERT_TRUE(QFile::link(mine, out_.filePath("link.mp3")));
   platform_.savedFileName = out_.filePath("link.mp3");
   SelectRows({1});
-  window_->PushButton3_Action();
+  window_->SaveSongs();
   EXPECT_EQ(platform_.messages, QStringList{"File copied"});
   EXPECT_TRUE(QFileInfo(out_.filePath("link.mp3")).isSymLink());
   EXPECT_EQ(Bytes(mine), Bytes(TestData("aac_mutagen.m4a")));
@@ -268,7 +262,7 @@ TEST_F(CopyTest, ASongNamedInAnotherEncodingIsCopied) {
   ASSERT_GE(row, 0);
   SelectRows({row, 0});
   platform_.chosenFolder = out_.path();
-  window_->PushButton3_Action();
+  window_->SaveSongs();
   EXPECT_EQ(platform_.messages, QStringList{"2 files copied"});
   const int fd = ::open((QFile::encodeName(out_.path()) + "/" + name).constData(), O_RDONLY);
   ASSERT_GE(fd, 0) << "the copy does not carry the song's own name";
@@ -345,7 +339,7 @@ protected:
 TEST_F(ManyCopyTest, CopiesOffTheInterfaceThreadBehindAProgressDialog) {
   bool offThread = false;
   bool dialogShown = false;
-  QObject::connect(window_, &Window1::copyStarting, [&](SongCopier* copier) {
+  QObject::connect(window_, &MainWindow::copyStarting, [&](SongCopier* copier) {
     QObject::connect(copier, &SongCopier::fileDone, copier,
                      [&] {
                        offThread = QThread::currentThread() != window_->thread();
@@ -359,7 +353,7 @@ TEST_F(ManyCopyTest, CopiesOffTheInterfaceThreadBehindAProgressDialog) {
                      },
                      Qt::DirectConnection);
   });
-  window_->PushButton3_Action();
+  window_->SaveSongs();
   EXPECT_TRUE(offThread);
   EXPECT_TRUE(dialogShown);
   EXPECT_EQ(Copies().size(), 8);
@@ -368,7 +362,7 @@ TEST_F(ManyCopyTest, CopiesOffTheInterfaceThreadBehindAProgressDialog) {
 }
 
 TEST_F(ManyCopyTest, CancelStopsTheCopyAndTheMessageCountsWhatWasCopied) {
-  QObject::connect(window_, &Window1::copyStarting, [&](SongCopier* copier) {
+  QObject::connect(window_, &MainWindow::copyStarting, [&](SongCopier* copier) {
     QObject::connect(copier, &SongCopier::fileDone, copier,
                      [&](int file) {
                        if (file != 1) return;
@@ -383,7 +377,7 @@ TEST_F(ManyCopyTest, CancelStopsTheCopyAndTheMessageCountsWhatWasCopied) {
                      },
                      Qt::DirectConnection);
   });
-  window_->PushButton3_Action();
+  window_->SaveSongs();
   EXPECT_EQ(Copies(), (QStringList{"ABCD.mp3", "EFGH.m4a"}));
   EXPECT_EQ(platform_.messages, QStringList{"2 files copied\n\nCancelled: 6 files were not copied."});
 }

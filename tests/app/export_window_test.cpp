@@ -22,18 +22,12 @@ protected:
   void SetUp() override {
     AppTest::SetUp();
     ASSERT_TRUE(out_.isValid());
-    MakeVolume("IPOD", {{"iPod_Control/Music/F00/ABCD.mp3", TestData("id3v2_3.mp3")},
-                        {"iPod_Control/Music/F01/EFGH.m4a", TestData("aac_mutagen.m4a")},
-                        {"iPod_Control/Music/F02/IJKL.mp3", TestData("untagged.mp3")}});
-    Start();
-    window_->PushButton1_Action();
-    ScanAndWait();
-    ASSERT_EQ(window_->Songs().rowCount(), 3);
+    ScanThreeSongIpod();
   }
 
   // Opens the window for the selected rows and waits for its first plan.
   ExportWindow* Open() {
-    window_->ExportSongs_Action();
+    window_->ExportSongs();
     ExportWindow* window = window_->ExistingExportWindow();
     if (!window) return nullptr;
     QSignalSpy planned(window, &ExportWindow::planned);
@@ -45,7 +39,7 @@ protected:
   bool ChooseOut(ExportWindow* window) {
     platform_.chosenFolder = out_.path();
     QSignalSpy planned(window, &ExportWindow::planned);
-    window->Choose_Action();
+    window->ChooseFolder();
     return planned.wait(10000);
   }
 

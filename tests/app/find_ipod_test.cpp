@@ -21,52 +21,52 @@ TEST_F(AppTest, FindIpodListsEveryIpodInVolumeOrder) {
   MakeVolume("Data", {{"Documents/", ""}});
   QString second = MakeVolume("SECOND", {{"iPod_Control/", ""}});
   Start();
-  window_->PushButton1_Action();
+  window_->FindIpod();
   EXPECT_EQ(FirstCells(window_->Songs()), (QStringList{"Found an iPod : FIRST", "Found an iPod : SECOND"}));
-  EXPECT_EQ(window_->iPods, (QStringList{QString(), first, second}));
-  ASSERT_EQ(window_->PopupMenu1->count(), 2);
-  EXPECT_EQ(window_->PopupMenu1->itemText(0), "FIRST");
-  EXPECT_EQ(window_->PopupMenu1->itemText(1), "SECOND");
-  EXPECT_EQ(window_->PopupMenu1->currentIndex(), 0);
-  EXPECT_TRUE(GroupEnabled());
+  EXPECT_EQ(window_->ipods, (QStringList{QString(), first, second}));
+  ASSERT_EQ(window_->ipodChoice->count(), 2);
+  EXPECT_EQ(window_->ipodChoice->itemText(0), "FIRST");
+  EXPECT_EQ(window_->ipodChoice->itemText(1), "SECOND");
+  EXPECT_EQ(window_->ipodChoice->currentIndex(), 0);
+  EXPECT_TRUE(IpodControlsEnabled());
   EXPECT_EQ(window_->SelectedIPod(), first);
 }
 
 TEST_F(AppTest, FindIpodTwiceAddsTheAnnouncementTwiceButTheIpodOnce) {
   MakeVolume("IPOD", {{"iPod_Control/Music/", ""}});
   Start();
-  window_->PushButton1_Action();
-  window_->PushButton1_Action();
+  window_->FindIpod();
+  window_->FindIpod();
   EXPECT_EQ(FirstCells(window_->Songs()), (QStringList{"Found an iPod : IPOD", "Found an iPod : IPOD"}));
-  EXPECT_EQ(window_->PopupMenu1->count(), 1);
-  EXPECT_EQ(window_->iPods.size(), 2);
+  EXPECT_EQ(window_->ipodChoice->count(), 1);
+  EXPECT_EQ(window_->ipods.size(), 2);
 }
 
 TEST_F(AppTest, PlainFileNamedIpodControlCounts) {
   MakeVolume("ODD", {{"iPod_Control", ""}});
   Start();
-  window_->PushButton1_Action();
-  EXPECT_EQ(window_->PopupMenu1->count(), 1);
+  window_->FindIpod();
+  EXPECT_EQ(window_->ipodChoice->count(), 1);
 }
 
 TEST_F(AppTest, NoIpodChangesNothingAndARemovedIpodLeavesTheGroupEnabled) {
   MakeVolume("Data", {{"iPod_Control_not/", ""}});
   Start();
-  window_->PushButton1_Action();
+  window_->FindIpod();
   EXPECT_EQ(window_->Songs().rowCount(), 0);
-  EXPECT_EQ(window_->PopupMenu1->count(), 0);
-  for (QWidget* control : window_->LockGroup()) EXPECT_FALSE(control->isEnabled());
+  EXPECT_EQ(window_->ipodChoice->count(), 0);
+  for (QWidget* control : window_->IpodControls()) EXPECT_FALSE(control->isEnabled());
 
   QString ipod = MakeVolume("IPOD", {{"iPod_Control/", ""}});
-  window_->PushButton1_Action();
-  ASSERT_EQ(window_->PopupMenu1->count(), 1);
+  window_->FindIpod();
+  ASSERT_EQ(window_->ipodChoice->count(), 1);
   QDir(ipod).removeRecursively();
-  window_->PushButton1_Action();
-  EXPECT_EQ(window_->PopupMenu1->count(), 0);
-  EXPECT_EQ(window_->iPods, QStringList{QString()});
-  EXPECT_TRUE(GroupEnabled());
+  window_->FindIpod();
+  EXPECT_EQ(window_->ipodChoice->count(), 0);
+  EXPECT_EQ(window_->ipods, QStringList{QString()});
+  EXPECT_TRUE(IpodControlsEnabled());
   // With no iPod chosen, Find Songs has nothing to scan and does nothing.
-  window_->PushButton2_Action();
+  window_->FindSongs();
   EXPECT_EQ(window_->RunningScan(), nullptr);
   EXPECT_EQ(window_->Songs().rowCount(), 1);
 }
@@ -101,11 +101,11 @@ TEST_F(AppTest, FindsAnIpodOnAMountedTmpfs) {
   DesktopPlatform desktop;
   app_ = std::make_unique<App>(desktop);
   app_->Open();
-  window_ = app_->MainWindow();
-  window_->PushButton1_Action();
-  int row = window_->PopupMenu1->findText("TMPIPOD");
+  window_ = app_->Window();
+  window_->FindIpod();
+  int row = window_->ipodChoice->findText("TMPIPOD");
   ASSERT_GE(row, 0) << "the tmpfs was not among the mounted volumes";
-  EXPECT_EQ(window_->iPods[row + 1], point);
+  EXPECT_EQ(window_->ipods[row + 1], point);
   app_.reset();
 }
 

@@ -18,7 +18,7 @@
 #include "ipod.h"
 #include "test_files.h"
 #include "desktop_platform.h"
-#include "window2.h"
+#include "ipod_info_drawer.h"
 
 namespace {
 
@@ -42,8 +42,8 @@ protected:
     WriteSysInfo(one_, kOneInfo);
     WriteSysInfo(two_, kTwoInfo);
     Start();
-    window_->PushButton1_Action();
-    ASSERT_EQ(window_->PopupMenu1->count(), 3);
+    window_->FindIpod();
+    ASSERT_EQ(window_->ipodChoice->count(), 3);
   }
   void WriteSysInfo(const QString& root, const QByteArray& text) {
     QDir().mkpath(root + "/iPod_Control/Device");
@@ -52,8 +52,8 @@ protected:
     file.write(text);
   }
   QString DrawerText() {
-    Window2* drawer = Window2::Existing();
-    return drawer && drawer->isVisible() ? drawer->EditField1->toPlainText() : "<closed>";
+    IpodInfoDrawer* drawer = IpodInfoDrawer::Existing();
+    return drawer && drawer->isVisible() ? drawer->sysInfoText->toPlainText() : "<closed>";
   }
 
   QString one_, two_;
@@ -65,43 +65,43 @@ TEST_F(InfoTest, PressedTwiceOpensTheDrawerWithSysInfoThenClosesIt) {
   Settle();
   const QSize content = window_->centralWidget()->size();
   const int height = window_->height();
-  window_->PushButton4_Action();
+  window_->ShowIpodInfo();
   Settle();
-  EXPECT_TRUE(window_->draweropen);
+  EXPECT_TRUE(window_->ipodInfoOpen);
   EXPECT_EQ(DrawerText(), QString::fromUtf8(kOneInfo).remove('\r'));
-  EXPECT_EQ(window_->dockWidgetArea(Window2::Existing()), Qt::BottomDockWidgetArea);
+  EXPECT_EQ(window_->dockWidgetArea(IpodInfoDrawer::Existing()), Qt::BottomDockWidgetArea);
   EXPECT_EQ(window_->centralWidget()->size(), content);
-  EXPECT_EQ(Window2::Existing()->widget()->height(), Window2::kContentHeight);
+  EXPECT_EQ(IpodInfoDrawer::Existing()->widget()->height(), IpodInfoDrawer::kContentHeight);
   EXPECT_GT(window_->height(), height);
-  EXPECT_EQ(window_->PushButton4->text(), "iPod Info");
+  EXPECT_EQ(window_->ipodInfoButton->text(), "iPod Info");
 
-  window_->PushButton4_Action();
+  window_->ShowIpodInfo();
   Settle();
-  EXPECT_FALSE(window_->draweropen);
-  EXPECT_EQ(Window2::Existing(), nullptr) << "closing destroys the drawer";
+  EXPECT_FALSE(window_->ipodInfoOpen);
+  EXPECT_EQ(IpodInfoDrawer::Existing(), nullptr) << "closing destroys the drawer";
   EXPECT_EQ(window_->height(), height);
   EXPECT_EQ(window_->centralWidget()->size(), content);
 }
 
 TEST_F(InfoTest, WithoutSysInfoNothingOpensAndTheNextPressTriesAgain) {
-  window_->PopupMenu1->setCurrentIndex(2);  // BARE
-  window_->PushButton4_Action();
-  EXPECT_FALSE(window_->draweropen);
-  EXPECT_EQ(Window2::Existing(), nullptr);
+  window_->ipodChoice->setCurrentIndex(2);  // BARE
+  window_->ShowIpodInfo();
+  EXPECT_FALSE(window_->ipodInfoOpen);
+  EXPECT_EQ(IpodInfoDrawer::Existing(), nullptr);
   WriteSysInfo(disks_.filePath("BARE"), "now here");
-  window_->PushButton4_Action();
-  EXPECT_TRUE(window_->draweropen);
+  window_->ShowIpodInfo();
+  EXPECT_TRUE(window_->ipodInfoOpen);
   EXPECT_EQ(DrawerText(), "now here");
 }
 
 TEST_F(InfoTest, AnotherIpodChosenWhileOpenClosesThenShowsTheNewOne) {
-  window_->PushButton4_Action();
-  window_->PopupMenu1->setCurrentIndex(1);
+  window_->ShowIpodInfo();
+  window_->ipodChoice->setCurrentIndex(1);
   EXPECT_EQ(DrawerText(), QString::fromUtf8(kOneInfo).remove('\r')) << "the drawer is not refreshed";
-  window_->PushButton4_Action();
+  window_->ShowIpodInfo();
   Settle();
   EXPECT_EQ(DrawerText(), "<closed>");
-  window_->PushButton4_Action();
+  window_->ShowIpodInfo();
   EXPECT_EQ(DrawerText(), QString::fromUtf8(kTwoInfo));
 }
 
@@ -111,24 +111,24 @@ TEST_F(InfoTest, AnotherIpodChosenWhileOpenClosesThenShowsTheNewOne) {
 // would otherwise keep busy; once the iPod is gone both drawers close, since
 // what they show is gone too and the buttons that close them are locked.
 TEST_F(InfoTest, EjectAcceptedReleasesThePlayerEmptiesTheListClosesTheDrawersAndLocks) {
-  window_->PushButton4_Action();
-  window_->bMp3info_Action();
-  window_->Mp3tag()->MoviePlayer1().Load(one_ + "/iPod_Control/Music/F00/ABCD.mp3");
-  window_->PushButton6_Action();
+  window_->ShowIpodInfo();
+  window_->ShowSongDetails();
+  window_->SongDetails()->Player().Load(one_ + "/iPod_Control/Music/F00/ABCD.mp3");
+  window_->EjectIpod();
   EXPECT_EQ(platform_.unmounted, QStringList{one_ + "/iPod_Control/Music"});
   EXPECT_EQ(platform_.loadedAtUnmount, "");
   EXPECT_EQ(window_->Songs().rowCount(), 0);
-  for (QWidget* control : window_->LockGroup()) EXPECT_FALSE(control->isEnabled());
-  EXPECT_EQ(window_->PopupMenu1->count(), 3);
-  EXPECT_FALSE(window_->draweropen);
-  EXPECT_FALSE(window_->mp3draweropen);
-  EXPECT_EQ(window_->ExistingMp3tag(), nullptr);
+  for (QWidget* control : window_->IpodControls()) EXPECT_FALSE(control->isEnabled());
+  EXPECT_EQ(window_->ipodChoice->count(), 3);
+  EXPECT_FALSE(window_->ipodInfoOpen);
+  EXPECT_FALSE(window_->songDetailsOpen);
+  EXPECT_EQ(window_->ExistingSongDetails(), nullptr);
   Settle();
   EXPECT_EQ(DrawerText(), "<closed>");
   EXPECT_EQ(platform_.messages, QStringList{"The iPod has been ejected and can be unplugged."});
 
-  window_->PushButton1_Action();
-  EXPECT_TRUE(GroupEnabled());
+  window_->FindIpod();
+  EXPECT_TRUE(IpodControlsEnabled());
 }
 
 // A SysInfo that is a named pipe opens nothing and never waits; one of
@@ -140,13 +140,13 @@ TEST_F(InfoTest, SysInfoIsReadWithoutWaitingAndOnlyAsFarAsAMegabyte) {
   std::optional<QByteArray> text;
   ASSERT_TRUE(testfiles::EndsWithoutAWriter(pipe.toStdString(), [&] { text = ipod::ReadSysInfo(one_); }));
   EXPECT_FALSE(text);
-  window_->PushButton4_Action();
-  EXPECT_FALSE(window_->draweropen);
+  window_->ShowIpodInfo();
+  EXPECT_FALSE(window_->ipodInfoOpen);
 
-  window_->PopupMenu1->setCurrentIndex(1);
+  window_->ipodChoice->setCurrentIndex(1);
   const QByteArray line = QByteArray(63, 'x') + '\n';
   WriteSysInfo(two_, line.repeated(3 << 14));
-  window_->PushButton4_Action();
+  window_->ShowIpodInfo();
   const QString shown = DrawerText();
   EXPECT_TRUE(shown.startsWith(QString::fromLatin1(line.repeated(1 << 14))));
   EXPECT_TRUE(shown.endsWith("(SysInfo is longer than 1 MB; the rest is not shown.)\n")) << shown.right(80).toStdString();
@@ -154,25 +154,25 @@ TEST_F(InfoTest, SysInfoIsReadWithoutWaitingAndOnlyAsFarAsAMegabyte) {
 
 TEST_F(InfoTest, EjectRefusedChangesNothingAndSaysWhy) {
   platform_.unmountSucceeds = false;
-  window_->PopupMenu1->setCurrentIndex(1);
-  window_->PushButton6_Action();
+  window_->ipodChoice->setCurrentIndex(1);
+  window_->EjectIpod();
   EXPECT_EQ(platform_.unmounted, QStringList{two_ + "/iPod_Control/Music"});
   EXPECT_EQ(platform_.messages, QStringList{"The iPod could not be ejected: it is busy. Do not unplug it yet."});
   EXPECT_EQ(window_->Songs().rowCount(), 3);
-  EXPECT_TRUE(GroupEnabled());
-  EXPECT_EQ(window_->PopupMenu1->currentIndex(), 1);
+  EXPECT_TRUE(IpodControlsEnabled());
+  EXPECT_EQ(window_->ipodChoice->currentIndex(), 1);
 }
 
 TEST_F(InfoTest, WithoutAChosenIpodInfoAndEjectDoNothing) {
   platform_.volumes.clear();
-  window_->PushButton1_Action();  // finds none: the popup is empty
-  ASSERT_EQ(window_->PopupMenu1->currentIndex(), -1);
-  window_->PushButton4_Action();
-  window_->PushButton6_Action();
-  EXPECT_FALSE(window_->draweropen);
-  EXPECT_EQ(Window2::Existing(), nullptr);
+  window_->FindIpod();  // finds none: the popup is empty
+  ASSERT_EQ(window_->ipodChoice->currentIndex(), -1);
+  window_->ShowIpodInfo();
+  window_->EjectIpod();
+  EXPECT_FALSE(window_->ipodInfoOpen);
+  EXPECT_EQ(IpodInfoDrawer::Existing(), nullptr);
   EXPECT_TRUE(platform_.unmounted.isEmpty());
-  EXPECT_TRUE(GroupEnabled());
+  EXPECT_TRUE(IpodControlsEnabled());
 }
 
 TEST(DesktopUnmountTest, AFolderThatIsNoMountPointIsEjectedAsItStandsButRootNever) {
@@ -195,29 +195,29 @@ TEST_F(AppTest, EjectUnmountsAMountedTmpfs) {
   QuietDesktop desktop;
   app_ = std::make_unique<App>(desktop);
   app_->Open();
-  window_ = app_->MainWindow();
-  window_->PushButton1_Action();
-  const int row = window_->PopupMenu1->findText("TMPIPOD");
+  window_ = app_->Window();
+  window_->FindIpod();
+  const int row = window_->ipodChoice->findText("TMPIPOD");
   ASSERT_GE(row, 0) << "the tmpfs was not among the mounted volumes";
-  window_->PopupMenu1->setCurrentIndex(row);
+  window_->ipodChoice->setCurrentIndex(row);
   const int rows = window_->Songs().rowCount();
 
   // A song held open keeps the volume busy: the eject is refused.
   const int busy = ::open((point + "/iPod_Control/Music/F00").toLocal8Bit().constData(), O_RDONLY);
   ASSERT_GE(busy, 0);
-  window_->PushButton6_Action();
+  window_->EjectIpod();
   EXPECT_TRUE(mounted());
   EXPECT_EQ(window_->Songs().rowCount(), rows);
-  EXPECT_TRUE(GroupEnabled());
+  EXPECT_TRUE(IpodControlsEnabled());
   ASSERT_EQ(desktop.messages.size(), 1);
   EXPECT_TRUE(desktop.messages[0].startsWith("The iPod could not be ejected: it is busy: app_tests is using it"))
       << desktop.messages[0].toStdString();
   ::close(busy);
 
-  window_->PushButton6_Action();
+  window_->EjectIpod();
   EXPECT_FALSE(mounted());
   EXPECT_EQ(window_->Songs().rowCount(), 0);
-  for (QWidget* control : window_->LockGroup()) EXPECT_FALSE(control->isEnabled());
+  for (QWidget* control : window_->IpodControls()) EXPECT_FALSE(control->isEnabled());
   app_.reset();
 }
 
@@ -231,9 +231,9 @@ namespace {
 TEST_F(InfoTest, TheDrawerNeverGrowsTheWindowPastTheScreen) {
   const QRect screen = window_->screen()->availableGeometry();
   window_->move(screen.left() + 10, screen.bottom() - window_->frameGeometry().height() - 5);
-  window_->PushButton4_Action();
+  window_->ShowIpodInfo();
   QCoreApplication::processEvents();
-  ASSERT_TRUE(window_->draweropen);
+  ASSERT_TRUE(window_->ipodInfoOpen);
   EXPECT_TRUE(screen.contains(window_->frameGeometry()))
       << "window " << window_->frameGeometry().top() << ".." << window_->frameGeometry().bottom() << ", screen "
       << screen.top() << ".." << screen.bottom();

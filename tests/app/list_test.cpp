@@ -10,7 +10,7 @@
 #include <QTreeView>
 
 #include "app_fixture.h"
-#include "w_mp3tag.h"
+#include "song_details_drawer.h"
 
 namespace {
 
@@ -26,7 +26,7 @@ protected:
   }
   void StartAndScan() {
     Start();
-    window_->PushButton1_Action();
+    window_->FindIpod();
     ScanAndWait();
   }
   QStringList Column(int column) const {
@@ -34,7 +34,7 @@ protected:
     for (int row = 0; row < window_->Songs().rowCount(); ++row) cells.append(window_->Songs().Cell(row, column));
     return cells;
   }
-  QHeaderView* Header() const { return window_->ListBox1->header(); }
+  QHeaderView* Header() const { return window_->songView->header(); }
   QAction* MenuItem(const QString& text) const {
     for (QAction* action : window_->HeaderMenu()->actions())
       if (action->text() == text) return action;
@@ -44,7 +44,7 @@ protected:
   void Restart() {
     app_->Close();
     app_.reset();
-    EasyPrefs::ResetPrefs();
+    PreferenceFile::Reset();
     StartAndScan();
   }
 };
@@ -78,7 +78,7 @@ TEST_F(ListTest, AddedColumnsAreFilledByTheScanAndRememberedWithTheirWidthsAndTh
   ASSERT_NE(MenuItem("Album"), nullptr);
   MenuItem("Album")->trigger();
   MenuItem("Year")->trigger();
-  window_->PushButton1_Action();
+  window_->FindIpod();
   ScanAndWait();
   EXPECT_FALSE(Header()->isSectionHidden(SongList::kAlbum));
   EXPECT_EQ(Column(SongList::kAlbum), (QStringList{"Fixtures", "Über Straße", "", "Fixtures"}));
@@ -110,13 +110,13 @@ TEST_F(ListTest, WidthsTheUserSetSurviveAWindowResizeUntilTheLayoutIsAppliedAgai
 TEST_F(ListTest, EnterOpensFileInfosAndDeleteRemovesNothing) {
   StartAndScan();
   SelectRows({0});
-  window_->ListBox1->setCurrentIndex(window_->Songs().index(0, 0));
-  window_->ListBox1->setFocus();
-  QTest::keyClick(window_->ListBox1, Qt::Key_Delete);
+  window_->songView->setCurrentIndex(window_->Songs().index(0, 0));
+  window_->songView->setFocus();
+  QTest::keyClick(window_->songView, Qt::Key_Delete);
   EXPECT_EQ(window_->Songs().rowCount(), 4);
-  EXPECT_FALSE(window_->mp3draweropen);
-  QTest::keyClick(window_->ListBox1, Qt::Key_Return);
-  EXPECT_TRUE(window_->mp3draweropen);
-  QTest::keyClick(window_->ListBox1, Qt::Key_A, Qt::ControlModifier);
-  EXPECT_EQ(window_->ListBox1->selectionModel()->selectedRows().size(), 4);
+  EXPECT_FALSE(window_->songDetailsOpen);
+  QTest::keyClick(window_->songView, Qt::Key_Return);
+  EXPECT_TRUE(window_->songDetailsOpen);
+  QTest::keyClick(window_->songView, Qt::Key_A, Qt::ControlModifier);
+  EXPECT_EQ(window_->songView->selectionModel()->selectedRows().size(), 4);
 }

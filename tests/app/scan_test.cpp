@@ -16,10 +16,10 @@
 #include <thread>
 
 #include "app_fixture.h"
-#include "w_mp3tag.h"
+#include "song_details_drawer.h"
 #include "audio_tag.h"
-#include "ipod_thread.h"
-#include "wfinding.h"
+#include "song_scan.h"
+#include "scan_progress_window.h"
 
 namespace {
 
@@ -27,7 +27,7 @@ class ScanTest : public AppTest {
 protected:
   // Presses Find iPod and Find Songs and waits for the scan to end.
   void Scan() {
-    window_->PushButton1_Action();
+    window_->FindIpod();
     ScanAndWait();
   }
   QStringList Column(int column) {
@@ -64,9 +64,9 @@ TEST_F(ScanTest, ListsSongFolderItemsSortedByNameIgnoringCase) {
                          root + "/iPod_Control/Music/F00/Zed.mp3"}));
   EXPECT_EQ(Column(2), QStringList(5, QString())) << "details off: no artist";
   EXPECT_EQ(Column(3), QStringList(5, QString())) << "details off: no title";
-  EXPECT_TRUE(window_->ListBox1->isEnabled());
-  for (QWidget* control : window_->LockGroup()) EXPECT_TRUE(control->isEnabled());
-  EXPECT_TRUE(window_->ListBox1->selectionModel()->selectedRows().isEmpty());
+  EXPECT_TRUE(window_->songView->isEnabled());
+  for (QWidget* control : window_->IpodControls()) EXPECT_TRUE(control->isEnabled());
+  EXPECT_TRUE(window_->songView->selectionModel()->selectedRows().isEmpty());
 }
 
 TEST_F(ScanTest, DetailsFillArtistAndTitleFromTheTags) {
@@ -108,7 +108,7 @@ TEST_F(ScanTest, ANamedPipeAmongTheSongsNeitherHoldsUpTheScanNorTheDrawer) {
   EXPECT_EQ(Column(0), (QStringList{"ABCD.mp3", "PIPE.mp3"}));
   EXPECT_EQ(Column(2).value(1), "");
   SelectRows({1});
-  EXPECT_EQ(window_->ExistingMp3tag()->stTitle->text(), "");
+  EXPECT_EQ(window_->ExistingSongDetails()->titleText->text(), "");
   done = true;
   rescue.join();
   EXPECT_LT(took.elapsed(), 5000) << "the program waited on the pipe";
@@ -145,49 +145,49 @@ TEST_F(ScanTest, TheIpodsLibraryFillsWhatTheTagsLeaveEmpty) {
 TEST_F(ScanTest, WhileScanningTheGroupAndListAreLockedBehindTheProgressWindow) {
   MakeVolume("IPOD", MixedIpod());
   Start();
-  window_->PushButton1_Action();
-  QSignalSpy finished(window_, &Window1::scanFinished);
-  window_->PushButton2_Action();
+  window_->FindIpod();
+  QSignalSpy finished(window_, &MainWindow::scanFinished);
+  window_->FindSongs();
   EXPECT_EQ(window_->Songs().rowCount(), 0) << "the announcement rows are gone";
-  EXPECT_FALSE(window_->ListBox1->isEnabled());
-  for (QWidget* control : window_->LockGroup()) EXPECT_FALSE(control->isEnabled());
-  EXPECT_TRUE(window_->PushButton1->isEnabled());
-  wfinding* progress = wfinding::Existing();
+  EXPECT_FALSE(window_->songView->isEnabled());
+  for (QWidget* control : window_->IpodControls()) EXPECT_FALSE(control->isEnabled());
+  EXPECT_TRUE(window_->findIpodButton->isEnabled());
+  ScanProgressWindow* progress = ScanProgressWindow::Existing();
   ASSERT_NE(progress, nullptr);
   EXPECT_TRUE(progress->isVisible());
   EXPECT_EQ(progress->windowTitle(), "Finding songs...");
-  EXPECT_EQ(progress->StaticText1->text(), "Songhaul is finding your songs, please wait... ");
+  EXPECT_EQ(progress->message->text(), "Songhaul is finding your songs, please wait... ");
   ASSERT_TRUE(finished.wait(20000));
   QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
-  EXPECT_EQ(wfinding::Existing(), nullptr) << "closed and gone";
+  EXPECT_EQ(ScanProgressWindow::Existing(), nullptr) << "closed and gone";
 }
 
 TEST_F(ScanTest, FindIpodDuringAScanKeepsTheGroupLockedAndNoSecondScanStarts) {
   MakeVolume("IPOD", {{"iPod_Control/Music/F00/one.mp3", ""}});
   Start();
-  window_->PushButton1_Action();
+  window_->FindIpod();
   bool lockedDuringScan = false;
-  iPodThread* running = nullptr;
+  SongScan* running = nullptr;
   // Runs once the scan owns the list and the group is locked.
-  QObject::connect(window_, &Window1::scanStarting, window_, [&](iPodThread* thread) {
+  QObject::connect(window_, &MainWindow::scanStarting, window_, [&](SongScan* thread) {
     running = thread;
-    window_->PushButton1_Action();
-    lockedDuringScan = !window_->PushButton2->isEnabled() && !window_->PushButton6->isEnabled();
-    window_->PushButton2_Action();
+    window_->FindIpod();
+    lockedDuringScan = !window_->findSongsButton->isEnabled() && !window_->ejectButton->isEnabled();
+    window_->FindSongs();
   });
   ScanAndWait();
   EXPECT_TRUE(lockedDuringScan);
   EXPECT_NE(running, nullptr);
   EXPECT_EQ(Column(0), (QStringList{"Found an iPod : IPOD", "one.mp3"}));
-  for (QWidget* control : window_->LockGroup()) EXPECT_TRUE(control->isEnabled());
+  for (QWidget* control : window_->IpodControls()) EXPECT_TRUE(control->isEnabled());
 }
 
 TEST_F(ScanTest, ScansTheIpodChosenInThePopup) {
   MakeVolume("ONE", {{"iPod_Control/Music/F00/one.mp3", ""}});
   MakeVolume("TWO", {{"iPod_Control/Music/F00/two.mp3", ""}});
   Start();
-  window_->PushButton1_Action();
-  window_->PopupMenu1->setCurrentIndex(1);
+  window_->FindIpod();
+  window_->ipodChoice->setCurrentIndex(1);
   ScanAndWait();
   EXPECT_EQ(Column(0), QStringList{"two.mp3"});
 }
@@ -197,8 +197,8 @@ TEST_F(ScanTest, IpodWithoutMusicFolderGivesAnEmptyListAndUnlocks) {
   Start();
   Scan();
   EXPECT_EQ(window_->Songs().rowCount(), 0);
-  EXPECT_TRUE(window_->ListBox1->isEnabled());
-  for (QWidget* control : window_->LockGroup()) EXPECT_TRUE(control->isEnabled());
+  EXPECT_TRUE(window_->songView->isEnabled());
+  for (QWidget* control : window_->IpodControls()) EXPECT_TRUE(control->isEnabled());
 }
 
 // Turns the details flag over once the first file is listed, on the scan's
@@ -208,7 +208,7 @@ public:
   FlagTurner(App& app, bool to) : app_(app), to_(to) {}
   void Listed(const QString& name) {
     listed.append(name);
-    app_.lbsDetail = to_;
+    app_.showDetails = to_;
   }
   QStringList listed;
 
@@ -226,10 +226,10 @@ TEST_P(DetailsFlagDuringScan, IsReadAgainForEveryFile) {
                       {"iPod_Control/Music/F00/t3.mp3", TestData("id3v2_3.mp3")}});
   if (startsOn) WritePrefs("cbDetail\ntrue\n");
   Start();
-  window_->PushButton1_Action();
+  window_->FindIpod();
   FlagTurner turner(*app_, !startsOn);
-  QObject::connect(window_, &Window1::scanStarting, &turner, [&turner](iPodThread* thread) {
-    QObject::connect(thread, &iPodThread::itemListed, &turner, &FlagTurner::Listed, Qt::DirectConnection);
+  QObject::connect(window_, &MainWindow::scanStarting, &turner, [&turner](SongScan* thread) {
+    QObject::connect(thread, &SongScan::itemListed, &turner, &FlagTurner::Listed, Qt::DirectConnection);
   });
   ScanAndWait();
   ASSERT_EQ(turner.listed.size(), 3);
@@ -257,8 +257,8 @@ TEST_F(ScanTest, QuittingDuringAScanStopsItAndStillWritesThePreferences) {
   }
   WritePrefs("cbDetail\ntrue\n");
   Start();
-  window_->PushButton1_Action();
-  window_->PushButton2_Action();
+  window_->FindIpod();
+  window_->FindSongs();
   ASSERT_NE(window_->RunningScan(), nullptr);
   QFile::remove(PrefPath());
   app_->Quit();
@@ -280,10 +280,10 @@ TEST_F(ScanTest, CancelStopsALongScanAndKeepsTheSongsFound) {
     ASSERT_EQ(link(first.constData(), QString("%1/iPod_Control/Music/F00/S%2.mp3").arg(root).arg(i, 5, 10, QChar('0')).toLocal8Bit().constData()), 0);
   WritePrefs("cbDetail\ntrue\n");
   Start();
-  window_->PushButton1_Action();
-  QSignalSpy finished(window_, &Window1::scanFinished);
-  window_->PushButton2_Action();
-  wfinding* progress = wfinding::Existing();
+  window_->FindIpod();
+  QSignalSpy finished(window_, &MainWindow::scanFinished);
+  window_->FindSongs();
+  ScanProgressWindow* progress = ScanProgressWindow::Existing();
   ASSERT_NE(progress, nullptr);
   EXPECT_EQ(progress->found->text(), "0 songs found");
   // Once some songs are in, the user cancels.
@@ -297,9 +297,9 @@ TEST_F(ScanTest, CancelStopsALongScanAndKeepsTheSongsFound) {
   const int kept = window_->Songs().rowCount();
   EXPECT_GT(kept, 0);
   EXPECT_LT(kept, kSongs) << "the scan stopped early";
-  EXPECT_TRUE(GroupEnabled());
+  EXPECT_TRUE(IpodControlsEnabled());
   EXPECT_LT(window_->Songs().Cell(0, SongList::kFileName), window_->Songs().Cell(kept - 1, SongList::kFileName))
       << "sorted by name";
   QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
-  EXPECT_EQ(wfinding::Existing(), nullptr);
+  EXPECT_EQ(ScanProgressWindow::Existing(), nullptr);
 }

@@ -16,14 +16,13 @@ protected:
   }
   QList<int> Selected() {
     QList<int> rows;
-    for (const QModelIndex& index : window_->ListBox1->selectionModel()->selectedRows())
-      rows.append(index.row());
+    for (const QModelIndex& index : window_->songView->selectionModel()->selectedRows()) rows.append(index.row());
     std::sort(rows.begin(), rows.end());
     return rows;
   }
   void Search(const QString& text) {
-    window_->efSearch->setText(text);
-    window_->PushButton5_Action();
+    window_->searchField->setText(text);
+    window_->FindNext();
   }
 };
 

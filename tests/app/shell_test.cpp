@@ -14,7 +14,7 @@
 #include <QLabel>
 
 #include "app_fixture.h"
-#include "wfinding.h"
+#include "scan_progress_window.h"
 #include "test_server.h"
 #include "pictures.h"
 
@@ -23,8 +23,8 @@ namespace {
 TEST_F(AppTest, StartsWithTheStoredDetailsFlagBeforeTheListLaysOut) {
   WritePrefs("cbDetail\ntrue\n");
   Start();
-  EXPECT_TRUE(app_->lbsDetail);
-  QHeaderView* header = window_->ListBox1->header();
+  EXPECT_TRUE(app_->showDetails);
+  QHeaderView* header = window_->songView->header();
   EXPECT_FALSE(header->isSectionHidden(0));
   EXPECT_TRUE(header->isSectionHidden(1));
   EXPECT_FALSE(header->isSectionHidden(2));
@@ -33,9 +33,9 @@ TEST_F(AppTest, StartsWithTheStoredDetailsFlagBeforeTheListLaysOut) {
 
 TEST_F(AppTest, FirstStartShowsOnlyTheFileNameColumnAndQuitWritesThePreferences) {
   Start();
-  EXPECT_FALSE(app_->lbsDetail);
-  QHeaderView* header = window_->ListBox1->header();
-  EXPECT_EQ(header->sectionSize(0), window_->ListBox1->viewport()->width());
+  EXPECT_FALSE(app_->showDetails);
+  QHeaderView* header = window_->songView->header();
+  EXPECT_EQ(header->sectionSize(0), window_->songView->viewport()->width());
   for (int column = 1; column < 4; ++column) EXPECT_TRUE(header->isSectionHidden(column)) << column;
   QFile::remove(PrefPath());
   app_->Close();
@@ -45,10 +45,10 @@ TEST_F(AppTest, FirstStartShowsOnlyTheFileNameColumnAndQuitWritesThePreferences)
 TEST_F(AppTest, ColumnLayoutFollowsTheFlagWithoutARescan) {
   Start();
   window_->Songs().AddRow("song.mp3");
-  app_->lbsDetail = true;
+  app_->showDetails = true;
   window_->ApplyColumnLayout();
-  QHeaderView* header = window_->ListBox1->header();
-  const int third = window_->ListBox1->viewport()->width() * 33 / 100;
+  QHeaderView* header = window_->songView->header();
+  const int third = window_->songView->viewport()->width() * 33 / 100;
   EXPECT_EQ(header->sectionSize(0), third);
   EXPECT_TRUE(header->isSectionHidden(1));
   EXPECT_EQ(header->sectionSize(2), third);
@@ -57,7 +57,7 @@ TEST_F(AppTest, ColumnLayoutFollowsTheFlagWithoutARescan) {
 
   // Widths are shares of the list, so they follow the window's size.
   window_->resize(window_->width() + 300, window_->height());
-  EXPECT_EQ(header->sectionSize(0), window_->ListBox1->viewport()->width() * 33 / 100);
+  EXPECT_EQ(header->sectionSize(0), window_->songView->viewport()->width() * 33 / 100);
 }
 
 TEST_F(AppTest, ControlsHaveTheirCaptionsPlacesAndStartingStates) {
@@ -69,17 +69,17 @@ TEST_F(AppTest, ControlsHaveTheirCaptionsPlacesAndStartingStates) {
     bool enabled;
   };
   const Expected table[] = {
-      {window_->PushButton1, "Find iPod", {16, 14, 128, 20}, true},
-      {window_->ListBox1, nullptr, {150, 9, 414, 348}, true},
-      {window_->PopupMenu1, nullptr, {16, 83, 128, 20}, false},
-      {window_->PushButton2, "Find Songs", {16, 153, 128, 20}, false},
-      {window_->PushButton3, "Save file", {446, 372, 105, 22}, false},
-      {window_->PushButton4, "iPod Info", {16, 121, 128, 20}, false},
-      {window_->Canvas1, nullptr, {16, 198, 128, 128}, true},
-      {window_->bMp3info, "File infos", {331, 372, 105, 22}, false},
-      {window_->efSearch, nullptr, {16, 372, 140, 22}, false},
-      {window_->PushButton5, "Search", {168, 372, 105, 22}, false},
-      {window_->PushButton6, "Eject iPod", {16, 46, 128, 20}, false},
+      {window_->findIpodButton, "Find iPod", {16, 14, 128, 20}, true},
+      {window_->songView, nullptr, {150, 9, 414, 348}, true},
+      {window_->ipodChoice, nullptr, {16, 83, 128, 20}, false},
+      {window_->findSongsButton, "Find Songs", {16, 153, 128, 20}, false},
+      {window_->saveFileButton, "Save file", {446, 372, 105, 22}, false},
+      {window_->ipodInfoButton, "iPod Info", {16, 121, 128, 20}, false},
+      {window_->ipodPicture, nullptr, {16, 198, 128, 128}, true},
+      {window_->fileInfosButton, "File infos", {331, 372, 105, 22}, false},
+      {window_->searchField, nullptr, {16, 372, 140, 22}, false},
+      {window_->searchButton, "Search", {168, 372, 105, 22}, false},
+      {window_->ejectButton, "Eject iPod", {16, 46, 128, 20}, false},
   };
   EXPECT_EQ(window_->windowTitle(), "Songhaul");
   EXPECT_EQ(window_->centralWidget()->size(), QSize(571, 411));
@@ -91,12 +91,12 @@ TEST_F(AppTest, ControlsHaveTheirCaptionsPlacesAndStartingStates) {
     EXPECT_EQ(e.control->geometry(), e.geometry);
     EXPECT_EQ(e.control->isEnabled(), e.enabled);
   }
-  EXPECT_TRUE(window_->efSearch->text().isEmpty());
-  EXPECT_EQ(window_->PopupMenu1->count(), 0);
-  EXPECT_EQ(window_->iPods, QStringList{QString()});
-  EXPECT_FALSE(window_->draweropen);
-  EXPECT_FALSE(window_->mp3draweropen);
-  EXPECT_EQ(window_->ListBox1->selectionMode(), QAbstractItemView::ExtendedSelection);
+  EXPECT_TRUE(window_->searchField->text().isEmpty());
+  EXPECT_EQ(window_->ipodChoice->count(), 0);
+  EXPECT_EQ(window_->ipods, QStringList{QString()});
+  EXPECT_FALSE(window_->ipodInfoOpen);
+  EXPECT_FALSE(window_->songDetailsOpen);
+  EXPECT_EQ(window_->songView->selectionMode(), QAbstractItemView::ExtendedSelection);
 }
 
 // The window never gets smaller than it starts, where its controls would
@@ -107,8 +107,8 @@ TEST_F(AppTest, TheWindowKeepsItsFirstSizeAtLeastAndTheProgressTextFits) {
   window_->resize(64, 64);
   EXPECT_EQ(window_->size(), first);
 
-  wfinding* progress = wfinding::Shared(window_);
-  QLabel* text = progress->StaticText1;
+  ScanProgressWindow* progress = ScanProgressWindow::Shared(window_);
+  QLabel* text = progress->message;
   EXPECT_LE(text->heightForWidth(text->width()), text->height());
   EXPECT_LE(text->geometry().right(), progress->width());
   progress->close();
@@ -118,53 +118,53 @@ TEST_F(AppTest, ControlsFollowTheEdgesTheyAreAnchoredTo) {
   Start();
   window_->resize(window_->width() + 100, window_->height() + 50);
   ASSERT_EQ(window_->centralWidget()->size(), QSize(671, 461));
-  EXPECT_EQ(window_->PushButton1->geometry(), QRect(16, 14, 128, 20));
-  EXPECT_EQ(window_->ListBox1->geometry(), QRect(150, 9, 514, 398));
-  EXPECT_EQ(window_->PushButton3->geometry(), QRect(546, 422, 105, 22));
-  EXPECT_EQ(window_->bMp3info->geometry(), QRect(431, 422, 105, 22));
-  EXPECT_EQ(window_->Canvas1->geometry(), QRect(16, 248, 128, 128));
-  EXPECT_EQ(window_->efSearch->geometry(), QRect(16, 422, 140, 22));
-  EXPECT_EQ(window_->PushButton5->geometry(), QRect(168, 422, 105, 22));
+  EXPECT_EQ(window_->findIpodButton->geometry(), QRect(16, 14, 128, 20));
+  EXPECT_EQ(window_->songView->geometry(), QRect(150, 9, 514, 398));
+  EXPECT_EQ(window_->saveFileButton->geometry(), QRect(546, 422, 105, 22));
+  EXPECT_EQ(window_->fileInfosButton->geometry(), QRect(431, 422, 105, 22));
+  EXPECT_EQ(window_->ipodPicture->geometry(), QRect(16, 248, 128, 128));
+  EXPECT_EQ(window_->searchField->geometry(), QRect(16, 422, 140, 22));
+  EXPECT_EQ(window_->searchButton->geometry(), QRect(168, 422, 105, 22));
 }
 
 TEST_F(AppTest, LockGroupIsTheEightIpodControlsAndFindIpodStaysEnabled) {
   Start();
-  QList<QWidget*> group = window_->LockGroup();
+  QList<QWidget*> group = window_->IpodControls();
   ASSERT_EQ(group.size(), 8);
-  EXPECT_FALSE(app_->unlockbuttons());
+  EXPECT_FALSE(app_->UnlockIpodControls());
   for (QWidget* control : group) EXPECT_TRUE(control->isEnabled()) << control->objectName().toStdString();
-  app_->lockbuttons();
-  EXPECT_FALSE(app_->lockbuttons());
+  app_->LockIpodControls();
+  EXPECT_FALSE(app_->LockIpodControls());
   for (QWidget* control : group) EXPECT_FALSE(control->isEnabled()) << control->objectName().toStdString();
-  EXPECT_TRUE(window_->PushButton1->isEnabled());
-  EXPECT_TRUE(window_->ListBox1->isEnabled());
-  app_->unlockbuttons();
+  EXPECT_TRUE(window_->findIpodButton->isEnabled());
+  EXPECT_TRUE(window_->songView->isEnabled());
+  app_->UnlockIpodControls();
   for (QWidget* control : group) EXPECT_TRUE(control->isEnabled()) << control->objectName().toStdString();
 }
 
 TEST_F(AppTest, MenuHoldsTheCommandsAndQuit) {
   Start();
-  QMenu* sd = window_->sd();
-  ASSERT_NE(sd, nullptr);
-  EXPECT_EQ(sd->title(), "Songhaul");
+  QMenu* menu = window_->ProgramMenu();
+  ASSERT_NE(menu, nullptr);
+  EXPECT_EQ(menu->title(), "Songhaul");
   QStringList texts;
-  for (QAction* action : sd->actions()) texts.append(action->isSeparator() ? "-" : action->text());
+  for (QAction* action : menu->actions()) texts.append(action->isSeparator() ? "-" : action->text());
   EXPECT_EQ(texts, (QStringList{"Preferences", "Export Songs…", "-", "About", "Check for update", "-", "Quit"}));
 
-  ASSERT_NE(window_->prefs(), nullptr);
-  ASSERT_NE(window_->About(), nullptr);
-  ASSERT_NE(window_->AppleCheckforupdates(), nullptr);
-  EXPECT_EQ(window_->prefs()->menuRole(), QAction::PreferencesRole);
-  EXPECT_EQ(window_->About()->menuRole(), QAction::AboutRole);
-  for (QAction* action : {window_->prefs(), window_->About(), window_->AppleCheckforupdates()}) {
+  ASSERT_NE(window_->PreferencesItem(), nullptr);
+  ASSERT_NE(window_->AboutItem(), nullptr);
+  ASSERT_NE(window_->CheckForUpdateItem(), nullptr);
+  EXPECT_EQ(window_->PreferencesItem()->menuRole(), QAction::PreferencesRole);
+  EXPECT_EQ(window_->AboutItem()->menuRole(), QAction::AboutRole);
+  for (QAction* action : {window_->PreferencesItem(), window_->AboutItem(), window_->CheckForUpdateItem()}) {
     EXPECT_TRUE(action->shortcut().isEmpty()) << action->text().toStdString();
     EXPECT_TRUE(action->isEnabled());
   }
 
-  QAction* quit = sd->actions().last();
+  QAction* quit = menu->actions().last();
   EXPECT_EQ(quit->shortcut(), QKeySequence(QKeySequence::Quit));
-  app_->lbsDetail = true;
-  EasyPrefs::SetPrefBoolean("cbDetail", true);
+  app_->showDetails = true;
+  PreferenceFile::SetBoolean("cbDetail", true);
   quit->trigger();
   EXPECT_EQ(ReadPrefs(), QByteArray("cbDetail\ntrue\n"));
   QCoreApplication::processEvents();  // let the quit request pass while no loop runs
@@ -172,7 +172,7 @@ TEST_F(AppTest, MenuHoldsTheCommandsAndQuit) {
 
 TEST_F(AppTest, AboutShowsTheAboutBoxAndCheckForUpdateTellsTheOutcome) {
   Start();
-  window_->About()->trigger();
+  window_->AboutItem()->trigger();
   QPointer<AboutWindow> about = AboutWindow::Instance();
   EXPECT_TRUE(about->isVisible());
   EXPECT_FALSE(about->UseCredits);
@@ -180,7 +180,7 @@ TEST_F(AppTest, AboutShowsTheAboutBoxAndCheckForUpdateTellsTheOutcome) {
 
   TestServer server(TestServer::Response(200, "9.5\n"));
   app_->UpdateHost = server.Host();
-  window_->AppleCheckforupdates()->trigger();
+  window_->CheckForUpdateItem()->trigger();
   QDeadlineTimer deadline(5000);
   while (platform_.messages.isEmpty() && !deadline.hasExpired())
     QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents, 50);
@@ -193,7 +193,7 @@ TEST_F(AppTest, CanvasShowsThePictureThroughItsMask) {
   Start();
   ASSERT_EQ(ipod128().size(), QSize(128, 128));
   ASSERT_EQ(ipod128mask().size(), QSize(128, 128));
-  QImage shown = window_->Canvas1->grab().toImage();
+  QImage shown = window_->ipodPicture->grab().toImage();
   QImage background = window_->centralWidget()->grab(QRect(0, 400, 4, 4)).toImage();
   // The corner lies outside the iPod: the window shows through. The middle
   // of the screen is the picture's own blue.
@@ -214,9 +214,10 @@ TEST_F(AppTest, ControlsHaveNamesAndTabFollowsTheReadingOrder) {
     EXPECT_TRUE(!control->accessibleName().isEmpty() || (button && !button->text().isEmpty()))
         << control->objectName().toStdString();
   }
-  const QList<QWidget*> order{window_->PushButton1, window_->PushButton6, window_->PopupMenu1, window_->PushButton4,
-                              window_->PushButton2, window_->ListBox1, window_->efSearch, window_->PushButton5,
-                              window_->bMp3info, window_->PushButton3};
+  const QList<QWidget*> order{window_->findIpodButton, window_->ejectButton,     window_->ipodChoice,
+                              window_->ipodInfoButton, window_->findSongsButton, window_->songView,
+                              window_->searchField,    window_->searchButton,    window_->fileInfosButton,
+                              window_->saveFileButton};
   auto nextTabStop = [](QWidget* from) {
     QWidget* next = from->nextInFocusChain();
     while (next != from && !((next->focusPolicy() & Qt::TabFocus) && next->isVisibleTo(next->window())))

@@ -145,16 +145,16 @@ TEST_F(AppTest, EjectAsksUDisksToUnmountItsBlockDevice) {
   QuietDesktop desktop;
   app_ = std::make_unique<App>(desktop);
   app_->Open();
-  window_ = app_->MainWindow();
-  window_->PushButton1_Action();
-  const int row = window_->PopupMenu1->findText("LOOPIPOD");
+  window_ = app_->Window();
+  window_->FindIpod();
+  const int row = window_->ipodChoice->findText("LOOPIPOD");
   ASSERT_GE(row, 0) << "the loop device was not among the mounted volumes";
-  window_->PopupMenu1->setCurrentIndex(row);
+  window_->ipodChoice->setCurrentIndex(row);
   const int rows = window_->Songs().rowCount();
 
   // UDisks2 has the last word: its refusal is not worked around.
   filesystem.refuse = true;
-  window_->PushButton6_Action();
+  window_->EjectIpod();
   EXPECT_EQ(filesystem.calls, 1);
   EXPECT_TRUE(mounted());
   EXPECT_EQ(window_->Songs().rowCount(), rows);
@@ -162,7 +162,7 @@ TEST_F(AppTest, EjectAsksUDisksToUnmountItsBlockDevice) {
   EXPECT_EQ(drive.poweredOff, 0) << "a drive whose filesystem is still mounted stays on";
 
   filesystem.refuse = false;
-  window_->PushButton6_Action();
+  window_->EjectIpod();
   EXPECT_EQ(manager.resolved, 2);
   EXPECT_EQ(filesystem.calls, 2);
   EXPECT_FALSE(mounted());

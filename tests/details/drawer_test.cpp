@@ -8,7 +8,7 @@
 #include <QTreeView>
 
 #include "app_fixture.h"
-#include "w_mp3tag.h"
+#include "song_details_drawer.h"
 
 namespace {
 
@@ -22,23 +22,22 @@ protected:
     window_->Songs().AddRows(rows);
   }
   void Select(int row, QItemSelectionModel::SelectionFlags how = QItemSelectionModel::ClearAndSelect) {
-    window_->ListBox1->selectionModel()->select(window_->Songs().index(row, 0),
-                                                how | QItemSelectionModel::Rows);
+    window_->songView->selectionModel()->select(window_->Songs().index(row, 0), how | QItemSelectionModel::Rows);
   }
-  w_mp3tag* Drawer() { return window_->ExistingMp3tag(); }
+  SongDetailsDrawer* Drawer() { return window_->ExistingSongDetails(); }
   FakeMediaPlayer& Player() { return *platform_.lastPlayer; }
   // What the value texts show: artist, album, title, track, size, year.
   QStringList Texts() {
-    w_mp3tag* d = Drawer();
-    return {d->stArtist->text(), d->stAlbum->text(), d->stTitle->text(),
-            d->stTrack->text(),  d->stSizeinmb->text(), d->stYear->text()};
+    SongDetailsDrawer* d = Drawer();
+    return {d->artistText->text(), d->albumText->text(), d->titleText->text(),
+            d->trackText->text(),  d->sizeText->text(),  d->yearText->text()};
   }
 };
 
 TEST_F(DrawerTest, ControlsHaveTheirTextsPlacesAndStartingValues) {
   StartWithSongs({"id3v2_3.mp3"});
-  window_->bMp3info_Action();
-  w_mp3tag* d = Drawer();
+  window_->ShowSongDetails();
+  SongDetailsDrawer* d = Drawer();
   ASSERT_NE(d, nullptr);
   EXPECT_EQ(d->widget()->size(), QSize(450, 200));
   struct Expected {
@@ -47,17 +46,27 @@ TEST_F(DrawerTest, ControlsHaveTheirTextsPlacesAndStartingValues) {
     QRect geometry;
   };
   const Expected table[] = {
-      {d->GroupBox1, "Infos", {6, 4, 437, 113}},      {d->StaticText3, "Artist:", {12, 27, 100, 20}},
-      {d->stArtist, "", {62, 27, 335, 20}},           {d->StaticText1, "Album:", {12, 48, 100, 20}},
-      {d->stAlbum, "", {62, 48, 335, 20}},            {d->StaticText2, "Title:", {12, 69, 100, 20}},
-      {d->stTitle, "", {62, 69, 335, 20}},            {d->StaticText4, "Track:", {12, 89, 100, 20}},
-      {d->stTrack, "", {62, 89, 112, 20}},            {d->StaticText6, "Size:", {180, 89, 100, 20}},
-      {d->stSizeinmb, "", {217, 89, 116, 20}},        {d->StaticText8, "Year:", {336, 89, 33, 20}},
-      {d->stYear, "", {373, 89, 61, 20}},             {d->GroupBox2, "Player", {6, 117, 437, 76}},
-      {d->bPlay, "Play", {22, 138, 90, 20}},          {d->PushButton1, "Stop", {22, 164, 90, 20}},
-      {d->StaticText5, "Volume", {165, 134, 100, 20}}, {d->slVolume, "", {224, 138, 161, 16}},
-      {d->StaticText7, "Pitch", {165, 164, 100, 20}}, {d->slPitch, "", {224, 168, 161, 16}},
-      {d->stPitch, "0%", {398, 164, 36, 20}},
+      {d->infoGroup, "Infos", {6, 4, 437, 113}},
+      {d->artistCaption, "Artist:", {12, 27, 100, 20}},
+      {d->artistText, "", {62, 27, 335, 20}},
+      {d->albumCaption, "Album:", {12, 48, 100, 20}},
+      {d->albumText, "", {62, 48, 335, 20}},
+      {d->titleCaption, "Title:", {12, 69, 100, 20}},
+      {d->titleText, "", {62, 69, 335, 20}},
+      {d->trackCaption, "Track:", {12, 89, 100, 20}},
+      {d->trackText, "", {62, 89, 112, 20}},
+      {d->sizeCaption, "Size:", {180, 89, 100, 20}},
+      {d->sizeText, "", {217, 89, 116, 20}},
+      {d->yearCaption, "Year:", {336, 89, 33, 20}},
+      {d->yearText, "", {373, 89, 61, 20}},
+      {d->playerGroup, "Player", {6, 117, 437, 76}},
+      {d->playButton, "Play", {22, 138, 90, 20}},
+      {d->stopButton, "Stop", {22, 164, 90, 20}},
+      {d->volumeCaption, "Volume", {165, 134, 100, 20}},
+      {d->volumeSlider, "", {224, 138, 161, 16}},
+      {d->pitchCaption, "Pitch", {165, 164, 100, 20}},
+      {d->pitchSlider, "", {224, 168, 161, 16}},
+      {d->pitchText, "0%", {398, 164, 36, 20}},
   };
   for (const Expected& e : table) {
     SCOPED_TRACE(e.control->objectName().toStdString());
@@ -72,10 +81,12 @@ TEST_F(DrawerTest, ControlsHaveTheirTextsPlacesAndStartingValues) {
     }
     // A value starts where its bold caption leaves room, at the latest at
     // its place, and keeps its right edge.
-    const bool value = QList<QWidget*>{d->stArtist, d->stAlbum, d->stTitle, d->stTrack, d->stSizeinmb,
-                                       d->stYear}.contains(e.control);
-    const bool caption = QList<QWidget*>{d->StaticText3, d->StaticText1, d->StaticText2, d->StaticText4,
-                                         d->StaticText6, d->StaticText8}.contains(e.control);
+    const bool value =
+        QList<QWidget*>{d->artistText, d->albumText, d->titleText, d->trackText, d->sizeText, d->yearText}.contains(
+            e.control);
+    const bool caption = QList<QWidget*>{d->artistCaption, d->albumCaption, d->titleCaption,
+                                         d->trackCaption,  d->sizeCaption,  d->yearCaption}
+                             .contains(e.control);
     if (value) {
       EXPECT_GE(e.control->x(), e.geometry.x());
       EXPECT_EQ(e.control->geometry().right(), e.geometry.right());
@@ -87,14 +98,14 @@ TEST_F(DrawerTest, ControlsHaveTheirTextsPlacesAndStartingValues) {
     }
     EXPECT_EQ(e.control->font().pointSize(), 12);
   }
-  EXPECT_TRUE(d->StaticText3->font().bold());
-  EXPECT_FALSE(d->StaticText5->font().bold());
-  EXPECT_EQ(d->slVolume->minimum(), 0);
-  EXPECT_EQ(d->slVolume->maximum(), 256);
-  EXPECT_EQ(d->slVolume->value(), 200);
-  EXPECT_EQ(d->slPitch->minimum(), -100);
-  EXPECT_EQ(d->slPitch->maximum(), 100);
-  EXPECT_EQ(d->slPitch->value(), 0);
+  EXPECT_TRUE(d->artistCaption->font().bold());
+  EXPECT_FALSE(d->volumeCaption->font().bold());
+  EXPECT_EQ(d->volumeSlider->minimum(), 0);
+  EXPECT_EQ(d->volumeSlider->maximum(), 256);
+  EXPECT_EQ(d->volumeSlider->value(), 200);
+  EXPECT_EQ(d->pitchSlider->minimum(), -100);
+  EXPECT_EQ(d->pitchSlider->maximum(), 100);
+  EXPECT_EQ(d->pitchSlider->value(), 0);
   // The player starts at the volume the slider shows.
   EXPECT_EQ(Player().volume, 200);
 }
@@ -123,12 +134,12 @@ TEST_F(DrawerTest, ShowsTheTagsOfTheSelectedSong) {
   }
   // Selecting made the drawer but did not show it.
   EXPECT_FALSE(Drawer()->isVisible());
-  EXPECT_FALSE(window_->mp3draweropen);
+  EXPECT_FALSE(window_->songDetailsOpen);
 }
 
 TEST_F(DrawerTest, PitchSetsTheRateAndItsText) {
   StartWithSongs({"id3v2_3.mp3"});
-  w_mp3tag* d = window_->Mp3tag();
+  SongDetailsDrawer* d = window_->SongDetails();
   const struct {
     int pitch;
     const char* text;
@@ -136,79 +147,79 @@ TEST_F(DrawerTest, PitchSetsTheRateAndItsText) {
   } table[] = {
       {-100, "-10%", 0.9}, {55, "5.5%", 1.055}, {100, "10%", 1.1}, {-5, "-0.5%", 0.995}, {0, "0%", 1.0}};
   for (const auto& e : table) {
-    d->slPitch->setValue(e.pitch);
-    EXPECT_EQ(d->stPitch->text(), e.text) << e.pitch;
+    d->pitchSlider->setValue(e.pitch);
+    EXPECT_EQ(d->pitchText->text(), e.text) << e.pitch;
     EXPECT_DOUBLE_EQ(Player().rate, e.rate) << e.pitch;
     EXPECT_FALSE(Player().playing) << "a rate change started the player";
   }
   // Play takes the slider's rate; moving the slider changes the speed of the
   // song playing.
   Select(0);
-  d->slPitch->setValue(-30);
-  d->bPlay_Action();
+  d->pitchSlider->setValue(-30);
+  d->Play();
   EXPECT_DOUBLE_EQ(Player().rate, 0.97);
-  d->slPitch->setValue(20);
+  d->pitchSlider->setValue(20);
   EXPECT_DOUBLE_EQ(Player().rate, 1.02);
   EXPECT_TRUE(Player().playing);
-  d->slVolume->setValue(128);
+  d->volumeSlider->setValue(128);
   EXPECT_EQ(Player().volume, 128);
 }
 
 TEST_F(DrawerTest, StopRewindsAndResetsThePitchButKeepsTheSongAndVolume) {
   StartWithSongs({"id3v2_3.mp3"});
   Select(0);
-  w_mp3tag* d = Drawer();
-  d->slVolume->setValue(40);
-  d->slPitch->setValue(70);
-  d->bPlay_Action();
+  SongDetailsDrawer* d = Drawer();
+  d->volumeSlider->setValue(40);
+  d->pitchSlider->setValue(70);
+  d->Play();
   Player().position = 1500;  // as if it had played a while
-  d->PushButton1_Action();
+  d->Stop();
   EXPECT_FALSE(Player().playing);
   EXPECT_EQ(Player().position, 0);
   EXPECT_DOUBLE_EQ(Player().rate, 1.0);
-  EXPECT_EQ(d->slPitch->value(), 0);
-  EXPECT_EQ(d->stPitch->text(), "0%");
-  EXPECT_EQ(d->slVolume->value(), 40);
+  EXPECT_EQ(d->pitchSlider->value(), 0);
+  EXPECT_EQ(d->pitchText->text(), "0%");
+  EXPECT_EQ(d->volumeSlider->value(), 40);
   EXPECT_EQ(Player().volume, 40);
   EXPECT_EQ(Player().loaded, TestData("id3v2_3.mp3"));
-  d->bPlay_Action();
+  d->Play();
   EXPECT_TRUE(Player().playing);
 }
 
 TEST_F(DrawerTest, SelectionStopsThePlayingSongAndPlayTakesTheFirstSelectedRow) {
   StartWithSongs({"id3v2_3.mp3", "id3v1.mp3", "aac_ffmpeg.m4a"});
-  w_mp3tag* d = window_->Mp3tag();
-  d->bPlay_Action();
+  SongDetailsDrawer* d = window_->SongDetails();
+  d->Play();
   EXPECT_EQ(Player().loaded, QString()) << "Play without a selection loaded something";
   EXPECT_FALSE(Player().playing);
 
   Select(0);
-  d->slPitch->setValue(-50);
-  d->bPlay_Action();
+  d->pitchSlider->setValue(-50);
+  d->Play();
   Player().position = 900;
   Select(2);
   EXPECT_FALSE(Player().playing) << "the new selection did not stop the song";
   EXPECT_EQ(Player().position, 0);
-  EXPECT_EQ(d->slPitch->value(), 0);
+  EXPECT_EQ(d->pitchSlider->value(), 0);
   EXPECT_DOUBLE_EQ(Player().rate, 1.0);
   EXPECT_EQ(Player().loaded, TestData("id3v2_3.mp3")) << "stays attached until Play";
-  EXPECT_EQ(d->stTitle->text(), "Morning Light");
+  EXPECT_EQ(d->titleText->text(), "Morning Light");
 
   // Rows 2 and 1 selected, in that order: the lower row counts.
   Select(1, QItemSelectionModel::Select);
-  EXPECT_EQ(d->stTitle->text(), "Morning Light");
-  EXPECT_EQ(d->stTrack->text(), "") << "shows row 1, an ID3v1 song without a track";
-  d->bPlay_Action();
+  EXPECT_EQ(d->titleText->text(), "Morning Light");
+  EXPECT_EQ(d->trackText->text(), "") << "shows row 1, an ID3v1 song without a track";
+  d->Play();
   EXPECT_EQ(Player().loaded, TestData("id3v1.mp3"));
   EXPECT_TRUE(Player().playing);
   // Play while playing starts the selected song again from the beginning.
   Player().position = 700;
-  d->bPlay_Action();
+  d->Play();
   EXPECT_EQ(Player().position, 0);
   EXPECT_TRUE(Player().playing);
 
-  window_->ListBox1->clearSelection();
-  EXPECT_EQ(d->stTitle->text(), "Morning Light") << "no selection leaves the drawer as it was";
+  window_->songView->clearSelection();
+  EXPECT_EQ(d->titleText->text(), "Morning Light") << "no selection leaves the drawer as it was";
 }
 
 TEST_F(DrawerTest, OpensOnTheRightWideningTheWindowAndClosingDestroysIt) {
@@ -219,51 +230,51 @@ TEST_F(DrawerTest, OpensOnTheRightWideningTheWindowAndClosingDestroysIt) {
   // Selecting while closed, then opening, shows the last selected song.
   Select(1);
   Select(0);
-  window_->bMp3info_Action();
-  QPointer<w_mp3tag> first = Drawer();
+  window_->ShowSongDetails();
+  QPointer<SongDetailsDrawer> first = Drawer();
   ASSERT_NE(first, nullptr);
-  EXPECT_TRUE(window_->mp3draweropen);
+  EXPECT_TRUE(window_->songDetailsOpen);
   EXPECT_TRUE(first->isVisible());
-  EXPECT_EQ(first->stTitle->text(), "Café Ünïcode");
+  EXPECT_EQ(first->titleText->text(), "Café Ünïcode");
   EXPECT_EQ(window_->dockWidgetArea(first), Qt::RightDockWidgetArea);
   EXPECT_GE(first->geometry().left(), window_->centralWidget()->geometry().right());
   EXPECT_EQ(window_->centralWidget()->size(), content) << "the main controls lost room to the drawer";
   EXPECT_GE(window_->width(), window.width() + 450);
 
-  first->slVolume->setValue(20);
-  first->slPitch->setValue(30);
-  first->bPlay_Action();
-  window_->bMp3info_Action();
-  EXPECT_FALSE(window_->mp3draweropen);
+  first->volumeSlider->setValue(20);
+  first->pitchSlider->setValue(30);
+  first->Play();
+  window_->ShowSongDetails();
+  EXPECT_FALSE(window_->songDetailsOpen);
   EXPECT_TRUE(first.isNull()) << "closing kept the drawer";
   EXPECT_EQ(window_->size(), window);
   EXPECT_EQ(window_->centralWidget()->size(), content);
 
   // A third press makes a new, empty drawer at its starting values.
-  window_->bMp3info_Action();
-  w_mp3tag* second = Drawer();
+  window_->ShowSongDetails();
+  SongDetailsDrawer* second = Drawer();
   ASSERT_NE(second, nullptr);
   EXPECT_TRUE(second->isVisible());
   EXPECT_EQ(Texts(), QStringList(6, QString()));
-  EXPECT_EQ(second->slVolume->value(), 200);
-  EXPECT_EQ(second->slPitch->value(), 0);
-  EXPECT_EQ(second->stPitch->text(), "0%");
+  EXPECT_EQ(second->volumeSlider->value(), 200);
+  EXPECT_EQ(second->pitchSlider->value(), 0);
+  EXPECT_EQ(second->pitchText->text(), "0%");
   EXPECT_TRUE(Player().loaded.isEmpty());
   Select(1);
-  EXPECT_EQ(second->stTitle->text(), "Morning Light");
+  EXPECT_EQ(second->titleText->text(), "Morning Light");
 }
 
 // The drawer speaks in the main window's font, and no bold caption runs into
 // its value.
 TEST_F(DrawerTest, TextsUseTheWindowsFontAndCaptionsKeepClearOfTheirValues) {
   StartWithSongs({"id3v2_3.mp3"});
-  window_->bMp3info_Action();
-  w_mp3tag* d = Drawer();
+  window_->ShowSongDetails();
+  SongDetailsDrawer* d = Drawer();
   ASSERT_NE(d, nullptr);
-  EXPECT_EQ(d->stAlbum->font().pointSize(), window_->font().pointSize());
-  const std::pair<QLabel*, QLabel*> captioned[] = {{d->StaticText3, d->stArtist}, {d->StaticText1, d->stAlbum},
-                                                   {d->StaticText2, d->stTitle},  {d->StaticText4, d->stTrack},
-                                                   {d->StaticText6, d->stSizeinmb}, {d->StaticText8, d->stYear}};
+  EXPECT_EQ(d->albumText->font().pointSize(), window_->font().pointSize());
+  const std::pair<QLabel*, QLabel*> captioned[] = {{d->artistCaption, d->artistText}, {d->albumCaption, d->albumText},
+                                                   {d->titleCaption, d->titleText},   {d->trackCaption, d->trackText},
+                                                   {d->sizeCaption, d->sizeText},     {d->yearCaption, d->yearText}};
   for (const auto& [caption, value] : captioned) {
     EXPECT_LT(caption->x() + caption->fontMetrics().horizontalAdvance(caption->text()), value->x())
         << caption->text().toStdString();

@@ -19,9 +19,9 @@
 
 #include "app.h"
 #include "desktop_platform.h"
-#include "easy_prefs.h"
+#include "preference_file.h"
 #include "fake_platform.h"
-#include "window1.h"
+#include "main_window.h"
 
 // Lets test failures show text rather than bytes.
 inline void PrintTo(const QString& text, std::ostream* out) { *out << '"' << text.toStdString() << '"'; }
@@ -44,12 +44,12 @@ protected:
     ASSERT_TRUE(disks_.isValid());
     savedConfig_ = qgetenv("XDG_CONFIG_HOME");
     qputenv("XDG_CONFIG_HOME", config_.path().toLocal8Bit());
-    EasyPrefs::ResetPrefs();
+    PreferenceFile::Reset();
   }
   void TearDown() override {
     app_.reset();
     for (const QString& point : mounts_) umount(point.toLocal8Bit().constData());
-    EasyPrefs::ResetPrefs();
+    PreferenceFile::Reset();
     qputenv("XDG_CONFIG_HOME", savedConfig_);
   }
 
@@ -57,20 +57,20 @@ protected:
   void Start() {
     app_ = std::make_unique<App>(platform_);
     app_->Open();
-    window_ = app_->MainWindow();
+    window_ = app_->Window();
     window_->show();
   }
 
   // Whether every control of the lock group is enabled.
-  bool GroupEnabled() const {
-    for (QWidget* control : window_->LockGroup())
+  bool IpodControlsEnabled() const {
+    for (QWidget* control : window_->IpodControls())
       if (!control->isEnabled()) return false;
     return true;
   }
 
   // Selects these rows of the song list, and only them.
   void SelectRows(const QList<int>& rows) {
-    QItemSelectionModel* selection = window_->ListBox1->selectionModel();
+    QItemSelectionModel* selection = window_->songView->selectionModel();
     selection->clearSelection();
     for (int row : rows)
       selection->select(window_->Songs().index(row, 0), QItemSelectionModel::Select | QItemSelectionModel::Rows);
@@ -78,9 +78,22 @@ protected:
 
   // Presses Find Songs and waits for the scan to end.
   void ScanAndWait() {
-    QSignalSpy finished(window_, &Window1::scanFinished);
-    window_->PushButton2_Action();
+    QSignalSpy finished(window_, &MainWindow::scanFinished);
+    window_->FindSongs();
     ASSERT_TRUE(finished.wait(20000)) << "the scan did not finish";
+  }
+
+  // An iPod of three songs (an ID3v2 MP3, an AAC song and an untagged MP3,
+  // one a song folder), found and scanned; its root folder.
+  QString ScanThreeSongIpod() {
+    const QString root = MakeVolume("IPOD", {{"iPod_Control/Music/F00/ABCD.mp3", TestData("id3v2_3.mp3")},
+                                             {"iPod_Control/Music/F01/EFGH.m4a", TestData("aac_mutagen.m4a")},
+                                             {"iPod_Control/Music/F02/IJKL.mp3", TestData("untagged.mp3")}});
+    Start();
+    window_->FindIpod();
+    ScanAndWait();
+    EXPECT_EQ(window_->Songs().rowCount(), 3);
+    return root;
   }
 
   // A 1 MB tmpfs mounted at a new folder of the volumes' folder and
@@ -134,7 +147,7 @@ protected:
 
   FakePlatform platform_;
   std::unique_ptr<App> app_;
-  Window1* window_ = nullptr;
+  MainWindow* window_ = nullptr;
   QTemporaryDir config_;
   QTemporaryDir disks_;
   QByteArray savedConfig_;

@@ -384,7 +384,7 @@ TEST_F(Id3v2Test, ReadUnicodeConsumesExactlyItsCount) {
   };
   for (const Case& c : cases) {
     BinaryStream stream(files_.Write(c.bytes + "after"));
-    EXPECT_EQ(AudioTagX::ReadUnicode(stream, c.count), c.text);
+    EXPECT_EQ(AudioTagX::ReadUtf16(stream, c.count), c.text);
     EXPECT_EQ(stream.Position(), c.count);
   }
 }
@@ -469,6 +469,6 @@ TEST_F(Id3v2Test, Version4FramesWithPlainSizesAreReadButNotRewritten) {
   const std::string path = files_.Write(song);
   AudioTagX tag;
   tag.Title = "New";
-  EXPECT_EQ(tag.Write_id3v24x(path), AudioTagX::kTagNotWritable);
+  EXPECT_EQ(tag.WriteId3v24(path), AudioTagX::kTagNotWritable);
   EXPECT_EQ(FileContents(path), song);
 }

@@ -29,10 +29,10 @@ std::string MarkedText(std::u16string_view units) { return "\x01\xFE\xFF"s + Utf
 std::string Latin1Text(const std::string& bytes) { return "\0"s + bytes; }
 
 uint32_t DeclaredSize(const std::string& file) {
-  return static_cast<uint32_t>(AudioTagX::TagSizeGet(
-      static_cast<uint32_t>(static_cast<uint8_t>(file[6])) << 24 |
-      static_cast<uint32_t>(static_cast<uint8_t>(file[7])) << 16 |
-      static_cast<uint32_t>(static_cast<uint8_t>(file[8])) << 8 | static_cast<uint8_t>(file[9])));
+  return static_cast<uint32_t>(AudioTagX::SyncsafeToSize(static_cast<uint32_t>(static_cast<uint8_t>(file[6])) << 24 |
+                                                         static_cast<uint32_t>(static_cast<uint8_t>(file[7])) << 16 |
+                                                         static_cast<uint32_t>(static_cast<uint8_t>(file[8])) << 8 |
+                                                         static_cast<uint8_t>(file[9])));
 }
 
 class Id3v2WriterTest : public ::testing::Test {
@@ -51,8 +51,8 @@ TEST(Id3v2WriterValues, TagSizeSetIsTheSyncsafeForm) {
   } cases[] = {{0, 0}, {1000, 0x00000768}, {16384, 0x00010000}, {200000, 0x000C1A40},
                {268435455, 0x7F7F7F7F}};
   for (const Case& c : cases) {
-    EXPECT_EQ(AudioTagX::TagSizeSet(c.size), c.syncsafe) << c.size;
-    EXPECT_EQ(AudioTagX::TagSizeGet(c.syncsafe), static_cast<int32_t>(c.size)) << c.size;
+    EXPECT_EQ(AudioTagX::SizeToSyncsafe(c.size), c.syncsafe) << c.size;
+    EXPECT_EQ(AudioTagX::SyncsafeToSize(c.syncsafe), static_cast<int32_t>(c.size)) << c.size;
   }
 }
 
@@ -83,7 +83,7 @@ TEST(Id3v2WriterValues, ChkValueKeepsOnlyCanonicalWholeNumbers) {
       {"7", "7"},   {"2004", "2004"},    {"07", ""}, {"7/12", ""}, {"2004-05-06", ""},
       {"0", ""},    {"", ""},            {" 7", ""}, {"12a", ""},  {"+7", ""},
   };
-  for (const auto& [in, out] : cases) EXPECT_EQ(AudioTagX::ChkValue(in), out) << in;
+  for (const auto& [in, out] : cases) EXPECT_EQ(AudioTagX::CanonicalNumber(in), out) << in;
 }
 
 // --- Refusals: decided before a byte is written ---
@@ -137,13 +137,13 @@ TEST_F(Id3v2WriterTest, VersionWritersRefuseOtherFiles) {
   AudioTagX tag;
   tag.Title = "T";
   std::string path = files_.Write(v3);
-  EXPECT_EQ(tag.Write_id3v24x(path), AudioTagX::kUnknownVersion);
+  EXPECT_EQ(tag.WriteId3v24(path), AudioTagX::kUnknownVersion);
   EXPECT_EQ(FileContents(path), v3);
   path = files_.Write(untagged);
-  EXPECT_EQ(tag.Write_id3v23x(path), AudioTagX::kNoSync);
+  EXPECT_EQ(tag.WriteId3v23(path), AudioTagX::kNoSync);
   EXPECT_EQ(FileContents(path), untagged);
   path = files_.Write(v3);
-  EXPECT_EQ(tag.Write_new_id3v23(path), AudioTagX::kNoSync);
+  EXPECT_EQ(tag.WriteNewId3v23(path), AudioTagX::kNoSync);
   EXPECT_EQ(FileContents(path), v3);
 }
 
@@ -154,7 +154,7 @@ TEST_F(Id3v2WriterTest, AlbumIsWrittenInPlaceAsUtf16) {
   std::string path = files_.Write(Id3v2Tag(3, "", 600) + Audio());
   AudioTagX tag;
   tag.Album = "Abbey Road";
-  EXPECT_EQ(tag.TagAvailableSpace(Id3v2Tag(3, "", 600), 3), 570);
+  EXPECT_EQ(tag.Id3v2RoomLeft(Id3v2Tag(3, "", 600), 3), 570);
   ASSERT_EQ(tag.Write(path), AudioTagX::kDone);
 
   std::string album = Id3v2Frame(3, "TALB", MarkedText(u"Abbey Road"));

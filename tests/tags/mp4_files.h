@@ -10,8 +10,11 @@
 
 namespace mp4files {
 
+// The tests that build MP4 songs also use the general file helpers.
 using testfiles::Be16;
 using testfiles::Be32;
+using testfiles::DataFile;
+using testfiles::WithSize;
 using testfiles::Zeros;
 
 inline const std::string kAlbum = "\xA9" "alb";

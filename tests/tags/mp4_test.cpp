@@ -16,11 +16,6 @@
 namespace {
 
 using namespace mp4files;
-using testfiles::Be16;
-using testfiles::Be32;
-using testfiles::DataFile;
-using testfiles::Zeros;
-using testfiles::WithSize;
 
 class Mp4Test : public ::testing::Test {
 protected:

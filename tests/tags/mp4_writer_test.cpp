@@ -18,14 +18,9 @@
 namespace {
 
 using namespace mp4files;
-using testfiles::Be16;
-using testfiles::Be32;
-using testfiles::DataFile;
-using testfiles::Zeros;
 using testfiles::FileContents;
 using testfiles::Lines;
 using testfiles::Quoted;
-using testfiles::WithSize;
 
 uint32_t GetBe32(std::string_view bytes, size_t at) {
   uint32_t value = 0;
@@ -178,9 +173,9 @@ TEST_F(Mp4WriterTest, RewritesInPlaceWhenTheItemsFit) {
     AudioTagX tag = TitleOnly("Yesterday");
     {
       BinaryStream stream(path);
-      EXPECT_EQ(tag.TagAvailableSpace2(stream), 1992 - 33);
+      EXPECT_EQ(tag.Mp4FreeSpace(stream), 1992 - 33);
     }
-    ASSERT_EQ(tag.Write_AAC(path), AudioTagX::kDone);
+    ASSERT_EQ(tag.WriteMp4(path), AudioTagX::kDone);
     EXPECT_EQ(tag.SampleRate, "44100");
 
     std::string after = FileContents(path);
@@ -262,7 +257,7 @@ TEST_F(Mp4WriterTest, ItemsFollowTheRecord) {
     std::string path = Write(song.Bytes());
     AudioTagX tag;
     c.set(tag);
-    ASSERT_EQ(tag.Write_AAC(path), AudioTagX::kDone);
+    ASSERT_EQ(tag.WriteMp4(path), AudioTagX::kDone);
     std::string after = FileContents(path);
     EXPECT_EQ(after.size(), song.Bytes().size());
     EXPECT_EQ(IlstBody(after), c.expected);
@@ -299,7 +294,7 @@ TEST_F(Mp4WriterTest, GrowsWhenTheEstimateDoesNotFit) {
     std::string before = WithChunks(song);
     std::string path = Write(before);
     AudioTagX tag = TitleOnly("Yesterday");
-    ASSERT_EQ(tag.Write_AAC(path), AudioTagX::kDone);
+    ASSERT_EQ(tag.WriteMp4(path), AudioTagX::kDone);
 
     std::string after = FileContents(path);
     ASSERT_EQ(int64_t(after.size()), int64_t(before.size()) + c.growth);
@@ -317,7 +312,7 @@ TEST_F(Mp4WriterTest, GrowsWhenTheEstimateDoesNotFit) {
 
     // With 500 bytes to spare, the next write is in place.
     AudioTagX again = TitleOnly("Tomorrow");
-    ASSERT_EQ(again.Write_AAC(path), AudioTagX::kDone);
+    ASSERT_EQ(again.WriteMp4(path), AudioTagX::kDone);
     EXPECT_EQ(FileContents(path).size(), after.size());
     AudioTagX read;
     EXPECT_EQ(read.Read(path), AudioTagX::kDone);
@@ -350,7 +345,7 @@ TEST_F(Mp4WriterTest, GrowsWhenTheRealItemsDoNotFit) {
     std::string before = WithChunks(song);
     std::string path = Write(before);
     AudioTagX tag = TitleOnly(tokyo);
-    ASSERT_EQ(tag.Write_AAC(path), AudioTagX::kDone);
+    ASSERT_EQ(tag.WriteMp4(path), AudioTagX::kDone);
     std::string after = FileContents(path);
     EXPECT_EQ(int64_t(after.size()), int64_t(before.size()) + c.growth);
     EXPECT_EQ(ChunksIntoMediaData(after), ChunksIntoMediaData(before));
@@ -380,7 +375,7 @@ TEST_F(Mp4WriterTest, KeepsTheAtomsAfterIlstWhereTheyWere) {
     std::string before = WithChunks(song);
     std::string path = Write(before);
     AudioTagX tag = TitleOnly("New");
-    ASSERT_EQ(tag.Write_AAC(path), AudioTagX::kDone);
+    ASSERT_EQ(tag.WriteMp4(path), AudioTagX::kDone);
 
     std::string after = FileContents(path);
     EXPECT_EQ(after.size() == before.size(), freeRoom != 0);
@@ -445,7 +440,7 @@ TEST_F(Mp4WriterTest, RefusesWithoutTouchingTheFile) {
     std::string path = c.bytes.empty() ? files_.Path("missing.m4a") : Write(c.bytes);
     AudioTagX tag;
     c.set(tag);
-    EXPECT_EQ(tag.Write_AAC(path), c.result);
+    EXPECT_EQ(tag.WriteMp4(path), c.result);
     if (!c.bytes.empty()) {
       EXPECT_EQ(FileContents(path), c.bytes);
     }
@@ -455,7 +450,7 @@ TEST_F(Mp4WriterTest, RefusesWithoutTouchingTheFile) {
   AudioTagX tag;
   tag.Track = "65535";
   tag.TotTracks = "65535";
-  EXPECT_EQ(tag.Write_AAC(path), AudioTagX::kDone);
+  EXPECT_EQ(tag.WriteMp4(path), AudioTagX::kDone);
   AudioTagX read;
   EXPECT_EQ(read.Read(path), AudioTagX::kDone);
   EXPECT_EQ(read.Track + "/" + read.TotTracks, "65535/65535");
@@ -473,7 +468,7 @@ TEST_F(Mp4WriterTest, AnIoErrorLeavesTheOriginal) {
     std::string path = Write(before, "song.m4a");
     AudioTagX tag = TitleOnly("Yesterday");
     BinaryStream::FailWritesAfterForTesting(failAfter);
-    int result = tag.Write_AAC(path);
+    int result = tag.WriteMp4(path);
     BinaryStream::FailWritesAfterForTesting(-1);
     EXPECT_EQ(result, AudioTagX::kWriteFailed);
     EXPECT_TRUE(FileContents(path) == before);
@@ -486,7 +481,7 @@ TEST_F(Mp4WriterTest, AnIoErrorLeavesTheOriginal) {
   std::string path = Write(roomyBytes, "song.m4a");
   AudioTagX tag = TitleOnly("Yesterday");
   BinaryStream::FailWritesAfterForTesting(0);
-  EXPECT_EQ(tag.Write_AAC(path), AudioTagX::kWriteFailed);
+  EXPECT_EQ(tag.WriteMp4(path), AudioTagX::kWriteFailed);
   BinaryStream::FailWritesAfterForTesting(-1);
   EXPECT_TRUE(FileContents(path) == roomyBytes);
 }
@@ -502,10 +497,10 @@ TEST_F(Mp4WriterTest, FindsTheAtomsOfThePath) {
     std::function<int64_t(BinaryStream&)> find;
   };
   const Case cases[] = {
-      {"mdhd", AudioTagX::Find_AAC_mdhd},
-      {"udta", AudioTagX::Find_AAC_udta},
-      {"ilst", AudioTagX::Find_AAC_ilst},
-      {"free", AudioTagX::Find_AAC_free},
+      {"mdhd", AudioTagX::FindMp4Mdhd},
+      {"udta", AudioTagX::FindMp4Udta},
+      {"ilst", AudioTagX::FindMp4Ilst},
+      {"free", AudioTagX::FindMp4Free},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.type);
@@ -517,14 +512,14 @@ TEST_F(Mp4WriterTest, FindsTheAtomsOfThePath) {
   song.afterMeta.clear();
   bytes = song.Bytes();
   BinaryStream noFree(Write(bytes));
-  EXPECT_EQ(AudioTagX::Find_AAC_free(noFree), -2);
+  EXPECT_EQ(AudioTagX::FindMp4Free(noFree), -2);
   EXPECT_EQ(noFree.Position(), bytes.rfind("mdat") + 4);
   // a path that differs
   song.afterTkhd = Atom("edts", "");
   BinaryStream other(Write(song.Bytes()));
-  EXPECT_EQ(AudioTagX::Find_AAC_mdhd(other), -2);
-  EXPECT_EQ(AudioTagX::Find_AAC_ilst(other), -2);
-  EXPECT_EQ(AudioTagX::Find_AAC_free(other), -2);
+  EXPECT_EQ(AudioTagX::FindMp4Mdhd(other), -2);
+  EXPECT_EQ(AudioTagX::FindMp4Ilst(other), -2);
+  EXPECT_EQ(AudioTagX::FindMp4Free(other), -2);
 }
 
 // ---- Real songs, read back by other software ----
@@ -605,7 +600,7 @@ TEST(Mp4WriterPeers, OtherSoftwareReadsWhatWasWrittenAndTheAudioStays) {
     tag.Year = w.fields.year;
     tag.Track = w.fields.track;
     tag.TotTracks = w.fields.total;
-    ASSERT_EQ(tag.Write_AAC(path), AudioTagX::kDone);
+    ASSERT_EQ(tag.WriteMp4(path), AudioTagX::kDone);
     EXPECT_EQ(std::filesystem::file_size(path) > std::filesystem::file_size(w.source), w.grows);
     EXPECT_EQ(SizeFaults(FileContents(path)), "");
 

@@ -6,9 +6,9 @@
 TEST(ValueOperations, TimesAreMinutesAndSeconds) {
   const std::pair<int64_t, const char*> seconds[] = {
       {0, "0:00"}, {9, "0:09"}, {60, "1:00"}, {65, "1:05"}, {600, "10:00"}, {3600, "60:00"}, {3725, "62:05"}};
-  for (auto [n, expected] : seconds) EXPECT_EQ(AudioTagX::SecsToTime(n), expected) << n;
-  EXPECT_EQ(AudioTagX::msToTime(61999), "1:01");
-  EXPECT_EQ(AudioTagX::msToTime(600000), "10:00");
+  for (auto [n, expected] : seconds) EXPECT_EQ(AudioTagX::SecondsToTime(n), expected) << n;
+  EXPECT_EQ(AudioTagX::MillisecondsToTime(61999), "1:01");
+  EXPECT_EQ(AudioTagX::MillisecondsToTime(600000), "10:00");
 }
 
 TEST(ValueOperations, BytesToMBCutsToTwoDecimals) {
@@ -16,25 +16,25 @@ TEST(ValueOperations, BytesToMBCutsToTwoDecimals) {
       {"", "0.MB"},           {"999999", "0.99MB"}, {"4567890", "4.56MB"}, {"5000000", "5.MB"},
       {"500000", "0.5MB"},    {"1050000", "1.05MB"}, {"12abc", "0.00MB"},  {"abc", "0.MB"},
   };
-  for (auto [bytes, expected] : cases) EXPECT_EQ(AudioTagX::BytesToMB(bytes), expected) << bytes;
+  for (auto [bytes, expected] : cases) EXPECT_EQ(AudioTagX::BytesToMegabytes(bytes), expected) << bytes;
 }
 
 TEST(ValueOperations, LTrimZerosRemovesOneTerminator) {
   using std::string_literals::operator""s;
-  EXPECT_EQ(AudioTagX::LTrimZeros(""), "");
-  EXPECT_EQ(AudioTagX::LTrimZeros("abc"), "abc");
-  EXPECT_EQ(AudioTagX::LTrimZeros("abc\0"s), "abc");
-  EXPECT_EQ(AudioTagX::LTrimZeros("ab\0\0"s), "ab\0"s);
+  EXPECT_EQ(AudioTagX::TrimLeadingZeros(""), "");
+  EXPECT_EQ(AudioTagX::TrimLeadingZeros("abc"), "abc");
+  EXPECT_EQ(AudioTagX::TrimLeadingZeros("abc\0"s), "abc");
+  EXPECT_EQ(AudioTagX::TrimLeadingZeros("ab\0\0"s), "ab\0"s);
 }
 
 TEST(ValueOperations, BitsAndSyncsafeSizes) {
-  EXPECT_EQ(AudioTagX::GetBit(0xFB, 2), 0);
-  EXPECT_EQ(AudioTagX::GetBit(0xFB, 3), 1);
-  EXPECT_EQ(AudioTagX::GetBit(0x80, 7), 1);
-  EXPECT_EQ(AudioTagX::TagSizeGet(0x00000201), 257);
-  EXPECT_EQ(AudioTagX::TagSizeGet(0x00000080), -1);
-  EXPECT_EQ(AudioTagX::TagSizeGet(0x80000000), -1);
-  EXPECT_EQ(AudioTagX::TagSizeGet(0x7F7F7F7F), 268435455);
+  EXPECT_EQ(AudioTagX::Bit(0xFB, 2), 0);
+  EXPECT_EQ(AudioTagX::Bit(0xFB, 3), 1);
+  EXPECT_EQ(AudioTagX::Bit(0x80, 7), 1);
+  EXPECT_EQ(AudioTagX::SyncsafeToSize(0x00000201), 257);
+  EXPECT_EQ(AudioTagX::SyncsafeToSize(0x00000080), -1);
+  EXPECT_EQ(AudioTagX::SyncsafeToSize(0x80000000), -1);
+  EXPECT_EQ(AudioTagX::SyncsafeToSize(0x7F7F7F7F), 268435455);
 }
 
 TEST(Genres, TableKeepsItsSpellings) {
@@ -46,7 +46,7 @@ TEST(Genres, TableKeepsItsSpellings) {
       {123, "A Cappella"},   {128, "Club- House"}, {132, "BritPop"},     {146, "JPop"},
       {147, "Synthpop"},     {148, ""},            {255, ""},            {-1, ""},
   };
-  for (auto [number, name] : names) EXPECT_EQ(AudioTagX::TagGetGenre_v1(number), name) << number;
+  for (auto [number, name] : names) EXPECT_EQ(AudioTagX::GenreByNumber(number), name) << number;
 }
 
 TEST(Genres, ContentTypeText) {
@@ -58,7 +58,7 @@ TEST(Genres, ContentTypeText) {
       {"(abc)", "Blues"},        {"(12.7)", "Other"},
   };
   for (auto [contentType, expected] : cases)
-    EXPECT_EQ(AudioTagX::TagGetGenre_v2(contentType), expected) << contentType;
+    EXPECT_EQ(AudioTagX::GenreOfContentType(contentType), expected) << contentType;
 }
 
 TEST(Record, ClearKeepsLengthMsAndDiscs) {

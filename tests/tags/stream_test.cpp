@@ -133,10 +133,10 @@ TEST(BinaryStream, FilesOver4GiBAreNeverWritten) {
 
   AudioTagX tag;
   tag.Title = "T";
-  EXPECT_EQ(tag.Remove_id3v1(path), AudioTagX::kFileTooLarge);
+  EXPECT_EQ(tag.RemoveId3v1(path), AudioTagX::kFileTooLarge);
   EXPECT_EQ(tag.Write(path), AudioTagX::kFileTooLarge);
-  EXPECT_EQ(tag.Write_id3v23x(path), AudioTagX::kFileTooLarge);
-  EXPECT_EQ(tag.Write_AAC(path), AudioTagX::kFileTooLarge);
+  EXPECT_EQ(tag.WriteId3v23(path), AudioTagX::kFileTooLarge);
+  EXPECT_EQ(tag.WriteMp4(path), AudioTagX::kFileTooLarge);
   EXPECT_EQ(bytesAt(0xFFFFFFFFll - 128), clamped);
   EXPECT_EQ(bytesAt(kSize - 128), end);
   EXPECT_EQ(std::filesystem::file_size(path), static_cast<uintmax_t>(kSize));

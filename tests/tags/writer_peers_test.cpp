@@ -167,8 +167,12 @@ TEST(WriterPeers, WrittenSongsReadBackEverywhereWithTheSameAudio) {
       case Change::kSetShort: EXPECT_EQ(SetFields(path, kShort), AudioTagX::kDone); break;
       case Change::kSetLong: EXPECT_EQ(SetFields(path, LongFields()), AudioTagX::kDone); break;
       case Change::kSetLongThenShort: EXPECT_EQ(SetFields(path, LongFields()), AudioTagX::kDone); break;
-      case Change::kConvert: EXPECT_EQ(tag.Convert_id3v1(path), AudioTagX::kDone); break;
-      case Change::kRemove: EXPECT_EQ(tag.Remove_id3v1(path), AudioTagX::kDone); break;
+      case Change::kConvert:
+        EXPECT_EQ(tag.ConvertId3v1(path), AudioTagX::kDone);
+        break;
+      case Change::kRemove:
+        EXPECT_EQ(tag.RemoveId3v1(path), AudioTagX::kDone);
+        break;
     }
     uintmax_t before = std::filesystem::file_size(c.change == Change::kSetLongThenShort ? path : DataFile(c.sample));
     if (c.change == Change::kSetLongThenShort) {

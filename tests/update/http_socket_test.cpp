@@ -28,18 +28,18 @@ public:
 
 protected:
   void PageReceived(const QString& u, int s, const InternetHeaders& h, const QByteArray& c) override {
-    ++events;
-    url = u;
-    status = s;
-    headers = h;
+    Answered(u, s, h);
     content = c;
   }
   void DownloadComplete(const QString& u, int s, const InternetHeaders& h, const QString& f) override {
+    Answered(u, s, h);
+    filePath = f;
+  }
+  void Answered(const QString& u, int s, const InternetHeaders& h) {
     ++events;
     url = u;
     status = s;
     headers = h;
-    filePath = f;
   }
   void Error(int code) override {
     ++events;

@@ -1,4 +1,4 @@
-#include "easy_prefs.h"
+#include "preference_file.h"
 
 #include "lossless_text.h"
 #include "small_file.h"
@@ -9,7 +9,7 @@
 #include <QSaveFile>
 #include <QStringList>
 
-namespace EasyPrefs {
+namespace PreferenceFile {
 namespace {
 
 // Parallel lists; index 0 of each is an unused slot, entries start at 1.
@@ -48,7 +48,7 @@ QStringList Lines(const QByteArray& content) {
 
 }  // namespace
 
-void InitPrefFile(const QString& name) {
+void Load(const QString& name) {
   QDir folder(ConfigFolder());
   prefFile = folder.filePath(name);
   QFile file(prefFile);
@@ -71,17 +71,17 @@ void InitPrefFile(const QString& name) {
   if (file.open(QIODevice::WriteOnly)) file.close();
 }
 
-QString GetPrefString(const QString& key, const QString& defaultValue) {
+QString GetString(const QString& key, const QString& defaultValue) {
   qsizetype i = FindKey(key);
   return i ? prefItems[i] : defaultValue;
 }
 
-bool GetPrefBoolean(const QString& key, bool defaultValue) {
-  QString value = GetPrefString(key, defaultValue ? "true" : "false");
+bool GetBoolean(const QString& key, bool defaultValue) {
+  QString value = GetString(key, defaultValue ? "true" : "false");
   return value.compare("true", Qt::CaseInsensitive) == 0;
 }
 
-void SetPrefString(const QString& key, const QString& value) {
+void SetString(const QString& key, const QString& value) {
   if (qsizetype i = FindKey(key)) {
     prefItems[i] = value;
     return;
@@ -90,9 +90,9 @@ void SetPrefString(const QString& key, const QString& value) {
   prefItems.append(value);
 }
 
-void SetPrefBoolean(const QString& key, bool value) { SetPrefString(key, value ? "true" : "false"); }
+void SetBoolean(const QString& key, bool value) { SetString(key, value ? "true" : "false"); }
 
-void WritePrefsFile() {
+void Write() {
   if (prefFile.isEmpty()) return;
   QByteArray content;
   for (qsizetype i = 1; i < prefNames.size(); ++i) {
@@ -108,12 +108,12 @@ void WritePrefsFile() {
   file.commit();
 }
 
-QString PrefFilePath() { return prefFile; }
+QString Path() { return prefFile; }
 
-void ResetPrefs() {
+void Reset() {
   prefFile.clear();
   prefNames = QStringList{QString()};
   prefItems = QStringList{QString()};
 }
 
-}  // namespace EasyPrefs
+}  // namespace PreferenceFile

@@ -1,4 +1,4 @@
-// wfinding: the small window shown while the song scan runs, with how many
+// ScanProgressWindow: the small window shown while the song scan runs, with how many
 // songs it has found so far and a Cancel button. A fresh one is opened for
 // every scan and destroyed when the scan closes it. Cancel, Escape and the
 // window's close button ask the scan to stop (it then closes the window,
@@ -10,18 +10,18 @@
 class QLabel;
 class QPushButton;
 
-class wfinding : public QDialog {
+class ScanProgressWindow : public QDialog {
   Q_OBJECT
 public:
   // The shared instance, created on first reference.
-  static wfinding* Shared(QWidget* parent);
+  static ScanProgressWindow* Shared(QWidget* parent);
   // The shared instance if one is open, else nullptr.
-  static wfinding* Existing();
+  static ScanProgressWindow* Existing();
 
-  QLabel* StaticText1;
-  QWidget* AppIconCanvas;
-  QLabel* found;           // "N songs found"
-  QPushButton* cancel;     // "Cancel"
+  QLabel* message;
+  QWidget* picture;
+  QLabel* found;        // "N songs found"
+  QPushButton* cancel;  // "Cancel"
 
   // Shows how many songs the scan has found.
   void SetFound(int songs);
@@ -34,5 +34,5 @@ protected:
   void closeEvent(QCloseEvent* event) override;
 
 private:
-  explicit wfinding(QWidget* parent);
+  explicit ScanProgressWindow(QWidget* parent);
 };

@@ -1,8 +1,8 @@
-#include "sa_edit_field.h"
+#include "credits_field.h"
 
 #include <QTextCursor>
 
-void SAEditField::EditSelectAll() {
+void CreditsField::SelectAll() {
   QTextCursor cursor = textCursor();
   cursor.setPosition(0);
   cursor.movePosition(QTextCursor::End, QTextCursor::KeepAnchor);

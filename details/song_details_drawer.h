@@ -1,4 +1,4 @@
-// w_mp3tag: the song details drawer. It shows the tags of the song selected in
+// SongDetailsDrawer: the song details drawer. It shows the tags of the song selected in
 // the main window's list (artist, album, title, track, size, year) and plays
 // the song with a volume and a pitch control. The main window makes one when
 // the selection first changes or "File infos" is first pressed, shows it on
@@ -19,15 +19,15 @@ class QMainWindow;
 class QPushButton;
 class QSlider;
 
-class w_mp3tag : public Drawer {
+class SongDetailsDrawer : public Drawer {
   Q_OBJECT
 public:
   // The path held by the list's first selected row, or nothing when no row is
   // selected. "Play" asks it for the song to play.
   using SelectedSong = std::function<std::optional<QString>()>;
 
-  w_mp3tag(std::unique_ptr<MediaPlayer> player, SelectedSong selectedSong, QMainWindow* parent);
-  ~w_mp3tag() override;
+  SongDetailsDrawer(std::unique_ptr<MediaPlayer> player, SelectedSong selectedSong, QMainWindow* parent);
+  ~SongDetailsDrawer() override;
 
   // The playback rate for a pitch slider value: 0.9 to 1.1.
   static double PlaybackRate(int pitch);
@@ -43,36 +43,36 @@ public:
   void ReleaseSong();
 
   // Handlers.
-  void bPlay_Action();
-  void PushButton1_Action();  // Stop
-  void slPitch_ValueChanged(int value);
-  void slVolume_ValueChanged(int value);
+  void Play();
+  void Stop();  // Stop
+  void PitchChanged(int value);
+  void VolumeChanged(int value);
 
   // Controls.
-  QGroupBox* GroupBox1;  // "Infos"
-  QLabel* StaticText3;  // "Artist:"
-  QLabel* stArtist;
-  QLabel* StaticText1;  // "Album:"
-  QLabel* stAlbum;
-  QLabel* StaticText2;  // "Title:"
-  QLabel* stTitle;
-  QLabel* StaticText4;  // "Track:"
-  QLabel* stTrack;
-  QLabel* StaticText6;  // "Size:"
-  QLabel* stSizeinmb;
-  QLabel* StaticText8;  // "Year:"
-  QLabel* stYear;
-  QGroupBox* GroupBox2;  // "Player"
-  QPushButton* bPlay;
-  QPushButton* PushButton1;  // "Stop"
-  QLabel* StaticText5;  // "Volume"
-  QSlider* slVolume;
-  QLabel* StaticText7;  // "Pitch"
-  QSlider* slPitch;
-  QLabel* stPitch;
+  QGroupBox* infoGroup;   // "Infos"
+  QLabel* artistCaption;  // "Artist:"
+  QLabel* artistText;
+  QLabel* albumCaption;  // "Album:"
+  QLabel* albumText;
+  QLabel* titleCaption;  // "Title:"
+  QLabel* titleText;
+  QLabel* trackCaption;  // "Track:"
+  QLabel* trackText;
+  QLabel* sizeCaption;  // "Size:"
+  QLabel* sizeText;
+  QLabel* yearCaption;  // "Year:"
+  QLabel* yearText;
+  QGroupBox* playerGroup;  // "Player"
+  QPushButton* playButton;
+  QPushButton* stopButton;  // "Stop"
+  QLabel* volumeCaption;    // "Volume"
+  QSlider* volumeSlider;
+  QLabel* pitchCaption;  // "Pitch"
+  QSlider* pitchSlider;
+  QLabel* pitchText;
 
   // Holds and plays the loaded song; it has no control of its own.
-  MediaPlayer& MoviePlayer1() { return *player_; }
+  MediaPlayer& Player() { return *player_; }
 
 private:
   void StopAndRewind();

@@ -1,4 +1,4 @@
-#include "wfinding.h"
+#include "scan_progress_window.h"
 
 #include <QCloseEvent>
 #include <QLabel>
@@ -9,32 +9,32 @@
 #include "program_font.h"
 
 namespace {
-OneInstance<wfinding> shared;
+OneInstance<ScanProgressWindow> shared;
 }
 
-wfinding* wfinding::Shared(QWidget* parent) {
-  return shared.Get([parent] { return new wfinding(parent); });
+ScanProgressWindow* ScanProgressWindow::Shared(QWidget* parent) {
+  return shared.Get([parent] { return new ScanProgressWindow(parent); });
 }
 
-wfinding* wfinding::Existing() { return shared.Existing(); }
+ScanProgressWindow* ScanProgressWindow::Existing() { return shared.Existing(); }
 
-wfinding::wfinding(QWidget* parent) : QDialog(parent) {
-  setObjectName("wfinding");
+ScanProgressWindow::ScanProgressWindow(QWidget* parent) : QDialog(parent) {
+  setObjectName("ScanProgressWindow");
   setAttribute(Qt::WA_DeleteOnClose);
   setWindowTitle("Finding songs...");
   setFixedSize(378, 136);
   UseProgramFont(this);
 
-  StaticText1 = new QLabel("Songhaul is finding your songs, please wait... ", this);
-  StaticText1->setObjectName("StaticText1");
+  message = new QLabel("Songhaul is finding your songs, please wait... ", this);
+  message->setObjectName("message");
   // Wrapped beside the picture, so the whole text shows whatever the font.
-  StaticText1->setWordWrap(true);
-  StaticText1->setAlignment(Qt::AlignLeft | Qt::AlignVCenter);
-  StaticText1->setGeometry(102, 14, 262, 75);
+  message->setWordWrap(true);
+  message->setAlignment(Qt::AlignLeft | Qt::AlignVCenter);
+  message->setGeometry(102, 14, 262, 75);
 
-  AppIconCanvas = new IpodPicture(this);
-  AppIconCanvas->setObjectName("AppIconCanvas");
-  AppIconCanvas->setGeometry(20, 14, 64, 64);
+  picture = new IpodPicture(this);
+  picture->setObjectName("picture");
+  picture->setGeometry(20, 14, 64, 64);
 
   found = new QLabel(this);
   found->setObjectName("found");
@@ -42,21 +42,21 @@ wfinding::wfinding(QWidget* parent) : QDialog(parent) {
   cancel = new QPushButton("Cancel", this);
   cancel->setObjectName("cancel");
   cancel->setGeometry(272, 100, 92, 24);
-  connect(cancel, &QPushButton::clicked, this, &wfinding::reject);
+  connect(cancel, &QPushButton::clicked, this, &ScanProgressWindow::reject);
   SetFound(0);
 }
 
-void wfinding::SetFound(int songs) {
+void ScanProgressWindow::SetFound(int songs) {
   found->setText(songs == 1 ? QStringLiteral("1 song found") : QStringLiteral("%1 songs found").arg(songs));
 }
 
 // The scan closes the window once it has stopped.
-void wfinding::reject() {
+void ScanProgressWindow::reject() {
   cancel->setEnabled(false);
   emit cancelRequested();
 }
 
-void wfinding::closeEvent(QCloseEvent* event) {
+void ScanProgressWindow::closeEvent(QCloseEvent* event) {
   if (event->spontaneous()) {
     event->ignore();
     reject();

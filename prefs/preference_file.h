@@ -1,4 +1,4 @@
-// EasyPrefs: the program's settings, a plain-text file of alternating key and
+// PreferenceFile: the program's settings, a plain-text file of alternating key and
 // value lines in the user's configuration folder ($XDG_CONFIG_HOME, else
 // ~/.config). The whole file is read once at start-up, every lookup and change
 // works on memory, and the file is rewritten once, at quit.
@@ -13,27 +13,27 @@
 
 #include <QString>
 
-namespace EasyPrefs {
+namespace PreferenceFile {
 
 // Reads the file called name in the configuration folder into memory, or
 // creates it empty when it is not there. Call once, before anything else.
-void InitPrefFile(const QString& name);
+void Load(const QString& name);
 
-QString GetPrefString(const QString& key, const QString& defaultValue);
-bool GetPrefBoolean(const QString& key, bool defaultValue);
-void SetPrefString(const QString& key, const QString& value);
-void SetPrefBoolean(const QString& key, bool value);
+QString GetString(const QString& key, const QString& defaultValue);
+bool GetBoolean(const QString& key, bool defaultValue);
+void SetString(const QString& key, const QString& value);
+void SetBoolean(const QString& key, bool value);
 
 // Replaces the file with the entries in memory. The new content is written
 // beside the old file and renamed over it, so a crash part-way leaves the old
 // file whole.
-void WritePrefsFile();
+void Write();
 
-// The file InitPrefFile chose; empty before it runs.
-QString PrefFilePath();
+// The file Load chose; empty before it runs.
+QString Path();
 
 // Forgets every entry and the file, as at process start. For tests, which
 // start the store afresh for each case.
-void ResetPrefs();
+void Reset();
 
-}  // namespace EasyPrefs
+}  // namespace PreferenceFile

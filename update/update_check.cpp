@@ -1,4 +1,4 @@
-#include "http.h"
+#include "update_check.h"
 
 std::optional<double> VersionValue(const QString& text) {
   qsizetype start = 0;
@@ -27,19 +27,18 @@ QString UpdateMessageFor(double running, double remote, const QString& website) 
   return QStringLiteral("Your software is current.");
 }
 
-http::http(QObject* parent) : HTTPSocket(parent) {}
+UpdateCheck::UpdateCheck(QObject* parent) : HTTPSocket(parent) {}
 
-void http::CheckForUpdate(const QString& host) {
+void UpdateCheck::CheckForUpdate(const QString& host) {
   Get(QStringLiteral("http://") + host + QLatin1String(kVersionFilePath));
 }
 
-void http::PageReceived(const QString&, int httpStatusCode, const InternetHeaders&,
-                        const QByteArray& content) {
-  urlver = QString::fromUtf8(content);
+void UpdateCheck::PageReceived(const QString&, int httpStatusCode, const InternetHeaders&, const QByteArray& content) {
+  versionText = QString::fromUtf8(content);
   // An error page says nothing about the released version, so it counts as
   // a failed check rather than as version 0.
   std::optional<double> remote;
-  if (httpStatusCode >= 200 && httpStatusCode <= 299) remote = VersionValue(urlver);
+  if (httpStatusCode >= 200 && httpStatusCode <= 299) remote = VersionValue(versionText);
   if (remote) {
     double running = VersionValue(RunningVersion).value_or(0.0);
     emit UpdateMessage(UpdateMessageFor(running, *remote, Website));
@@ -47,7 +46,7 @@ void http::PageReceived(const QString&, int httpStatusCode, const InternetHeader
   deleteLater();
 }
 
-void http::DownloadComplete(const QString&, int, const InternetHeaders&, const QString&) {}
+void UpdateCheck::DownloadComplete(const QString&, int, const InternetHeaders&, const QString&) {}
 
 // A failed check shows nothing; the object's work is over all the same.
-void http::Error(int) { deleteLater(); }
+void UpdateCheck::Error(int) { deleteLater(); }

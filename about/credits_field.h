@@ -1,14 +1,14 @@
-// SAEditField: a text field that answers the Select All menu command.
+// CreditsField: a text field that answers the Select All menu command.
 #pragma once
 
 #include <QTextEdit>
 
-class SAEditField : public QTextEdit {
+class CreditsField : public QTextEdit {
   Q_OBJECT
 
 public:
   using QTextEdit::QTextEdit;
 
   // The Edit menu's Select All: selects the whole text.
-  void EditSelectAll();
+  void SelectAll();
 };

@@ -1,4 +1,4 @@
-#include "easy_prefs.h"
+#include "preference_file.h"
 #include "test_files.h"
 
 #include <gtest/gtest.h>
@@ -18,11 +18,11 @@ protected:
     ASSERT_TRUE(folder_.isValid());
     saved_ = qgetenv("XDG_CONFIG_HOME");
     qputenv("XDG_CONFIG_HOME", folder_.path().toLocal8Bit());
-    EasyPrefs::ResetPrefs();
+    PreferenceFile::Reset();
   }
   void TearDown() override {
     qputenv("XDG_CONFIG_HOME", saved_);
-    EasyPrefs::ResetPrefs();
+    PreferenceFile::Reset();
   }
 
   QString PrefPath() const { return folder_.filePath("Songhaul"); }
@@ -43,11 +43,11 @@ protected:
 };
 
 TEST_F(EasyPrefsTest, FirstStartCreatesAnEmptyFileAndQuitWritesItEmptyAgain) {
-  EasyPrefs::InitPrefFile("Songhaul");
-  EXPECT_EQ(EasyPrefs::PrefFilePath(), PrefPath());
+  PreferenceFile::Load("Songhaul");
+  EXPECT_EQ(PreferenceFile::Path(), PrefPath());
   EXPECT_EQ(ReadFile(), QByteArray());
-  EXPECT_FALSE(EasyPrefs::GetPrefBoolean("cbDetail", false));
-  EasyPrefs::WritePrefsFile();
+  EXPECT_FALSE(PreferenceFile::GetBoolean("cbDetail", false));
+  PreferenceFile::Write();
   EXPECT_EQ(ReadFile(), QByteArray());
 }
 
@@ -55,23 +55,23 @@ TEST_F(EasyPrefsTest, FallsBackToHomeConfigWithoutXdgConfigHome) {
   QByteArray home = qgetenv("HOME");
   qunsetenv("XDG_CONFIG_HOME");
   qputenv("HOME", folder_.path().toLocal8Bit());
-  EasyPrefs::InitPrefFile("Songhaul");
+  PreferenceFile::Load("Songhaul");
   qputenv("HOME", home);
-  EXPECT_EQ(EasyPrefs::PrefFilePath(), folder_.filePath(".config/Songhaul"));
+  EXPECT_EQ(PreferenceFile::Path(), folder_.filePath(".config/Songhaul"));
   EXPECT_TRUE(QFile::exists(folder_.filePath(".config/Songhaul")));
 }
 
 TEST_F(EasyPrefsTest, DetailsOnThenOffAcrossRuns) {
-  EasyPrefs::InitPrefFile("Songhaul");
-  EasyPrefs::SetPrefBoolean("cbDetail", true);
-  EasyPrefs::WritePrefsFile();
+  PreferenceFile::Load("Songhaul");
+  PreferenceFile::SetBoolean("cbDetail", true);
+  PreferenceFile::Write();
   EXPECT_EQ(ReadFile(), QByteArray("cbDetail\ntrue\n"));
 
-  EasyPrefs::ResetPrefs();
-  EasyPrefs::InitPrefFile("Songhaul");
-  EXPECT_TRUE(EasyPrefs::GetPrefBoolean("cbDetail", false));
-  EasyPrefs::SetPrefBoolean("cbDetail", false);
-  EasyPrefs::WritePrefsFile();
+  PreferenceFile::Reset();
+  PreferenceFile::Load("Songhaul");
+  EXPECT_TRUE(PreferenceFile::GetBoolean("cbDetail", false));
+  PreferenceFile::SetBoolean("cbDetail", false);
+  PreferenceFile::Write();
   EXPECT_EQ(ReadFile(), QByteArray("cbDetail\nfalse\n"));
 }
 
@@ -85,31 +85,31 @@ class EasyPrefsLookup : public EasyPrefsTest, public testing::WithParamInterface
 
 TEST_P(EasyPrefsLookup, ReadsTheDetailsFlag) {
   WriteFile(GetParam().content);
-  EasyPrefs::InitPrefFile("Songhaul");
-  EXPECT_EQ(EasyPrefs::GetPrefBoolean("cbDetail", GetParam().defaultValue), GetParam().expected);
+  PreferenceFile::Load("Songhaul");
+  EXPECT_EQ(PreferenceFile::GetBoolean("cbDetail", GetParam().defaultValue), GetParam().expected);
 }
 
 // File content, default, expected answer for "cbDetail".
 const LookupCase kLookups[] = {
-    {"CBDETAIL\ntrue\n", false, true},                // key case ignored
-    {"cbDetail\nTRUE\n", false, true},                // word case ignored
-    {"cbDetail\n1\n", true, false},                   // only the word counts
+    {"CBDETAIL\ntrue\n", false, true},  // key case ignored
+    {"cbDetail\nTRUE\n", false, true},  // word case ignored
+    {"cbDetail\n1\n", true, false},     // only the word counts
     {"cbDetail\nyes\n", true, false},
-    {"cbDetail\n\n", true, false},                    // empty value
-    {"other\nfalse\n", true, true},                   // absent: the default
+    {"cbDetail\n\n", true, false},                       // empty value
+    {"other\nfalse\n", true, true},                      // absent: the default
     {"cbDetail\ntrue\ncbDetail\nfalse\n", false, true},  // the first wins
-    {"cbDetail\r\ntrue\r\n", false, true},            // edited elsewhere
-    {"cbDetail\ntrue", false, true},                 // no final line end
+    {"cbDetail\r\ntrue\r\n", false, true},               // edited elsewhere
+    {"cbDetail\ntrue", false, true},                     // no final line end
 };
 INSTANTIATE_TEST_SUITE_P(Files, EasyPrefsLookup, testing::ValuesIn(kLookups));
 
 TEST_F(EasyPrefsTest, RewriteKeepsOrderCaseAndDuplicatesAndAppendsNewKeys) {
   WriteFile("window\nwide\nCBDETAIL\ntrue\ncbdetail\ntrue\n");
-  EasyPrefs::InitPrefFile("Songhaul");
-  EasyPrefs::SetPrefBoolean("cbDetail", false);
-  EasyPrefs::SetPrefString("added", " spaced ");
-  EXPECT_EQ(EasyPrefs::GetPrefString("window", "x"), "wide");
-  EasyPrefs::WritePrefsFile();
+  PreferenceFile::Load("Songhaul");
+  PreferenceFile::SetBoolean("cbDetail", false);
+  PreferenceFile::SetString("added", " spaced ");
+  EXPECT_EQ(PreferenceFile::GetString("window", "x"), "wide");
+  PreferenceFile::Write();
   EXPECT_EQ(ReadFile(), QByteArray("window\nwide\nCBDETAIL\nfalse\ncbdetail\ntrue\nadded\n spaced \n"));
 }
 
@@ -118,18 +118,18 @@ TEST_F(EasyPrefsTest, RewriteKeepsOrderCaseAndDuplicatesAndAppendsNewKeys) {
 TEST_F(EasyPrefsTest, RewriteKeepsBytesThatAreNotUtf8) {
   const QByteArray untouched("caf\xE9\ncut \xE6\x9D and \xFF\n\xC3\xA9t\xC3\xA9\nok\n");
   WriteFile(untouched + "cbDetail\ntrue\n");
-  EasyPrefs::InitPrefFile("Songhaul");
-  EasyPrefs::SetPrefBoolean("cbDetail", false);
-  EasyPrefs::WritePrefsFile();
+  PreferenceFile::Load("Songhaul");
+  PreferenceFile::SetBoolean("cbDetail", false);
+  PreferenceFile::Write();
   EXPECT_EQ(ReadFile(), untouched + "cbDetail\nfalse\n");
 }
 
 TEST_F(EasyPrefsTest, OddLineCountAndBlankLinesAreEntryParts) {
   WriteFile("\nblank key\nlast\n");
-  EasyPrefs::InitPrefFile("Songhaul");
-  EXPECT_EQ(EasyPrefs::GetPrefString("", "x"), "blank key");
-  EXPECT_EQ(EasyPrefs::GetPrefString("last", "x"), "");
-  EasyPrefs::WritePrefsFile();
+  PreferenceFile::Load("Songhaul");
+  EXPECT_EQ(PreferenceFile::GetString("", "x"), "blank key");
+  EXPECT_EQ(PreferenceFile::GetString("last", "x"), "");
+  PreferenceFile::Write();
   EXPECT_EQ(ReadFile(), QByteArray("\nblank key\nlast\n\n"));
 }
 
@@ -139,9 +139,9 @@ TEST_F(EasyPrefsTest, RewriteReplacesTheFileInsteadOfOverwritingIt) {
   WriteFile("cbDetail\ntrue\n");
   QString other = folder_.filePath("old");
   ASSERT_EQ(link(PrefPath().toLocal8Bit().constData(), other.toLocal8Bit().constData()), 0);
-  EasyPrefs::InitPrefFile("Songhaul");
-  EasyPrefs::SetPrefBoolean("cbDetail", false);
-  EasyPrefs::WritePrefsFile();
+  PreferenceFile::Load("Songhaul");
+  PreferenceFile::SetBoolean("cbDetail", false);
+  PreferenceFile::Write();
   EXPECT_EQ(ReadFile(), QByteArray("cbDetail\nfalse\n"));
   QFile old(other);
   ASSERT_TRUE(old.open(QIODevice::ReadOnly));
@@ -156,11 +156,11 @@ TEST_F(EasyPrefsTest, UnusableFolderFallsBackToDefaultsSilently) {
   ASSERT_TRUE(file.open(QIODevice::WriteOnly));
   file.close();
   qputenv("XDG_CONFIG_HOME", blocker.toLocal8Bit());
-  EasyPrefs::InitPrefFile("Songhaul");
-  EXPECT_TRUE(EasyPrefs::GetPrefBoolean("cbDetail", true));
-  EasyPrefs::SetPrefBoolean("cbDetail", false);
-  EXPECT_FALSE(EasyPrefs::GetPrefBoolean("cbDetail", true));
-  EasyPrefs::WritePrefsFile();
+  PreferenceFile::Load("Songhaul");
+  EXPECT_TRUE(PreferenceFile::GetBoolean("cbDetail", true));
+  PreferenceFile::SetBoolean("cbDetail", false);
+  EXPECT_FALSE(PreferenceFile::GetBoolean("cbDetail", true));
+  PreferenceFile::Write();
   EXPECT_EQ(QFileInfo(blocker).size(), 0);
 }
 
@@ -171,12 +171,12 @@ TEST_F(EasyPrefsTest, UnusableFolderFallsBackToDefaultsSilently) {
 // further than its first megabyte.
 TEST_F(EasyPrefsTest, APipeOrAHugeFileNeverHoldsUpTheStart) {
   ASSERT_EQ(mkfifo(QFile::encodeName(PrefPath()).constData(), 0644), 0);
-  EXPECT_TRUE(testfiles::EndsWithoutAWriter(PrefPath().toStdString(), [] { EasyPrefs::InitPrefFile("Songhaul"); }));
-  EXPECT_FALSE(EasyPrefs::GetPrefBoolean("cbDetail", false));
+  EXPECT_TRUE(testfiles::EndsWithoutAWriter(PrefPath().toStdString(), [] { PreferenceFile::Load("Songhaul"); }));
+  EXPECT_FALSE(PreferenceFile::GetBoolean("cbDetail", false));
   ASSERT_TRUE(QFile::remove(PrefPath()));
-  EasyPrefs::ResetPrefs();
+  PreferenceFile::Reset();
 
   WriteFile("cbDetail\ntrue\n" + QByteArray(100 << 20, '\n'));
-  EasyPrefs::InitPrefFile("Songhaul");
-  EXPECT_TRUE(EasyPrefs::GetPrefBoolean("cbDetail", false));
+  PreferenceFile::Load("Songhaul");
+  EXPECT_TRUE(PreferenceFile::GetBoolean("cbDetail", false));
 }

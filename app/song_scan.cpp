@@ -1,4 +1,4 @@
-#include "ipod_thread.h"
+#include "song_scan.h"
 
 #include <QCollator>
 #include <QDir>
@@ -28,10 +28,10 @@ QString NameOf(const std::filesystem::path& path) {
 
 }  // namespace
 
-iPodThread::iPodThread(Window1* caller, QString ipod, const std::atomic<bool>& details)
+SongScan::SongScan(MainWindow* caller, QString ipod, const std::atomic<bool>& details)
     : caller(caller), ipod_(std::move(ipod)), details_(details) {}
 
-void iPodThread::Run() {
+void SongScan::Run() {
   namespace fs = std::filesystem;
   // Folders are listed first and their items after; a scan that starts with
   // the flag off reads no tags even if the flag is turned on meanwhile.

@@ -1,4 +1,4 @@
-#include "http.h"
+#include "update_check.h"
 
 #include <algorithm>
 
@@ -26,11 +26,11 @@ struct Outcome {
 // that nobody keeps.
 Outcome RunCheck(const QString& host, int timeout = 30000) {
   Outcome outcome;
-  QPointer<http> check = new http;
+  QPointer<UpdateCheck> check = new UpdateCheck;
   check->RunningVersion = QStringLiteral("1.1.2");
   check->Website = kSite;
   check->Timeout = timeout;
-  QObject::connect(check, &http::UpdateMessage, [&outcome](const QString& text) { outcome.messages << text; });
+  QObject::connect(check, &UpdateCheck::UpdateMessage, [&outcome](const QString& text) { outcome.messages << text; });
   check->CheckForUpdate(host);
   outcome.released = QTest::qWaitFor([&check] { return check.isNull(); }, 5000);
   delete check;
@@ -61,13 +61,9 @@ TEST(UpdateCheckTest, ComparesVersionsAsNumbers) {
     QString message;
   };
   const Case cases[] = {
-      {"1.2", kUpdate},
-      {"1.1.3", kCurrent},  // both sides count as 1.1
-      {"1.0", kNewer},
-      {"1.2\r\n", kUpdate},
-      {"1.2\n<p>release notes</p>", kUpdate},
-      {"1.10", kCurrent},
-      {"2", kUpdate},
+      {"1.2", kUpdate},   {"1.1.3", kCurrent},  // both sides count as 1.1
+      {"1.0", kNewer},    {"1.2\r\n", kUpdate}, {"1.2\n<p>release notes</p>", kUpdate},
+      {"1.10", kCurrent}, {"2", kUpdate},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.body.constData());
@@ -86,13 +82,8 @@ TEST(UpdateCheckTest, ErrorPagesAreFailedChecks) {
     QByteArray body;
   };
   const Case cases[] = {
-      {404, "<html><body>Not Found</body></html>"},
-      {404, "1.2"},
-      {500, "1.0"},
-      {301, ""},
-      {200, "<html><body>Parked domain</body></html>"},
-      {200, ""},
-      {200, "version 1.2"},
+      {404, "<html><body>Not Found</body></html>"},     {404, "1.2"}, {500, "1.0"},         {301, ""},
+      {200, "<html><body>Parked domain</body></html>"}, {200, ""},    {200, "version 1.2"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE((QByteArray::number(c.status) + " " + c.body).toStdString());
@@ -110,7 +101,7 @@ TEST(UpdateCheckTest, RefusedConnectionShowsNothing) {
 }
 
 TEST(UpdateCheckTest, SilentServerIsReleasedAfterTheTimeOut) {
-  EXPECT_EQ(http().Timeout, 30000);
+  EXPECT_EQ(UpdateCheck().Timeout, 30000);
   TestServer server(std::nullopt);
   Outcome outcome = RunCheck(server.Host(), 200);
   EXPECT_FALSE(server.request.isEmpty());
@@ -120,13 +111,13 @@ TEST(UpdateCheckTest, SilentServerIsReleasedAfterTheTimeOut) {
 
 TEST(UpdateCheckTest, KeepsTheVersionFileText) {
   TestServer server(TestServer::Response(200, "1.2\r\n"));
-  auto* check = new http;
-  QString urlver;
-  QObject::connect(check, &http::UpdateMessage, [&] { urlver = check->urlver; });
+  auto* check = new UpdateCheck;
+  QString versionText;
+  QObject::connect(check, &UpdateCheck::UpdateMessage, [&] { versionText = check->versionText; });
   QSignalSpy released(check, &QObject::destroyed);
   check->CheckForUpdate(server.Host());
   ASSERT_TRUE(released.wait(5000));
-  EXPECT_EQ(urlver, "1.2\r\n");
+  EXPECT_EQ(versionText, "1.2\r\n");
 }
 
 TEST(VersionValueTest, ReadsTheNumberTheTextBeginsWith) {

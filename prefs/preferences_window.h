@@ -1,4 +1,4 @@
-// wpref: the preferences window, with its one setting, the details flag
+// PreferencesWindow: the preferences window, with its one setting, the details flag
 // ("Details (Artist + Track)"). "Ok" stores the flag, applies it to the song
 // list at once and hides the window; closing it any other way stores nothing
 // and destroys it.
@@ -12,23 +12,23 @@ class QCheckBox;
 class QGroupBox;
 class QPushButton;
 
-class wpref : public QWidget {
+class PreferencesWindow : public QWidget {
   Q_OBJECT
 public:
-  // lbsDetail: the application's details flag, read when the window opens and
+  // showDetails: the application's details flag, read when the window opens and
   // set by "Ok". applyColumnLayout: lays out the song list's columns for the
   // flag.
-  wpref(std::atomic<bool>& lbsDetail, std::function<void()> applyColumnLayout, QWidget* parent);
+  PreferencesWindow(std::atomic<bool>& showDetails, std::function<void()> applyColumnLayout, QWidget* parent);
 
   // Handlers.
-  void Open();
-  void PushButton1_Action();  // Ok
+  void ShowCurrentSetting();
+  void Confirm();  // Ok
 
-  QGroupBox* GroupBox1;
-  QCheckBox* cbDetail;
-  QPushButton* PushButton1;
+  QGroupBox* listOptions;
+  QCheckBox* detailsBox;
+  QPushButton* okButton;
 
 private:
-  std::atomic<bool>& lbsDetail_;
+  std::atomic<bool>& showDetails_;
   std::function<void()> applyColumnLayout_;
 };

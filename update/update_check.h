@@ -1,4 +1,4 @@
-// http: the update check. It fetches the version file from the update host
+// UpdateCheck: the update check. It fetches the version file from the update host
 // and turns the number it begins with into one of three messages.
 #pragma once
 
@@ -9,14 +9,14 @@
 #include "http_socket.h"
 #include "songhaul_config.h"
 
-class http : public HTTPSocket {
+class UpdateCheck : public HTTPSocket {
   Q_OBJECT
 
 public:
-  explicit http(QObject* parent = nullptr);
+  explicit UpdateCheck(QObject* parent = nullptr);
 
   // The body of the last page received: the version file's text.
-  QString urlver;
+  QString versionText;
   // What the remote version is compared with, and where the update message
   // sends the user.
   QString RunningVersion = QString::fromUtf8(config::kAppVersion);

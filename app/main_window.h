@@ -1,4 +1,4 @@
-// Window1: the main window. Down its left side "Find iPod", "Eject iPod", the
+// MainWindow: the main window. Down its left side "Find iPod", "Eject iPod", the
 // popup of iPods found, "iPod Info", "Find Songs" and the iPod picture; the
 // song list on the right; the search field, "Search", "File infos" and
 // "Save file" along the bottom.
@@ -13,10 +13,10 @@
 #include <optional>
 
 #include "export_window.h"
-#include "ipod_thread.h"
+#include "song_scan.h"
 #include "one_instance.h"
 #include "song_list.h"
-#include "w_mp3tag.h"
+#include "song_details_drawer.h"
 
 class App;
 
@@ -28,42 +28,42 @@ class QMenu;
 class QPushButton;
 class QTreeView;
 
-class Window1 : public QMainWindow {
+class MainWindow : public QMainWindow {
   Q_OBJECT
 public:
-  explicit Window1(App& app);
-  ~Window1() override;
+  explicit MainWindow(App& app);
+  ~MainWindow() override;
 
   // Root folders of the iPods found; entry 0 is a placeholder, so popup row k
   // is entry k + 1.
-  QStringList iPods;
-  bool draweropen = false;
-  bool mp3draweropen = false;
+  QStringList ipods;
+  bool ipodInfoOpen = false;
+  bool songDetailsOpen = false;
 
   // Controls, in the order they are created.
-  QPushButton* PushButton1;  // "Find iPod"
-  QTreeView* ListBox1;
-  QComboBox* PopupMenu1;
-  QPushButton* PushButton2;  // "Find Songs"
-  QPushButton* PushButton3;  // "Save file"
-  QPushButton* PushButton4;  // "iPod Info"
-  QWidget* Canvas1;
-  QPushButton* bMp3info;  // "File infos"
-  QLineEdit* efSearch;
-  QPushButton* PushButton5;  // "Search"
-  QPushButton* PushButton6;  // "Eject iPod"
+  QPushButton* findIpodButton;  // "Find iPod"
+  QTreeView* songView;
+  QComboBox* ipodChoice;
+  QPushButton* findSongsButton;  // "Find Songs"
+  QPushButton* saveFileButton;   // "Save file"
+  QPushButton* ipodInfoButton;   // "iPod Info"
+  QWidget* ipodPicture;
+  QPushButton* fileInfosButton;  // "File infos"
+  QLineEdit* searchField;
+  QPushButton* searchButton;  // "Search"
+  QPushButton* ejectButton;   // "Eject iPod"
 
-  // The controls that lockbuttons and unlockbuttons act on.
-  QList<QWidget*> LockGroup() const;
+  // The controls that LockIpodControls and UnlockIpodControls act on.
+  QList<QWidget*> IpodControls() const;
 
-  // The rows behind ListBox1.
+  // The rows behind songView.
   SongList& Songs() { return songs_; }
 
   // The menu bar's items by name.
-  QMenu* sd() const;
-  QAction* prefs() const;
-  QAction* About() const;
-  QAction* AppleCheckforupdates() const;
+  QMenu* ProgramMenu() const;
+  QAction* PreferencesItem() const;
+  QAction* AboutItem() const;
+  QAction* CheckForUpdateItem() const;
 
   // Column widths for the details flag: three visible columns, or the file
   // name alone, with any columns the user added at the right. Applied on open
@@ -82,29 +82,29 @@ public:
   // The iPod's root folder chosen in the popup, or empty when none is.
   QString SelectedIPod() const;
   // The scan that is running, if any.
-  iPodThread* RunningScan() const { return scan_; }
+  SongScan* RunningScan() const { return scan_; }
   // Stops a running scan and waits for its thread to end.
   void StopScan();
 
   // The song details drawer, created hidden on first reference.
-  w_mp3tag* Mp3tag();
+  SongDetailsDrawer* SongDetails();
   // The details drawer if it exists, else nullptr.
-  w_mp3tag* ExistingMp3tag() const;
+  SongDetailsDrawer* ExistingSongDetails() const;
   // Column 1 of the list's first selected row, or nothing when no row is
   // selected.
   std::optional<QString> SelectedSong() const;
 
   // Handlers.
-  void PushButton1_Action();  // Find iPod
-  void PushButton2_Action();  // Find Songs
-  void PushButton5_Action();  // Search
-  void PushButton3_Action();  // Save file
-  void PushButton4_Action();  // iPod Info
-  void PushButton6_Action();  // Eject iPod
-  void ListBox1_Change();
-  void bMp3info_Action();  // File infos
+  void FindIpod();      // Find iPod
+  void FindSongs();     // Find Songs
+  void FindNext();      // Search
+  void SaveSongs();     // Save file
+  void ShowIpodInfo();  // iPod Info
+  void EjectIpod();     // Eject iPod
+  void SelectionChanged();
+  void ShowSongDetails();  // File infos
   // Export Songs…: the selected songs, or every song of the chosen iPod.
-  void ExportSongs_Action();
+  void ExportSongs();
   // The export window while it exists, else nullptr.
   ExportWindow* ExistingExportWindow() const { return export_.Existing(); }
   // The list's context menu: Save file, File infos, Export Songs….
@@ -112,7 +112,7 @@ public:
 
 signals:
   // A scan's thread is about to start: a test can connect to it here.
-  void scanStarting(iPodThread* thread);
+  void scanStarting(SongScan* thread);
   // The song scan has put its rows in order and enabled the controls.
   void scanFinished();
   // Save file is about to copy: a test can connect to the copier here.
@@ -128,7 +128,15 @@ private:
     Qt::Edges edges;
   };
 
-  void Place(QWidget* control, const QRect& design, Qt::Edges edges);
+  // Names a new control, puts it at its place in the design and keeps it
+  // there as the window is resized.
+  template <class Control>
+  Control* Place(Control* control, const char* name, const QRect& design, Qt::Edges edges) {
+    control->setObjectName(name);
+    control->setGeometry(design);
+    anchored_.append({control, design, edges});
+    return control;
+  }
   void LayOutColumns();
   void PlaceControls();
   void ScanDone();
@@ -141,8 +149,8 @@ private:
   SongList songs_;
   QList<Anchored> anchored_;
   QList<int> columnPercents_;
-  QPointer<iPodThread> scan_;
-  OneInstance<w_mp3tag> mp3tag_;
+  QPointer<SongScan> scan_;
+  OneInstance<SongDetailsDrawer> songDetails_;
   OneInstance<ExportWindow> export_;
   QMenu* listMenu_;
   QMenu* headerMenu_;

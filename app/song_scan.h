@@ -1,4 +1,4 @@
-// iPodThread: the song scan. It lists every item of the song folders of one
+// SongScan: the song scan. It lists every item of the song folders of one
 // iPod ("iPod_Control/Music/<folder>/<item>") and, while the details flag is
 // set, reads each file's artist and title. It runs on its own thread and
 // never touches a widget: rows reach the main window in batches through
@@ -13,18 +13,18 @@
 
 #include "song_list.h"
 
-class Window1;
+class MainWindow;
 
-class iPodThread : public QThread {
+class SongScan : public QThread {
   Q_OBJECT
 public:
   // ipod: the iPod's root folder; details: the application's details flag,
   // read once at the start and again for every file. With details, a song
   // whose own tags give no artist or title takes them from the iPod's
   // library, where it has one.
-  iPodThread(Window1* caller, QString ipod, const std::atomic<bool>& details);
+  SongScan(MainWindow* caller, QString ipod, const std::atomic<bool>& details);
 
-  Window1* const caller;
+  MainWindow* const caller;
 
   void Run();
 

@@ -1,4 +1,4 @@
-#include "window2.h"
+#include "ipod_info_drawer.h"
 
 #include <QCloseEvent>
 #include <QPlainTextEdit>
@@ -7,17 +7,17 @@
 #include "program_font.h"
 
 namespace {
-OneInstance<Window2> shared;
+OneInstance<IpodInfoDrawer> shared;
 }
 
-Window2* Window2::Shared(QMainWindow* parent) {
-  return shared.Get([parent] { return new Window2(parent); });
+IpodInfoDrawer* IpodInfoDrawer::Shared(QMainWindow* parent) {
+  return shared.Get([parent] { return new IpodInfoDrawer(parent); });
 }
 
-Window2* Window2::Existing() { return shared.Existing(); }
+IpodInfoDrawer* IpodInfoDrawer::Existing() { return shared.Existing(); }
 
-Window2::Window2(QMainWindow* parent) : Drawer(Qt::BottomDockWidgetArea, parent) {
-  setObjectName("Window2");
+IpodInfoDrawer::IpodInfoDrawer(QMainWindow* parent) : Drawer(Qt::BottomDockWidgetArea, parent) {
+  setObjectName("IpodInfoDrawer");
   setAttribute(Qt::WA_DeleteOnClose);
 
   auto* content = new QWidget(this);
@@ -27,20 +27,20 @@ Window2::Window2(QMainWindow* parent) : Drawer(Qt::BottomDockWidgetArea, parent)
   content->setMaximumHeight(kContentHeight);
   setWidget(content);
 
-  EditField1 = new QPlainTextEdit(content);
-  EditField1->setObjectName("EditField1");
-  UseProgramFont(EditField1);
-  QPalette white = EditField1->palette();
+  sysInfoText = new QPlainTextEdit(content);
+  sysInfoText->setObjectName("sysInfoText");
+  UseProgramFont(sysInfoText);
+  QPalette white = sysInfoText->palette();
   white.setColor(QPalette::Base, Qt::white);
   white.setColor(QPalette::Text, Qt::black);
-  EditField1->setPalette(white);
+  sysInfoText->setPalette(white);
   // The text is the iPod's own file: it can be read and copied from, but
   // typing in it would suggest the iPod changes.
-  EditField1->setReadOnly(true);
-  EditField1->setGeometry(20, -1, 320, kContentHeight + 1);
+  sysInfoText->setReadOnly(true);
+  sysInfoText->setGeometry(20, -1, 320, kContentHeight + 1);
 }
 
-void Window2::closeEvent(QCloseEvent* event) {
+void IpodInfoDrawer::closeEvent(QCloseEvent* event) {
   Drawer::closeEvent(event);
   // Gone for the program at once, even before Qt deletes it.
   if (event->isAccepted() && shared.Existing() == this) shared.Forget();
