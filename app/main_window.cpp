@@ -4,7 +4,9 @@
 #include <QDeadlineTimer>
 #include <QEvent>
 #include <QHeaderView>
+#include <QLabel>
 #include <QLineEdit>
+#include <QStatusBar>
 #include <QKeyEvent>
 #include <QMenu>
 #include <QSignalBlocker>
@@ -164,7 +166,14 @@ MainWindow::MainWindow(App& app) : app_(app) {
   songDetailsOpen = false;
   ApplyColumnLayout();
 
-  resize(kContentWidth, kContentHeight + menuBar()->sizeHint().height());
+  // The status line under the controls: what a scan had to leave out.
+  scanNotes = new QLabel(this);
+  scanNotes->setObjectName("scanNotes");
+  scanNotes->setTextFormat(Qt::PlainText);
+  statusBar()->addWidget(scanNotes, 1);
+  statusBar()->setSizeGripEnabled(false);
+
+  resize(kContentWidth, kContentHeight + menuBar()->sizeHint().height() + statusBar()->sizeHint().height());
   // Where the user left the window last time, if it still fits a screen.
   if (const QByteArray geometry = QByteArray::fromBase64(Remembered::Get("WindowGeometry", QString()).toLatin1());
       !geometry.isEmpty())
@@ -324,6 +333,7 @@ void MainWindow::FindSongs() {
   QString ipod = SelectedIPod();
   if (ipod.isEmpty() || scan_) return;
   songs_.RemoveAllRows();
+  ShowScanNotes({});
   songView->setEnabled(false);
   // Locked before the thread starts, so a second press cannot slip in.
   app_.LockIpodControls();
@@ -336,11 +346,23 @@ void MainWindow::FindSongs() {
     songs_.AddRows(rows);
     if (ScanProgressWindow* progress = ScanProgressWindow::Existing()) progress->SetFound(songs_.rowCount());
   });
+  connect(thread, &SongScan::notesFound, this, &MainWindow::ShowScanNotes);
   connect(thread, &SongScan::scanDone, this, &MainWindow::ScanDone);
   connect(thread, &QThread::finished, thread, &QObject::deleteLater);
   scan_ = thread;
   emit scanStarting(thread);
   thread->start();
+}
+
+// The first note in the status line, all of them in its tooltip.
+void MainWindow::ShowScanNotes(const QStringList& notes) {
+  QString first = notes.value(0);
+  if (!first.isEmpty()) first[0] = first[0].toUpper();
+  if (notes.size() > 1) first += QStringLiteral(" (and %1 more: point here)").arg(notes.size() - 1);
+  scanNotes->setText(first);
+  QStringList sentences;
+  for (const QString& note : notes) sentences.append(note.left(1).toUpper() + note.mid(1) + '.');
+  scanNotes->setToolTip(notes.size() > 1 ? sentences.join('\n') : QString());
 }
 
 void MainWindow::ScanDone() {

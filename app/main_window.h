@@ -23,6 +23,7 @@ class App;
 class SongCopier;
 class QAction;
 class QComboBox;
+class QLabel;
 class QLineEdit;
 class QMenu;
 class QPushButton;
@@ -52,6 +53,7 @@ public:
   QLineEdit* searchField;
   QPushButton* searchButton;  // "Search"
   QPushButton* ejectButton;   // "Eject iPod"
+  QLabel* scanNotes;          // in the status line
 
   // The controls that LockIpodControls and UnlockIpodControls act on.
   QList<QWidget*> IpodControls() const;
@@ -140,6 +142,7 @@ private:
   void LayOutColumns();
   void PlaceControls();
   void ScanDone();
+  void ShowScanNotes(const QStringList& notes);
   QList<int> SelectedRows() const;
   // Lets a test see the copier, then copies. False when the program quit
   // meanwhile.

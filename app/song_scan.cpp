@@ -32,18 +32,12 @@ SongScan::SongScan(MainWindow* caller, QString ipod, const std::atomic<bool>& de
     : caller(caller), ipod_(std::move(ipod)), details_(details) {}
 
 void SongScan::Run() {
-  namespace fs = std::filesystem;
-  // Folders are listed first and their items after; a scan that starts with
-  // the flag off reads no tags even if the flag is turned on meanwhile.
-  QList<fs::path> songFolders;
+  // The songs are listed as the iPod's library and its folders give them;
+  // a scan that starts with the flag off reads no tags even if the flag is
+  // turned on meanwhile.
+  const library::IpodSongs ipod(BytesFromText(ipod_).toStdString());
   std::unique_ptr<AudioTagX> tag;
-  // What the iPod's own library knows, for the songs whose tags leave
-  // artist or title empty.
-  std::optional<library::IpodSongs> known;
-  if (details_.load()) {
-    tag = std::make_unique<AudioTagX>();
-    known.emplace(BytesFromText(ipod_).toStdString());
-  }
+  if (details_.load()) tag = std::make_unique<AudioTagX>();
   QCollator collator = FileNameCollator();
 
   QList<SongRow> batch;
@@ -55,56 +49,48 @@ void SongScan::Run() {
     sinceBatch.restart();
   };
 
-  std::error_code error;
-  const fs::path music(BytesFromText(ipod::MusicFolder(ipod_)).toStdString());
-  for (fs::directory_iterator item(music, error), end; !error && item != end; item.increment(error)) {
-    std::error_code typeError;
-    if (item->is_directory(typeError)) songFolders.append(item->path());
-  }
-
-  for (const fs::path& folder : songFolders) {
-    for (fs::directory_iterator item(folder, error), end; !error && item != end; item.increment(error)) {
-      if (isInterruptionRequested()) {
-        // Stopped: what was found so far is kept.
-        sendBatch();
-        emit scanDone();
-        return;
-      }
-      QString name = NameOf(item->path());
-      if (name.compare(QLatin1String(".DS_Store"), Qt::CaseInsensitive) == 0) continue;
-      SongRow row;
-      row.name = name;
-      row.path = TextFromBytes(QByteArray::fromStdString(item->path().native()));
-      if (tag && details_.load()) {
-        // Read empties the record first, so a file it cannot read gets empty
-        // cells rather than the previous file's.
-        tag->Read(item->path().native());
-        std::string artist = tag->Artist;
-        std::string title = tag->Title;
-        if (artist.empty() || title.empty()) {
-          if (const library::Track* track = known->TrackOf(item->path().native())) {
-            if (artist.empty()) artist = track->artist;
-            if (title.empty()) title = track->title;
-          }
-        }
-        row.artist = QString::fromStdString(artist);
-        row.title = QString::fromStdString(title);
-        // The columns a user may add, from what Read gave anyway.
-        row.album = QString::fromStdString(tag->Album);
-        row.trackNumber = QString::fromStdString(tag->Track);
-        row.length = QString::fromStdString(tag->Length);
-        row.lengthMs = tag->LengthMs.empty() ? -1 : QString::fromStdString(tag->LengthMs).toLongLong();
-        row.genre = QString::fromStdString(tag->Genre);
-        row.year = QString::fromStdString(tag->Year.substr(0, 4));
-        row.bitrate = QString::fromStdString(tag->Bitrate);
-      }
-      row.sortKey = FileNameKey(collator, name);
-      batch.append(std::move(row));
-      emit itemListed(name);
-      if (batch.size() >= kBatchRows || sinceBatch.elapsed() >= kBatchMilliseconds) sendBatch();
+  const library::SongFiles& files = ipod.Files();
+  sinceBatch.restart();
+  for (const library::SongFile& file : files.songs) {
+    if (isInterruptionRequested()) {
+      // Stopped: what was found so far is kept.
+      sendBatch();
+      emit scanDone();
+      return;
     }
-    error.clear();
+    const std::filesystem::path path(file.path);
+    QString name = NameOf(path);
+    SongRow row;
+    row.name = name;
+    row.path = TextFromBytes(QByteArray::fromStdString(file.path));
+    if (tag && details_.load()) {
+      // Read empties the record first, so a file it cannot read gets empty
+      // cells rather than the previous file's. What the song's tags leave
+      // empty, the iPod's library may know.
+      tag->Read(file.path);
+      std::string artist = tag->Artist;
+      std::string title = tag->Title;
+      if (file.track && artist.empty()) artist = file.track->artist;
+      if (file.track && title.empty()) title = file.track->title;
+      row.artist = QString::fromStdString(artist);
+      row.title = QString::fromStdString(title);
+      // The columns a user may add, from what Read gave anyway.
+      row.album = QString::fromStdString(tag->Album);
+      row.trackNumber = QString::fromStdString(tag->Track);
+      row.length = QString::fromStdString(tag->Length);
+      row.lengthMs = tag->LengthMs.empty() ? -1 : QString::fromStdString(tag->LengthMs).toLongLong();
+      row.genre = QString::fromStdString(tag->Genre);
+      row.year = QString::fromStdString(tag->Year.substr(0, 4));
+      row.bitrate = QString::fromStdString(tag->Bitrate);
+    }
+    row.sortKey = FileNameKey(collator, name);
+    batch.append(std::move(row));
+    emit itemListed(name);
+    if (batch.size() >= kBatchRows || sinceBatch.elapsed() >= kBatchMilliseconds) sendBatch();
   }
   sendBatch();
+  QStringList notes;
+  for (const std::string& note : ipod.Notes("was left out")) notes.append(TextFromBytes(QByteArray::fromStdString(note)));
+  if (!notes.isEmpty()) emit notesFound(notes);
   emit scanDone();
 }

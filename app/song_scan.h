@@ -1,6 +1,7 @@
-// SongScan: the song scan. It lists every item of the song folders of one
-// iPod ("iPod_Control/Music/<folder>/<item>") and, while the details flag is
-// set, reads each file's artist and title. It runs on its own thread and
+// SongScan: the song scan. It lists every song file of one iPod as the
+// iPod's library and its song folders give them ("iPod_Control/Music/
+// <folder>/<item>", nothing that points outside the iPod) and, while the
+// details flag is set, reads each file's artist and title. It runs on its own thread and
 // never touches a widget: rows reach the main window in batches through
 // queued signals, so the window stays responsive and the tag reading stays
 // off the user-interface thread.
@@ -33,6 +34,10 @@ signals:
   void rowsFound(const QList<SongRow>& rows);
   // After each item, on the scanning thread: lets a test act at a known point.
   void itemListed(const QString& name);
+  // What the listing of the songs must tell the user (a library that could
+  // not be read whole, songs without a file, paths that point outside the
+  // iPod), a sentence each; before scanDone, and only when there is any.
+  void notesFound(const QStringList& notes);
   // The last signal of a scan that ran to its end.
   void scanDone();
 

@@ -1,7 +1,10 @@
 #include "ipod_songs.h"
 
 #include <dirent.h>
+#include <strings.h>
 #include <sys/stat.h>
+
+#include <cstdlib>
 
 #include <algorithm>
 #include <iterator>
@@ -44,22 +47,80 @@ SongField Field(const char* name, std::string fromTags, std::string_view fromLib
   return field;
 }
 
-std::vector<std::string> Entries(const std::string& folder) {
-  std::vector<std::string> names;
+// A count as people write it: 1,172.
+std::string Count(size_t number) {
+  std::string digits = std::to_string(number);
+  for (size_t at = digits.size(); at > 3; at -= 3) digits.insert(at - 3, ",");
+  return digits;
+}
+
+// A folder's entries in name order, and whether each is a symbolic link.
+struct Entry {
+  std::string name;
+  bool link = false;
+};
+std::vector<Entry> Entries(const std::string& folder) {
+  std::vector<Entry> entries;
   if (DIR* dir = opendir(folder.c_str())) {
     while (const dirent* entry = readdir(dir)) {
       const std::string name = entry->d_name;
-      if (name != "." && name != "..") names.push_back(name);
+      if (name == "." || name == "..") continue;
+      bool link = entry->d_type == DT_LNK;
+      if (entry->d_type == DT_UNKNOWN) {
+        struct stat status {};
+        link = lstat((folder + "/" + name).c_str(), &status) == 0 && S_ISLNK(status.st_mode);
+      }
+      entries.push_back({name, link});
     }
     closedir(dir);
   }
-  std::sort(names.begin(), names.end());
-  return names;
+  std::sort(entries.begin(), entries.end(), [](const Entry& a, const Entry& b) { return a.name < b.name; });
+  return entries;
 }
 
 bool IsFolder(const std::string& path) {
   struct stat status {};
   return stat(path.c_str(), &status) == 0 && S_ISDIR(status.st_mode);
+}
+
+bool IsFile(const std::string& path) {
+  struct stat status {};
+  return stat(path.c_str(), &status) == 0 && S_ISREG(status.st_mode);
+}
+
+// Whether path, after every link, lies under the folder whose real path is
+// realRoot.
+bool Inside(const std::string& realRoot, const std::string& path) {
+  char* real = realpath(path.c_str(), nullptr);
+  if (!real) return false;
+  const std::string resolved(real);
+  free(real);
+  if (realRoot.empty()) return false;
+  return resolved == realRoot || resolved.starts_with(realRoot == "/" ? realRoot : realRoot + "/");
+}
+
+// The real path of path, or empty when it has none.
+std::string RealPath(const std::string& path) {
+  char* real = realpath(path.c_str(), nullptr);
+  std::string resolved = real ? real : "";
+  free(real);
+  return resolved;
+}
+
+// A database location as a path relative to the iPod's root, its parts
+// separated by ":" or "/" (tools write either); nothing for one that climbs
+// out with "..".
+std::optional<std::string> LocationPath(std::string_view location) {
+  std::string path;
+  for (size_t start = 0; start <= location.size();) {
+    size_t end = location.find_first_of(":/", start);
+    if (end == std::string_view::npos) end = location.size();
+    const std::string_view part = location.substr(start, end - start);
+    if (part == "..") return std::nullopt;
+    if (!part.empty() && part != ".") path += (path.empty() ? "" : "/") + std::string(part);
+    start = end + 1;
+  }
+  return path;
 }
 
 }  // namespace
@@ -83,20 +144,111 @@ uint32_t IpodSong::Number(std::string_view name) const {
 
 IpodSongs::IpodSongs(std::string root) : root_(std::move(root)), library_(ReadIpodLibrary(root_)) {}
 
-const Track* IpodSongs::TrackOf(const std::string& path) const {
-  if (!library_) return nullptr;
-  if (trackByKey_.empty()) {
-    for (size_t i = 0; i < library_->tracks.size(); ++i)
-      trackByKey_.emplace(LocationKey(library_->tracks[i].location), i);
+const SongFiles& IpodSongs::Files() const {
+  if (files_) return *files_;
+  SongFiles& files = files_.emplace();
+  const std::string realRoot = RealPath(root_);
+
+  // Every file of the song folders, in name order.
+  std::vector<std::string> paths;
+  const std::string music = ResolveLocation(root_, ":iPod_Control:Music");
+  if (!music.empty() && IsFolder(music) && !Inside(realRoot, music)) {
+    files.outside.push_back(music);
+  } else if (!music.empty()) {
+    for (const Entry& folder : Entries(music)) {
+      const std::string folderPath = music + "/" + folder.name;
+      if (!IsFolder(folderPath)) continue;
+      if (folder.link && !Inside(realRoot, folderPath)) {
+        files.outside.push_back(folderPath);
+        continue;
+      }
+      for (const Entry& item : Entries(folderPath)) {
+        if (strcasecmp(item.name.c_str(), ".DS_Store") == 0) continue;
+        std::string path = folderPath + "/" + item.name;
+        if (item.link && !Inside(realRoot, path))
+          files.outside.push_back(std::move(path));
+        else
+          paths.push_back(std::move(path));
+      }
+    }
   }
-  if (path.size() <= root_.size() || path.compare(0, root_.size(), root_) != 0) return nullptr;
-  const auto found = trackByKey_.find(LocationKey(std::string_view(path).substr(root_.size())));
-  return found != trackByKey_.end() ? &library_->tracks[found->second] : nullptr;
+
+  // Each track takes the file its location names as written, else one whose
+  // name differs only in letter case (FAT and HFS+ iPods differ) that no
+  // other track has taken.
+  std::unordered_map<std::string_view, size_t> byPath;
+  std::unordered_map<std::string, std::vector<size_t>> byKey;
+  for (size_t i = 0; i < paths.size(); ++i) {
+    const std::string_view relative = std::string_view(paths[i]).substr(root_.size() + 1);
+    byPath.emplace(relative, i);
+    byKey[LocationKey(relative)].push_back(i);
+  }
+  std::vector<bool> taken(paths.size());
+  auto fileOf = [&](const std::string& relative) -> std::optional<size_t> {
+    if (const auto exact = byPath.find(relative); exact != byPath.end() && !taken[exact->second])
+      return exact->second;
+    if (const auto alike = byKey.find(LocationKey(relative)); alike != byKey.end())
+      for (size_t i : alike->second)
+        if (!taken[i]) return i;
+    return std::nullopt;
+  };
+  auto sharedFileOf = [&](const std::string& relative) -> const std::string* {
+    const auto alike = byKey.find(LocationKey(relative));
+    return alike != byKey.end() ? &paths[alike->second.front()] : nullptr;
+  };
+  if (library_) {
+    for (const Track& track : library_->tracks) {
+      const std::optional<std::string> relative = LocationPath(track.location);
+      if (!relative) {
+        files.outside.push_back(track.location);
+        continue;
+      }
+      if (const std::optional<size_t> file = fileOf(*relative)) {
+        taken[*file] = true;
+        files.songs.push_back({paths[*file], &track});
+        continue;
+      }
+      // A second track of a file already listed: the file stays one song,
+      // which the track's playlists still name.
+      if (const std::string* shared = sharedFileOf(*relative)) {
+        pathOfTrack_.emplace(&track, *shared);
+        continue;
+      }
+      // A song kept outside the song folders, where the listing above did
+      // not look.
+      const std::string path =
+          relative->empty() || LocationKey(*relative).starts_with("ipod_control/music/")
+              ? std::string()
+              : ResolveLocation(root_, ":" + *relative);
+      if (!path.empty() && IsFile(path) && !Inside(realRoot, path))
+        files.outside.push_back(track.location);
+      else if (!path.empty() && IsFile(path))
+        files.songs.push_back({path, &track});
+      else
+        ++files.withoutFile;
+    }
+  }
+  for (size_t i = 0; i < paths.size(); ++i)
+    if (!taken[i]) files.songs.push_back({paths[i], nullptr});
+  for (const SongFile& song : files.songs) {
+    if (!song.track) continue;
+    trackByPath_.emplace(song.path, song.track);
+    pathOfTrack_.emplace(song.track, song.path);
+  }
+  return files;
 }
 
-IpodSong IpodSongs::Describe(const std::string& path) const { return Describe(path, TrackOf(path)); }
+const Track* IpodSongs::TrackOf(const std::string& path) const {
+  Files();
+  const auto found = trackByPath_.find(path);
+  return found != trackByPath_.end() ? found->second : nullptr;
+}
 
-IpodSong IpodSongs::Describe(const std::string& path, const Track* track) const {
+IpodSong IpodSongs::Describe(const std::string& path) const { return Describe({path, TrackOf(path)}); }
+
+IpodSong IpodSongs::Describe(const SongFile& file) const {
+  const std::string& path = file.path;
+  const Track* track = file.track;
   AudioTagX tag;
   tag.Read(path);
   const Track none;
@@ -125,47 +277,8 @@ IpodSong IpodSongs::Describe(const std::string& path, const Track* track) const 
   return song;
 }
 
-const std::vector<std::pair<std::string, std::string>>& IpodSongs::MusicFiles() const {
-  if (musicFiles_) return *musicFiles_;
-  std::vector<std::pair<std::string, std::string>>& files = musicFiles_.emplace();
-  const std::string music = ResolveLocation(root_, ":iPod_Control:Music");
-  if (music.empty()) return files;
-  for (const std::string& folder : Entries(music)) {
-    const std::string folderPath = music + "/" + folder;
-    if (!IsFolder(folderPath)) continue;
-    for (const std::string& name : Entries(folderPath)) {
-      if (name == ".DS_Store") continue;
-      const std::string path = folderPath + "/" + name;
-      files.emplace_back(LocationKey(std::string_view(path).substr(root_.size())), path);
-    }
-  }
-  return files;
-}
-
-std::string IpodSongs::PathOf(const Track& track, const std::unordered_map<std::string, std::string>& files) const {
-  const auto file = files.find(LocationKey(track.location));
-  return file != files.end() ? file->second : ResolveLocation(root_, track.location);
-}
-
 void IpodSongs::ForEach(const std::function<void(const IpodSong&)>& each) const {
-  const std::vector<std::pair<std::string, std::string>>& listed = MusicFiles();
-  // Files by key, and whether the library named them.
-  std::unordered_map<std::string_view, std::pair<const std::string*, bool>> files;
-  files.reserve(listed.size());
-  for (const auto& [key, path] : listed) files.emplace(key, std::make_pair(&path, false));
-  if (library_) {
-    for (const Track& track : library_->tracks) {
-      const auto file = files.find(LocationKey(track.location));
-      if (file != files.end() && !file->second.second) {
-        file->second.second = true;
-        each(Describe(*file->second.first, &track));
-      } else {
-        each(Describe(ResolveLocation(root_, track.location), &track));
-      }
-    }
-  }
-  for (const auto& [key, path] : listed)
-    if (!files.at(key).second) each(Describe(path, nullptr));
+  for (const SongFile& file : Files().songs) each(Describe(file));
 }
 
 std::vector<IpodSong> IpodSongs::All() const {
@@ -177,19 +290,40 @@ std::vector<IpodSong> IpodSongs::All() const {
 std::vector<IpodPlaylist> IpodSongs::Playlists() const {
   std::vector<IpodPlaylist> playlists;
   if (!library_) return playlists;
-  const std::vector<std::pair<std::string, std::string>>& listed = MusicFiles();
-  const std::unordered_map<std::string, std::string> files(listed.begin(), listed.end());
-  std::unordered_map<uint32_t, std::string> pathById;
-  for (const Track& track : library_->tracks) pathById.emplace(track.id, PathOf(track, files));
+  Files();
+  std::unordered_map<uint32_t, const std::string*> pathById;
+  for (const auto& [track, path] : pathOfTrack_) pathById.emplace(track->id, &path);
   for (const Playlist& playlist : library_->playlists) {
     IpodPlaylist named{playlist.name, playlist.master, playlist.podcasts, {}};
     for (uint32_t id : playlist.trackIds) {
       const auto path = pathById.find(id);
-      named.paths.push_back(path != pathById.end() ? path->second : std::string());
+      named.paths.push_back(path != pathById.end() ? *path->second : std::string());
     }
     playlists.push_back(std::move(named));
   }
   return playlists;
+}
+
+std::vector<std::string> IpodSongs::Notes(std::string_view leftOut) const {
+  std::vector<std::string> notes;
+  if (library_ && !library_->error.empty())
+    notes.push_back("the iPod's library could not be read whole: " + library_->error);
+  if (library_ && library_->damagedTracks)
+    notes.push_back(Count(library_->damagedTracks) + " of " +
+                    Count(library_->damagedTracks + library_->tracks.size()) +
+                    " songs in the iPod's library could not be read; their files are still listed from their tags");
+  if (library_ && library_->damagedPlaylists)
+    notes.push_back(Count(library_->damagedPlaylists) + " of " +
+                    Count(library_->damagedPlaylists + library_->playlists.size()) +
+                    " playlists in the iPod's library could not be read");
+  const SongFiles& files = Files();
+  if (files.withoutFile == 1)
+    notes.push_back("1 song in the iPod's library has no file");
+  else if (files.withoutFile > 1)
+    notes.push_back(std::to_string(files.withoutFile) + " songs in the iPod's library have no file");
+  for (const std::string& path : files.outside)
+    notes.push_back(path + " points outside the iPod and " + std::string(leftOut));
+  return notes;
 }
 
 }  // namespace library

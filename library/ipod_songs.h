@@ -2,6 +2,11 @@
 // iPod's library (itunes_db.h) for what they leave empty, with where each
 // field came from; and the user's playlists as song paths. The one record
 // per song that the command line lists and the export names its copies by.
+//
+// Only the iPod's own files are songs: a database location or a scanned
+// path whose real path (after links) is not under the iPod's root is
+// refused and named in what the listing says. Every file is a song of its
+// own, even where two names differ only in letter case.
 #pragma once
 
 #include <functional>
@@ -45,6 +50,22 @@ struct IpodPlaylist {
   std::vector<std::string> paths;  // in order, repeats kept; empty for a track without a file
 };
 
+// A song file on the iPod, and what the library knows of it.
+struct SongFile {
+  std::string path;
+  const Track* track = nullptr;  // nullptr: the library does not list it
+};
+
+// The iPod's song files, found without reading one of them: the library's
+// tracks in its order, then the files it does not list, in name order.
+struct SongFiles {
+  std::vector<SongFile> songs;
+  // Tracks of the library whose file is not on the iPod.
+  size_t withoutFile = 0;
+  // Database locations and paths that point outside the iPod, each once.
+  std::vector<std::string> outside;
+};
+
 class IpodSongs {
 public:
   // Reads the library of the iPod whose root folder is root, if it has one.
@@ -54,31 +75,35 @@ public:
   // The library, or nothing for an iPod without one.
   const std::optional<Library>& Known() const { return library_; }
 
+  // The song files, listed once, on first use.
+  const SongFiles& Files() const;
+  // A song file's record, its tags read now.
+  IpodSong Describe(const SongFile& file) const;
   // The song file at path (under the root), its tags read now.
   IpodSong Describe(const std::string& path) const;
-  // What the library knows of the song file at path, found whatever the
-  // letter case; nullptr when it does not list it.
+  // What the library knows of the song file at path; nullptr when it does
+  // not list it.
   const Track* TrackOf(const std::string& path) const;
-  // Every song: the library's tracks in its order, then the files under the
-  // music folders that it does not list, in name order. ForEach hands them
-  // out one by one, without holding them all.
+  // Every song of Files(), described. ForEach hands them out one by one,
+  // without holding them all.
   std::vector<IpodSong> All() const;
   void ForEach(const std::function<void(const IpodSong&)>& each) const;
-  // The playlists, their songs named by the paths All gives.
+  // The playlists, their songs named by the paths Files() gives.
   std::vector<IpodPlaylist> Playlists() const;
 
-private:
-  // The files under the music folders, by location key, in name order;
-  // listed once, on first use.
-  const std::vector<std::pair<std::string, std::string>>& MusicFiles() const;
-  IpodSong Describe(const std::string& path, const Track* track) const;
-  std::string PathOf(const Track& track, const std::unordered_map<std::string, std::string>& files) const;
+  // What the listing must tell its user, one line each, in words: a library
+  // that could not be read whole, tracks without a file, and each path that
+  // points outside the iPod, followed by leftOut ("was not copied").
+  std::vector<std::string> Notes(std::string_view leftOut) const;
 
+private:
   std::string root_;
   std::optional<Library> library_;
-  // Location key -> index in library_->tracks, made on the first TrackOf.
-  mutable std::unordered_map<std::string, size_t> trackByKey_;
-  mutable std::optional<std::vector<std::pair<std::string, std::string>>> musicFiles_;
+  mutable std::optional<SongFiles> files_;
+  // Made with files_: the track of each song path, and the path of each
+  // track that has a file (two tracks may share one).
+  mutable std::unordered_map<std::string, const Track*> trackByPath_;
+  mutable std::unordered_map<const Track*, std::string> pathOfTrack_;
 };
 
 }  // namespace library

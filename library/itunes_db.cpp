@@ -8,6 +8,7 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <cstring>
 
 #include "bytes.h"
 #include "inflate.h"
@@ -60,27 +61,43 @@ std::string FromUtf16Le(std::string_view b) {
   return text;
 }
 
-// The string of a string record (mhod): its type, then at 24 bytes past its
-// start the position of the string, its length in bytes, and the string
-// itself at 40, UTF-16LE (or UTF-8 where position is 2, as some tools wrote).
-struct StringRecord {
-  uint32_t type = 0;
-  std::string text;
-};
-std::optional<StringRecord> ReadString(std::string_view bytes, const Record& mhod) {
-  StringRecord record;
-  record.type = GetLe32(bytes, mhod.start + 12);
-  // Types above 50 are playlist rules and layouts, not strings.
-  if (record.type == 0 || record.type >= 50) return record;
+// The text of a string record (mhod): at 24 bytes past its start the
+// position of the string, its length in bytes, and the string itself at 40,
+// UTF-16LE (or UTF-8 where position is 2, as some tools wrote). Nothing when
+// the string runs past its record.
+std::optional<std::string> ReadString(std::string_view bytes, const Record& mhod) {
   const size_t body = mhod.start + mhod.headerLength;
+  const size_t end = mhod.start + mhod.totalLength;
   const uint32_t encoding = GetLe32(bytes, body);
   const uint32_t length = GetLe32(bytes, body + 4);
   const size_t text = body + 16;
-  if (text > mhod.start + mhod.totalLength || length > mhod.start + mhod.totalLength - text) return std::nullopt;
+  if (text > end || length > end - text) return std::nullopt;
   const std::string_view raw = bytes.substr(text, length);
-  record.text = encoding == 2 ? std::string(raw) : FromUtf16Le(raw);
-  return record;
+  if (encoding != 2) return FromUtf16Le(raw);
+  // A location keeps its bytes, which name a file; other texts are shown,
+  // and must be UTF-8.
+  return GetLe32(bytes, mhod.start + 12) == 2 ? std::string(raw) : text::ValidUtf8(raw);
 }
+
+// The string records a track's fields come from, by type. Every other type
+// is passed over by its length, whatever its layout: podcast URLs (15, 16),
+// chapter data (17), the binary records of newer versions (32 and others),
+// and any type not known today.
+constexpr struct {
+  uint32_t type;
+  std::string Track::*field;
+} kTrackStrings[] = {
+    {1, &Track::title},  {2, &Track::location}, {3, &Track::album},     {4, &Track::artist},       {5, &Track::genre},
+    {6, &Track::fileType}, {8, &Track::comment}, {12, &Track::composer}, {22, &Track::albumArtist},
+};
+
+// Playlist string records: its name (1); settings and rules (50 and up) and
+// column layouts (100) are passed over.
+constexpr uint32_t kPlaylistName = 1;
+
+// The shortest track record header iTunes ever wrote; a shorter one is
+// damage (or a crafted flood of tiny records), not a track.
+constexpr size_t kShortestTrackHeader = 0x9C;
 
 Kind KindOf(uint32_t mediaType) {
   if (mediaType == 0 || mediaType == 1 || mediaType == 0x20) return Kind::kMusic;  // 0: older databases
@@ -90,9 +107,11 @@ Kind KindOf(uint32_t mediaType) {
   return Kind::kOther;
 }
 
-// A track record (mhit) and its strings. The figures lie at fixed offsets
-// of its header; a shorter header of an older database leaves them 0.
+// A track record (mhit) and its strings; false when they are damaged. The
+// figures lie at fixed offsets of its header; a shorter header of an older
+// database leaves the later ones 0.
 bool ReadTrack(std::string_view bytes, const Record& mhit, Track& track) {
+  if (mhit.headerLength < kShortestTrackHeader) return false;
   const std::string_view h = mhit.Header(bytes);
   track.id = GetLe32(h, 16);
   track.rating = Byte(h, 31);
@@ -111,26 +130,19 @@ bool ReadTrack(std::string_view bytes, const Record& mhit, Track& track) {
     std::optional<Record> mhod = ReadRecord(bytes, at, end);
     if (!mhod || mhod->type != "mhod") return false;
     at = mhod->start + mhod->totalLength;
-    std::optional<StringRecord> string = ReadString(bytes, *mhod);
-    if (!string) return false;
-    switch (string->type) {
-      case 1: track.title = std::move(string->text); break;
-      case 2: track.location = std::move(string->text); break;
-      case 3: track.album = std::move(string->text); break;
-      case 4: track.artist = std::move(string->text); break;
-      case 5: track.genre = std::move(string->text); break;
-      case 6: track.fileType = std::move(string->text); break;
-      case 8: track.comment = std::move(string->text); break;
-      case 12: track.composer = std::move(string->text); break;
-      case 22: track.albumArtist = std::move(string->text); break;
-      default: break;
+    const uint32_t type = GetLe32(bytes, mhod->start + 12);
+    for (const auto& string : kTrackStrings) {
+      if (string.type != type) continue;
+      std::optional<std::string> text = ReadString(bytes, *mhod);
+      if (!text) return false;
+      track.*string.field = std::move(*text);
     }
   }
   return true;
 }
 
-// A playlist record (mhyp): its strings (type 1 its name), then its items
-// (mhip), each naming a track by id at 24 bytes in.
+// A playlist record (mhyp): its strings, then its items (mhip), each naming
+// a track by id at 24 bytes in; false when they are damaged.
 bool ReadPlaylist(std::string_view bytes, const Record& mhyp, Playlist& playlist) {
   const std::string_view h = mhyp.Header(bytes);
   playlist.master = Byte(h, 20) == 1;
@@ -140,11 +152,12 @@ bool ReadPlaylist(std::string_view bytes, const Record& mhyp, Playlist& playlist
     std::optional<Record> child = ReadRecord(bytes, at, end);
     if (!child) return false;
     at = child->start + child->totalLength;
-    if (child->type == "mhod") {
-      std::optional<StringRecord> string = ReadString(bytes, *child);
-      if (!string) return false;
-      if (string->type == 1) playlist.name = std::move(string->text);
+    if (child->type == "mhod" && GetLe32(bytes, child->start + 12) == kPlaylistName) {
+      std::optional<std::string> name = ReadString(bytes, *child);
+      if (!name) return false;
+      playlist.name = std::move(*name);
     } else if (child->type == "mhip") {
+      if (child->totalLength < 28) return false;
       playlist.trackIds.push_back(GetLe32(bytes, child->start + 24));
     }
   }
@@ -152,10 +165,13 @@ bool ReadPlaylist(std::string_view bytes, const Record& mhyp, Playlist& playlist
 }
 
 // A list (mhlt or mhlp) and the records that follow its header: count of
-// them, each within end.
+// them, each within end. An item whose own records are damaged (each gives
+// false) is passed over and counted in damaged; damage to the list's header
+// or an item's ends the walk, and gives false. Every item takes at least 12
+// bytes, so a count larger than the bytes can hold ends with them.
 template <class Each>
 bool ReadList(std::string_view bytes, const Record& section, std::string_view listType, std::string_view itemType,
-              Each each) {
+              size_t& damaged, Each each) {
   const size_t end = section.start + section.totalLength;
   std::optional<Record> list = ReadRecord(bytes, section.start + section.headerLength, end, true);
   if (!list || list->type != listType) return false;
@@ -164,34 +180,54 @@ bool ReadList(std::string_view bytes, const Record& section, std::string_view li
   for (uint32_t i = 0; i < count; ++i) {
     std::optional<Record> item = ReadRecord(bytes, at, end);
     if (!item || item->type != itemType) return false;
-    if (!each(*item)) return false;
+    if (!each(*item)) ++damaged;
     at = item->start + item->totalLength;
   }
   return true;
 }
 
 // A whole file read with plain reads into a buffer of its size (not mapped:
-// a bad sector of a failing iPod would kill a mapping's reader).
-std::optional<std::string> ReadFile(const std::string& path) {
+// a bad sector of a failing iPod would kill a mapping's reader), or why it
+// could not be read. Opened without waiting, so that a named pipe is refused
+// rather than waited on.
+struct FileRead {
+  std::string bytes;
+  std::string error;  // empty when the file was read
+};
+FileRead ReadFile(const std::string& path) {
+  FileRead file;
   const int fd = open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
-  if (fd < 0) return std::nullopt;
+  if (fd < 0) {
+    file.error = std::string("it could not be opened: ") + std::strerror(errno);
+    return file;
+  }
   struct stat status {};
-  std::optional<std::string> bytes;
-  if (fstat(fd, &status) == 0 && S_ISREG(status.st_mode) &&
-      static_cast<uint64_t>(status.st_size) <= kLargestDatabase) {
-    std::string buffer(static_cast<size_t>(status.st_size), '\0');
+  if (fstat(fd, &status) != 0) {
+    file.error = std::strerror(errno);
+  } else if (!S_ISREG(status.st_mode)) {
+    file.error = "it is not a file";
+  } else if (static_cast<uint64_t>(status.st_size) > kLargestDatabase) {
+    file.error = "it is larger than any iPod's library (512 MB)";
+  } else {
+    file.bytes.resize(static_cast<size_t>(status.st_size));
     size_t done = 0;
-    while (done < buffer.size()) {
-      const ssize_t got = read(fd, buffer.data() + done, buffer.size() - done);
+    while (done < file.bytes.size()) {
+      const ssize_t got = read(fd, file.bytes.data() + done, file.bytes.size() - done);
       if (got < 0 && errno == EINTR) continue;
+      if (got < 0) file.error = std::string("it could not be read: ") + std::strerror(errno);
       if (got <= 0) break;
       done += static_cast<size_t>(got);
     }
-    buffer.resize(done);  // a file that shrank is read as far as it goes
-    bytes = std::move(buffer);
+    file.bytes.resize(done);  // a file that shrank is read as far as it goes
   }
   close(fd);
-  return bytes;
+  return file;
+}
+
+// Whether anything is at path, a link not followed.
+bool Exists(const std::string& path) {
+  struct stat status {};
+  return lstat(path.c_str(), &status) == 0;
 }
 
 }  // namespace
@@ -230,6 +266,7 @@ Library ParseDatabase(std::string_view bytes) {
   }
   const uint32_t sections = GetLe32(records, 20);
   std::vector<Playlist> podcastSection;
+  size_t damagedPodcastLists = 0;
   size_t at = body;
   for (uint32_t i = 0; i < sections && at < total; ++i) {
     std::optional<Record> mhsd = ReadRecord(records, at, total);
@@ -241,7 +278,7 @@ Library ParseDatabase(std::string_view bytes) {
     const uint32_t type = GetLe32(records, mhsd->start + 12);
     bool whole = true;
     if (type == 1) {
-      whole = ReadList(records, *mhsd, "mhlt", "mhit", [&](const Record& mhit) {
+      whole = ReadList(records, *mhsd, "mhlt", "mhit", library.damagedTracks, [&](const Record& mhit) {
         Track track;
         if (!ReadTrack(records, mhit, track)) return false;
         library.tracks.push_back(std::move(track));
@@ -251,7 +288,8 @@ Library ParseDatabase(std::string_view bytes) {
       // Type 3 lists the same playlists with the podcasts grouped by show:
       // type 2 is read where both are there.
       std::vector<Playlist>& into = type == 2 ? library.playlists : podcastSection;
-      whole = ReadList(records, *mhsd, "mhlp", "mhyp", [&](const Record& mhyp) {
+      whole = ReadList(records, *mhsd, "mhlp", "mhyp", type == 2 ? library.damagedPlaylists : damagedPodcastLists,
+                       [&](const Record& mhyp) {
         Playlist playlist;
         if (!ReadPlaylist(records, mhyp, playlist)) return false;
         into.push_back(std::move(playlist));
@@ -263,7 +301,10 @@ Library ParseDatabase(std::string_view bytes) {
       return library;
     }
   }
-  if (library.playlists.empty()) library.playlists = std::move(podcastSection);
+  if (library.playlists.empty() && library.damagedPlaylists == 0) {
+    library.playlists = std::move(podcastSection);
+    library.damagedPlaylists = damagedPodcastLists;
+  }
   return library;
 }
 
@@ -287,14 +328,19 @@ bool ApplyPlayCounts(std::string_view bytes, Library& library) {
 }
 
 std::optional<Library> ReadIpodLibrary(const std::string& root) {
-  const std::string folder = ResolveLocation(root, ":iPod_Control:iTunes");
-  if (folder.empty()) return std::nullopt;
-  std::optional<std::string> bytes = ReadFile(ResolveLocation(root, ":iPod_Control:iTunes:iTunesCDB"));
-  if (!bytes) bytes = ReadFile(ResolveLocation(root, ":iPod_Control:iTunes:iTunesDB"));
-  if (!bytes) return std::nullopt;
-  Library library = ParseDatabase(*bytes);
-  if (std::optional<std::string> counts = ReadFile(ResolveLocation(root, ":iPod_Control:iTunes:Play Counts")))
-    ApplyPlayCounts(*counts, library);
+  std::string path = ResolveLocation(root, ":iPod_Control:iTunes:iTunesCDB");
+  if (!Exists(path)) path = ResolveLocation(root, ":iPod_Control:iTunes:iTunesDB");
+  if (!Exists(path)) return std::nullopt;
+  const FileRead database = ReadFile(path);
+  if (!database.error.empty()) {
+    Library library;
+    library.error = database.error;
+    return library;
+  }
+  Library library = ParseDatabase(database.bytes);
+  if (const FileRead counts = ReadFile(ResolveLocation(root, ":iPod_Control:iTunes:Play Counts"));
+      counts.error.empty())
+    ApplyPlayCounts(counts.bytes, library);
   return library;
 }
 
@@ -310,8 +356,10 @@ std::string LocationKey(std::string_view location) {
 
 std::string ResolveLocation(const std::string& root, std::string_view location) {
   std::vector<std::string> parts;
+  // Parts are separated by ":", or by "/" as some tools wrote them; a part
+  // that climbs out of its folder never leads anywhere.
   for (size_t start = 0; start <= location.size();) {
-    size_t end = location.find(':', start);
+    size_t end = location.find_first_of(":/", start);
     if (end == std::string_view::npos) end = location.size();
     std::string_view part = location.substr(start, end - start);
     if (part == "..") return {};

@@ -6,8 +6,10 @@
 // Records are stepped through by their own header and total lengths, so that
 // longer headers and unknown records of newer database versions are passed
 // over rather than misread. Every length, count and offset is checked
-// against the bytes at hand: a damaged database gives an error and what was
-// read before the damage, never a read outside the file. Nothing here writes.
+// against the bytes at hand, never read outside the file: a track or
+// playlist whose own records are damaged is passed over alone and counted,
+// and damage to the structure around them (a section or list header) ends
+// the read with an error and what was read before it. Nothing here writes.
 #pragma once
 
 #include <cstdint>
@@ -54,9 +56,13 @@ struct Playlist {
 struct Library {
   std::vector<Track> tracks;
   std::vector<Playlist> playlists;
-  // Empty when everything was read; otherwise what stopped the read, and the
+  // Empty when everything was read; otherwise what stopped the read (damage
+  // to the database's structure, or a file that could not be read), and the
   // tracks and playlists hold what came before.
   std::string error;
+  // Tracks and playlists whose own records are damaged, passed over alone.
+  size_t damagedTracks = 0;
+  size_t damagedPlaylists = 0;
 };
 
 // Parses database bytes (iTunesDB or iTunesCDB).
@@ -67,7 +73,9 @@ bool ApplyPlayCounts(std::string_view bytes, Library& library);
 
 // Reads the library of the iPod whose root folder is root: its database
 // (iTunesCDB where there is one, else iTunesDB) and Play Counts. Nothing
-// when the iPod has no database (a Rockbox iPod, one used as a plain disk).
+// when the iPod has no database (a Rockbox iPod, one used as a plain disk);
+// a database that is there but cannot be read (no permission, not a file,
+// too large) gives an empty library with the reason as its error.
 std::optional<Library> ReadIpodLibrary(const std::string& root);
 
 // A location as a key that matches a file's path relative to the iPod's
@@ -75,10 +83,11 @@ std::optional<Library> ReadIpodLibrary(const std::string& root);
 // gives "ipod_control/music/f00/abcd.mp3".
 std::string LocationKey(std::string_view location);
 
-// The path under root of a database location, the parts after
-// ":iPod_Control" found ignoring letter case where the path does not exist
-// as written (FAT and HFS+ iPods differ); empty for a location outside the
-// iPod's folders.
+// The path under root of a database location (its parts separated by ":"
+// or "/"), each part found ignoring letter case where the path does not
+// exist as written (FAT and HFS+ iPods differ); empty for a location with a
+// ".." part. Links are not followed here: IpodSongs refuses a path whose
+// real path leaves the iPod.
 std::string ResolveLocation(const std::string& root, std::string_view location);
 
 }  // namespace library

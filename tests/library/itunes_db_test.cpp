@@ -163,6 +163,22 @@ TEST(ItunesDb, DamageGivesAnErrorAndWhatCameBefore) {
   EXPECT_EQ(ParseDatabase(unknown).tracks.size(), 4u);
 }
 
+// A flood of records far shorter than any track iTunes wrote is no
+// library: nothing is kept of them, however many the bytes hold.
+TEST(ItunesDb, TinyTrackRecordsAreRefused) {
+  auto le32 = [](uint32_t v) { return std::string{char(v), char(v >> 8), char(v >> 16), char(v >> 24)}; };
+  constexpr uint32_t kRecords = 200000;
+  std::string tracks;
+  for (uint32_t i = 0; i < kRecords; ++i) tracks += "mhit" + le32(12) + le32(12);
+  const std::string list = "mhlt" + le32(12) + le32(kRecords) + tracks;
+  const std::string section = "mhsd" + le32(16) + le32(16 + list.size()) + le32(1) + list;
+  const std::string db = "mhbd" + le32(24) + le32(24 + section.size()) + le32(0) + le32(0) + le32(1) + section;
+  const Library read = ParseDatabase(db);
+  EXPECT_TRUE(read.tracks.empty());
+  EXPECT_EQ(read.damagedTracks, kRecords);
+  EXPECT_EQ(read.error, "");
+}
+
 // Locations name files under the iPod; where the letter case differs (FAT
 // and HFS+ iPods write it differently) the file is still found, and nothing
 // leads out of the iPod.
@@ -176,6 +192,9 @@ TEST(ItunesDb, LocationsResolveIgnoringLetterCase) {
   EXPECT_EQ(library::ResolveLocation(root, ":iPod_Control:Music:F00:MISSING.mp3"),
             root + "/iPod_Control/Music/f00/MISSING.mp3");
   EXPECT_EQ(library::ResolveLocation(root, ":iPod_Control:..:..:etc:passwd"), "");
+  EXPECT_EQ(library::ResolveLocation(root, ":iPod_Control:Music:F00:../../../../etc/passwd"), "");
+  EXPECT_EQ(library::ResolveLocation(root, "iPod_Control/Music/F00/../../../../etc/passwd"), "");
+  EXPECT_EQ(library::ResolveLocation(root, "iPod_Control/Music/F00/ABCD.mp3"), root + "/iPod_Control/Music/f00/abcd.MP3");
   EXPECT_FALSE(library::ReadIpodLibrary(root).has_value()) << "no database: a plain-disk iPod";
 
   std::filesystem::create_directories(root + "/iPod_Control/iTunes");
