@@ -41,11 +41,14 @@ const std::string kUsage = std::string() +
     "  Copies every song of the iPod into DIR under readable names, by default\n"
     "  " + exporting::kDefaultTemplate.toStdString() + " (podcasts and audiobooks\n"
     "  under Podcasts/ and Audiobooks/), with each album's cover where its songs\n"
-    "  carry one and each playlist as an .m3u8 file. A song already there (same\n"
-    "  name and content) is skipped; nothing is overwritten: another file of the\n"
-    "  same name makes the copy \"NAME (2)\". --dry-run prints what would be copied\n"
-    "  where; --json prints one object per song (source, target, outcome). Exit\n"
-    "  status 0 only when every song was copied or already there.\n"
+    "  carry one and each playlist as an .m3u8 file. A song already there is\n"
+    "  skipped: a file of the same name, size and modification time whose first\n"
+    "  and last megabyte and 16 blocks spread between them are the song's. Nothing\n"
+    "  is overwritten: another file of the same name makes the copy \"NAME (2)\".\n"
+    "  --dry-run prints what would be copied where; --json prints one object per\n"
+    "  song (source, target, outcome). Exit status 0 only when every song was\n"
+    "  copied or already there, 1 when any was not or the iPod's library could\n"
+    "  not be read whole, 2 for a wrong option or template, 130 when stopped.\n"
     "  TEMPLATE fields: " + exporting::kTemplateHelp + "\n";
 
 std::optional<QString> ChooseIpod(const QStringList& given) {
@@ -86,6 +89,14 @@ void Print(const library::IpodSong& song) {
   std::fputs(line.c_str(), stdout);
 }
 
+// Says on standard error what the listing of the iPod's songs must tell;
+// false when the iPod's library could not be read whole, and names or
+// playlists were lost to it.
+bool TellNotes(const library::IpodSongs& ipodSongs, std::string_view leftOut) {
+  for (const std::string& note : ipodSongs.Notes(leftOut)) std::fprintf(stderr, "songhaul-ipod: %s\n", note.c_str());
+  return !ipodSongs.Known() || ipodSongs.Known()->error.empty();
+}
+
 int List(const QStringList& volumes) {
   const std::optional<library::IpodSongs> found = FindIpod(volumes);
   if (!found) return 1;
@@ -99,12 +110,7 @@ int List(const QStringList& volumes) {
       line += (i ? ", " : "") + (playlist.paths[i].empty() ? std::string("null") : JsonString(playlist.paths[i]));
     std::fputs((line + "]}\n").c_str(), stdout);
   }
-  if (ipodSongs.Known() && !ipodSongs.Known()->error.empty()) {
-    std::fprintf(stderr, "songhaul-ipod: the iPod's library could not be read whole: %s\n",
-                 ipodSongs.Known()->error.c_str());
-    return 1;
-  }
-  return 0;
+  return TellNotes(ipodSongs, "was not listed") ? 0 : 1;
 }
 
 struct ExportArguments {
@@ -135,7 +141,12 @@ int Export(const QStringList& volumes, const ExportArguments& arguments) {
   if (!found) return 1;
   const library::IpodSongs& ipodSongs = *found;
   const std::vector<library::IpodSong> songs = ipodSongs.All();
+  const bool libraryWhole = TellNotes(ipodSongs, "was not copied");
   const exporting::Plan plan = exporting::PlanExport(songs, ipodSongs.Playlists(), arguments.options);
+  if (!plan.problem.isEmpty()) {
+    std::fprintf(stderr, "songhaul-ipod: %s; nothing was copied\n", Utf8(plan.problem).c_str());
+    return 1;
+  }
   if (arguments.dryRun) {
     for (const exporting::PlannedCopy& copy : plan.copies) {
       if (arguments.json)
@@ -150,7 +161,7 @@ int Export(const QStringList& volumes, const ExportArguments& arguments) {
     std::fprintf(stderr, "songhaul-ipod: %d songs to copy (%s), %d already there, %s free\n", plan.toCopy,
                  Megabytes(plan.bytesToCopy).c_str(), plan.alreadyThere,
                  plan.freeBytes < 0 ? "unknown" : Megabytes(plan.freeBytes).c_str());
-    return plan.Fits() ? 0 : 1;
+    return plan.Fits() && libraryWhole ? 0 : 1;
   }
   if (!plan.Fits()) {
     std::fprintf(stderr, "songhaul-ipod: %s needs %s and has %s free; nothing was copied\n",
@@ -211,9 +222,9 @@ int Export(const QStringList& volumes, const ExportArguments& arguments) {
   QString message = exporting::SummaryMessage(summary);
   message = message.left(message.indexOf("\n\n"));  // the failures were listed above
   std::fprintf(stderr, "songhaul-ipod: %s%s\n", Utf8(message).c_str(),
-               summary.notTried ? " Stopped before the end." : "");
-  if (summary.notTried) return 130;
-  return summary.Complete() ? 0 : 1;
+               summary.cancelled ? " Stopped before the end." : "");
+  if (summary.cancelled) return 130;
+  return summary.Complete() && libraryWhole ? 0 : 1;
 }
 
 }  // namespace
@@ -256,6 +267,11 @@ int main(int argc, char** argv) {
   if (command == "list") return List(volumes);
   if (exportArguments.options.folder.isEmpty()) {
     std::fprintf(stderr, "songhaul-ipod: export needs --to DIR\n%s", kUsage.c_str());
+    return 2;
+  }
+  if (const QString problem = exporting::TemplateProblem(exportArguments.options.nameTemplate); !problem.isEmpty()) {
+    std::fprintf(stderr, "songhaul-ipod: --names %s: %s\n", Utf8(exportArguments.options.nameTemplate).c_str(),
+                 Utf8(problem).c_str());
     return 2;
   }
   return Export(volumes, exportArguments);

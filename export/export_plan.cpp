@@ -1,11 +1,18 @@
 #include "export_plan.h"
 
+#include <fcntl.h>
 #include <sys/stat.h>
+#include <sys/statvfs.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstring>
 
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QHash>
+#include <QRegularExpression>
 #include <QStorageInfo>
 #include <functional>
 
@@ -21,15 +28,31 @@ const NamedTemplate kTemplates[4] = {
 };
 
 const char kTemplateHelp[] =
-    "{albumartist} (else the artist), {artist}, {album}, {title} (else the iPod's file\n"
-    "name), {track}, {track:02} (two digits), {disc}, {disc-} (\"2-\" on albums of more\n"
-    "than one disc), {year}, {genre}, {composer}, {ipodname}, {ext}; \"/\" makes a folder";
+    "{albumartist} (else the artist), {artist}, {album}, {title} (else the iPod's\n"
+    "file name), {track}, {track:02} (two digits, at most 9), {disc}, {disc-} (\"2-\" on\n"
+    "albums of more than one disc), {year}, {genre}, {composer}, {ipodname}, {ext};\n"
+    "\"/\" makes a folder; without {ext} the song's extension is added";
 
 namespace {
 
 constexpr int kLongestNamePart = 255;  // bytes, on nearly every file system
-constexpr int kMostNumbers = 1000;
+constexpr int kWidestNumber = 9;       // digits of {track:NN}
 constexpr qint64 kEnds = 1 << 20;
+constexpr int kMiddleBlocks = 16;
+constexpr qint64 kMiddleBlock = 64 << 10;
+// FAT keeps modification times to two seconds.
+constexpr qint64 kTimeSlackSeconds = 2;
+
+// The fields a template may name; those with a number may give its width.
+struct TemplateField {
+  const char* name;
+  bool width;
+};
+constexpr TemplateField kTemplateFields[] = {
+    {"albumartist", false}, {"artist", false}, {"album", false}, {"title", false},    {"track", true},
+    {"disc", true},         {"disc-", false},  {"year", false},  {"genre", false},    {"composer", false},
+    {"ipodname", false},    {"ext", false},
+};
 
 QString Field(const library::IpodSong& song, const char* name) {
   return QString::fromStdString(song.Text(name));
@@ -49,7 +72,7 @@ QString ValueOf(const library::IpodSong& song, const QString& name, const QStrin
   if (name == "track" || name == "disc") {
     const uint32_t number = song.Number(name.toStdString());
     if (!number) return {};
-    const int width = format.isEmpty() ? 0 : format.toInt();
+    const int width = std::min(format.isEmpty() ? 0 : format.toInt(), kWidestNumber);
     return QStringLiteral("%1").arg(number, width, 10, QChar('0'));
   }
   if (name == "disc-") {
@@ -62,7 +85,8 @@ QString ValueOf(const library::IpodSong& song, const QString& name, const QStrin
   return QStringLiteral("{%1}").arg(format.isEmpty() ? name : name + ':' + format);  // not a field: as written
 }
 
-QString Expand(const QString& nameTemplate, const library::IpodSong& song) {
+QString Expand(QString nameTemplate, const library::IpodSong& song) {
+  if (!nameTemplate.contains(QLatin1String("{ext}"))) nameTemplate += QLatin1String(".{ext}");
   QString out;
   for (qsizetype at = 0; at < nameTemplate.size();) {
     const qsizetype open = nameTemplate.indexOf('{', at);
@@ -95,22 +119,45 @@ QString CutToBytes(const QString& text, int bytes) {
   return cut;
 }
 
+// "Name (2).ext": the name is cut first, so that the number and the
+// extension always fit, and two numbered names always differ.
 QString Numbered(const QString& path, int number) {
-  const QFileInfo info(path);
-  const QString suffix = info.suffix();
-  const QString stem = suffix.isEmpty() ? info.fileName() : info.completeBaseName();
-  QString name = SafeNamePart(QStringLiteral("%1 (%2)").arg(stem).arg(number) +
-                                  (suffix.isEmpty() ? QString() : '.' + suffix), true);
   const qsizetype slash = path.lastIndexOf('/');
-  return slash < 0 ? name : path.left(slash + 1) + name;
+  const QString name = path.mid(slash + 1);
+  const qsizetype dot = name.lastIndexOf('.');
+  const QString extension = dot > 0 ? name.mid(dot) : QString();
+  const QString ending = QStringLiteral(" (%1)").arg(number) + extension;
+  const QString stem = CutToBytes(dot > 0 ? name.left(dot) : name, kLongestNamePart - int(ending.toUtf8().size()));
+  return path.left(slash + 1) + stem + ending;
 }
 
 bool IsRegularFile(const QString& path, struct stat& status) {
   return ::stat(BytesFromText(path).constData(), &status) == 0 && S_ISREG(status.st_mode);
 }
 
-QByteArray ReadAt(QFile& file, qint64 at, qint64 count) {
-  return file.seek(at) ? file.read(count) : QByteArray();
+// Opens a regular file for reading, never waiting on a named pipe or a
+// device: -1 for anything else.
+int OpenRegularFile(const QString& path) {
+  const int fd = ::open(BytesFromText(path).constData(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+  struct stat status {};
+  if (fd >= 0 && (::fstat(fd, &status) != 0 || !S_ISREG(status.st_mode))) {
+    ::close(fd);
+    return -1;
+  }
+  return fd;
+}
+
+QByteArray ReadAt(int fd, qint64 at, qint64 count) {
+  QByteArray bytes(count, '\0');
+  qint64 done = 0;
+  while (done < count) {
+    const ssize_t got = ::pread(fd, bytes.data() + done, count - done, at + done);
+    if (got < 0 && errno == EINTR) continue;
+    if (got <= 0) break;
+    done += got;
+  }
+  bytes.resize(done);
+  return bytes;
 }
 
 // The free space of the file system the folder is (or will be) on: that
@@ -124,44 +171,124 @@ qint64 FreeSpace(const QString& folder) {
 
 QString PlaylistText(const QStringList& entries) { return "#EXTM3U\n" + entries.join(QString()); }
 
+// The names this export has taken (letter case aside), and for each name
+// asked for, the next number to try, so that a thousand songs of one name
+// cost a thousand tries, not half a million.
+struct TakenNames {
+  QHash<QString, bool> taken;
+  QHash<QString, int> nextNumber;
+};
+
 // The name under root that a new file takes: name itself, else "name (2)",
-// "(3)" and so on, passing over names this export has taken (letter case
-// aside) and files already there, unless `same` finds the file to be what
-// would be written (alreadyThere is then set). Beyond kMostNumbers the last
-// name tried is given, and writing to it will fail. The name is then taken.
-QString ChooseName(const QString& name, const QString& root, QHash<QString, bool>& taken, bool& alreadyThere,
+// "(3)" and so on, passing over names this export has taken, files already
+// there and anything there that is not a file, unless `same` finds the file
+// to be what would be written (alreadyThere is then set). Nothing at a name
+// that is not a regular file is ever opened. The name is then taken.
+QString ChooseName(const QString& name, const QString& root, TakenNames& names, bool& alreadyThere,
                    const std::function<bool(const QString&)>& same) {
+  const QString key = name.toCaseFolded();
+  int& next = names.nextNumber[key];
   QString chosen = name;
-  for (int number = 2;; ++number) {
-    if (!taken.contains(chosen.toCaseFolded())) {
-      const QString path = root + '/' + chosen;
-      if (!QFileInfo::exists(path)) break;
-      if (same(path)) {
+  for (int number = std::max(next, 1);; ++number) {
+    if (number > 1) chosen = Numbered(name, number);
+    if (!names.taken.contains(chosen.toCaseFolded())) {
+      const QByteArray path = BytesFromText(root + '/' + chosen);
+      struct stat status {};
+      // Nothing there, or nothing that can be there (the folder is a file).
+      if (::lstat(path.constData(), &status) != 0) {
+        next = number + 1;
+        break;
+      }
+      if (S_ISREG(status.st_mode) && same(root + '/' + chosen)) {
         alreadyThere = true;
+        next = number + 1;
         break;
       }
     }
-    if (number > kMostNumbers) break;
-    chosen = Numbered(name, number);
   }
-  taken.insert(chosen.toCaseFolded(), true);
+  names.taken.insert(chosen.toCaseFolded(), true);
   return chosen;
+}
+
+// Why nothing can be exported into folder, or empty when something can:
+// a folder that is a file, or whose disk takes no writing.
+QString TargetProblem(const QString& folder) {
+  QFileInfo at(folder);
+  if (at.exists() && !at.isDir()) return QStringLiteral("%1 is not a folder").arg(folder);
+  while (!at.exists() && !at.isRoot() && at.absoluteFilePath() != at.absolutePath()) at = QFileInfo(at.absolutePath());
+  if (!at.isDir()) return QStringLiteral("%1 is not a folder").arg(at.absoluteFilePath());
+  struct statvfs disk {};
+  const QByteArray path = BytesFromText(at.absoluteFilePath());
+  if (::statvfs(path.constData(), &disk) == 0 && (disk.f_flag & ST_RDONLY))
+    return QStringLiteral("%1 is on a read-only disk").arg(folder);
+  if (::access(path.constData(), W_OK) != 0)
+    return QStringLiteral("%1 cannot be written: %2").arg(at.absoluteFilePath(), QString::fromLocal8Bit(std::strerror(errno)));
+  return {};
 }
 
 }  // namespace
 
 QString SafeNamePart(const QString& part, bool keepExtension) {
   QString safe = part;
-  for (QChar& c : safe) {
-    if (c.unicode() < 0x20 || c.unicode() == 0x7F || QStringLiteral("/\\:*?\"<>|").contains(c)) c = '_';
+  for (qsizetype i = 0; i < safe.size(); ++i) {
+    const QChar c = safe[i];
+    if (c.isHighSurrogate() && i + 1 < safe.size() && safe[i + 1].isLowSurrogate()) {
+      ++i;  // one character beyond U+FFFF
+      continue;
+    }
+    // A lone surrogate is a byte of a name that was no UTF-8 (see
+    // lossless_text.h): every name written is UTF-8, so that a playlist can
+    // name it.
+    if (c.unicode() < 0x20 || c.unicode() == 0x7F || c.isSurrogate() || QStringLiteral("/\\:*?\"<>|").contains(c))
+      safe[i] = '_';
   }
   if (!safe.isEmpty() && (safe.back() == '.' || safe.back() == ' ')) safe.back() = '_';
-  if (safe.isEmpty() || safe == "." || safe == "..") safe = QStringLiteral("_");
+  // A leading dot would hide the file or folder.
+  if (!safe.isEmpty() && safe.front() == '.') safe.front() = '_';
+  if (safe.isEmpty()) safe = QStringLiteral("_");
+  // Names Windows keeps for its devices, with any extension.
+  static const QRegularExpression reserved(QStringLiteral("^(CON|PRN|AUX|NUL|COM[1-9]|LPT[1-9])(\\..*)?$"),
+                                           QRegularExpression::CaseInsensitiveOption);
+  if (const QRegularExpressionMatch device = reserved.match(safe); device.hasMatch())
+    safe.insert(device.capturedEnd(1), '_');
   if (safe.toUtf8().size() <= kLongestNamePart) return safe;
   const qsizetype dot = safe.lastIndexOf('.');
   const QString extension = keepExtension && dot > 0 && safe.size() - dot <= 16 ? safe.mid(dot) : QString();
   const QString stem = extension.isEmpty() ? safe : safe.left(dot);
   return CutToBytes(stem, kLongestNamePart - extension.toUtf8().size()) + extension;
+}
+
+QString TemplateProblem(const QString& nameTemplate) {
+  if (nameTemplate.trimmed().isEmpty()) return QStringLiteral("The names' template is empty.");
+  for (qsizetype at = 0; at < nameTemplate.size();) {
+    const qsizetype open = nameTemplate.indexOf('{', at);
+    const qsizetype stray = nameTemplate.indexOf('}', at);
+    if (stray >= 0 && (open < 0 || stray < open))
+      return QStringLiteral("The \"}\" at character %1 closes no field.").arg(stray + 1);
+    if (open < 0) break;
+    const qsizetype close = nameTemplate.indexOf('}', open);
+    const qsizetype nested = nameTemplate.indexOf('{', open + 1);
+    if (close < 0 || (nested >= 0 && nested < close))
+      return QStringLiteral("The \"{\" at character %1 is not closed.").arg(open + 1);
+    const QString field = nameTemplate.mid(open + 1, close - open - 1);
+    const qsizetype colon = field.indexOf(':');
+    const QString name = colon < 0 ? field : field.left(colon);
+    const TemplateField* known = nullptr;
+    for (const TemplateField& f : kTemplateFields)
+      if (name == QLatin1String(f.name)) known = &f;
+    if (!known) return QStringLiteral("{%1} is not a field.").arg(field);
+    if (colon >= 0) {
+      const QString width = field.mid(colon + 1);
+      bool number = false;
+      const int digits = width.toInt(&number);
+      if (!known->width || !number || width.isEmpty() || !width.front().isDigit())
+        return QStringLiteral("{%1}: only {track:NN} and {disc:NN} take a width.").arg(field);
+      if (digits > kWidestNumber || width.size() > 2)
+        return QStringLiteral("{%1}: a width of at most %2 digits.").arg(field).arg(kWidestNumber);
+    }
+    at = close + 1;
+  }
+  return {};
 }
 
 QString TargetName(const library::IpodSong& song, const Options& options) {
@@ -183,20 +310,31 @@ QString TargetName(const library::IpodSong& song, const Options& options) {
 bool SameContent(const QString& a, const QString& b) {
   struct stat first {}, second {};
   if (!IsRegularFile(a, first) || !IsRegularFile(b, second) || first.st_size != second.st_size) return false;
-  QFile one(a), two(b);
-  if (!one.open(QIODevice::ReadOnly) || !two.open(QIODevice::ReadOnly)) return false;
+  if (std::abs(qint64{first.st_mtim.tv_sec} - qint64{second.st_mtim.tv_sec}) > kTimeSlackSeconds) return false;
+  const int one = OpenRegularFile(a);
+  const int two = OpenRegularFile(b);
+  bool same = one >= 0 && two >= 0;
   const qint64 size = first.st_size;
-  if (ReadAt(one, 0, kEnds) != ReadAt(two, 0, kEnds)) return false;
-  if (size <= kEnds) return true;
-  const qint64 tail = std::max(kEnds, size - kEnds);
-  return ReadAt(one, tail, kEnds) == ReadAt(two, tail, kEnds);
+  // The first and last megabyte, and blocks spread evenly between them.
+  std::vector<std::pair<qint64, qint64>> parts{{0, kEnds}};
+  if (size > kEnds) parts.push_back({std::max(kEnds, size - kEnds), kEnds});
+  if (size > 2 * kEnds)
+    for (int i = 1; i <= kMiddleBlocks; ++i) parts.push_back({kEnds + (size - 2 * kEnds) * i / (kMiddleBlocks + 1), kMiddleBlock});
+  for (const auto& [at, count] : parts) {
+    if (!same) break;
+    same = ReadAt(one, at, count) == ReadAt(two, at, count);
+  }
+  if (one >= 0) ::close(one);
+  if (two >= 0) ::close(two);
+  return same;
 }
 
 Plan PlanExport(const std::vector<library::IpodSong>& songs, const std::vector<library::IpodPlaylist>& playlists,
                 const Options& options) {
   Plan plan;
   const QString root = QDir(options.folder).absolutePath();
-  QHash<QString, bool> taken;             // case-folded relative names of this export
+  plan.root = root;
+  TakenNames taken;                       // relative names of this export
   QHash<QString, QString> folderSpelling;  // case-folded folder -> the first spelling used
   QHash<QString, qsizetype> coverOf;       // folder -> index in plan.covers
   QHash<QString, std::pair<QString, const library::IpodSong*>> targetOf;  // song path -> relative target
@@ -254,7 +392,8 @@ Plan PlanExport(const std::vector<library::IpodSong>& songs, const std::vector<l
                            .arg(seconds > 0 ? seconds : -1)
                            .arg((artist.isEmpty() ? title : title.isEmpty() ? artist : artist + " - " + title)
                                     .simplified())
-                           .arg(target->first));
+                           // A line that begins with "#" is a comment to players.
+                           .arg(target->first.startsWith('#') ? "./" + target->first : target->first));
       }
       if (entries.isEmpty()) continue;
       PlannedPlaylist planned;
@@ -264,14 +403,17 @@ Plan PlanExport(const std::vector<library::IpodSong>& songs, const std::vector<l
       const QString chosen =
           ChooseName(SafeNamePart(planned.name + ".m3u8", true), root, taken, planned.alreadyThere,
                      [&text](const QString& path) {
-                       QFile existing(path);
-                       return existing.open(QIODevice::ReadOnly) && existing.read(text.size() + 1) == text;
+                       const int fd = OpenRegularFile(path);
+                       const bool same = fd >= 0 && ReadAt(fd, 0, text.size() + 1) == text;
+                       if (fd >= 0) ::close(fd);
+                       return same;
                      });
       planned.target = root + '/' + chosen;
       plan.playlists.append(planned);
     }
   }
   plan.freeBytes = FreeSpace(root);
+  plan.problem = TargetProblem(root);
   return plan;
 }
 

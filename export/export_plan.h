@@ -20,7 +20,7 @@ namespace exporting {
 // number (two digits); {disc} the disc number; {disc-} "2-" on albums of
 // more than one disc, else nothing; {year}; {genre}; {composer}; {ipodname}
 // the iPod's file name without its extension; {ext} its extension. A "/"
-// in the template makes a folder.
+// in the template makes a folder; a template without {ext} gets ".{ext}".
 inline const QString kDefaultTemplate = QStringLiteral("{albumartist}/{album}/{disc-}{track:02} {title}.{ext}");
 // The templates offered, the default first, each with its label.
 struct NamedTemplate {
@@ -39,19 +39,30 @@ struct Options {
   bool kindFolders = true;
 };
 
-// A name part safe on the target and on FAT and NTFS: / \ : * ? " < > | and
-// control characters become "_", as do a trailing dot or space; an empty
-// part, "." and ".." become "_"; at most 255 bytes of UTF-8, cut on a
-// character boundary, the extension (after the last dot) kept when
-// keepExtension is set.
+// What is wrong with a names' template, in a sentence for the user, or
+// empty when nothing is: an empty template, an unknown field, a brace that
+// is not closed or closes nothing, a width other than {track:NN} or
+// {disc:NN} of at most 9 digits.
+QString TemplateProblem(const QString& nameTemplate);
+
+// A name part safe on the target and on FAT and NTFS: / \ : * ? " < > |,
+// control characters and bytes that were no UTF-8 become "_", as do a
+// trailing dot or space and a leading dot (which would hide it); a name
+// Windows keeps for a device (CON, PRN, AUX, NUL, COM1 to COM9, LPT1 to
+// LPT9, any letter case, any extension) gets "_" after it; an empty part
+// becomes "_"; at most 255 bytes of UTF-8, cut on a character boundary, the
+// extension (after the last dot) kept when keepExtension is set.
 QString SafeNamePart(const QString& part, bool keepExtension);
 
 // The path, relative to the target folder, that the template gives a song:
 // each part made safe, and the kind folder in front when options ask.
 QString TargetName(const library::IpodSong& song, const Options& options);
 
-// Whether two files have the same content, judged cheaply: the same size,
-// then the same first and last megabyte.
+// Whether two regular files have the same content, judged without reading
+// them whole: the same size and modification time (to the two seconds FAT
+// keeps), the same first and last megabyte, and the same 16 blocks of 64 kB
+// spread evenly between them. The export keeps a song's modification time
+// on its copy.
 bool SameContent(const QString& a, const QString& b);
 
 struct PlannedCopy {
@@ -74,6 +85,7 @@ struct PlannedPlaylist {
 };
 
 struct Plan {
+  QString root;               // the target folder, absolute
   QList<PlannedCopy> copies;  // one per song, in order
   QList<PlannedCover> covers;
   QList<PlannedPlaylist> playlists;
@@ -82,15 +94,19 @@ struct Plan {
   int alreadyThere = 0;
   int toCopy = 0;
   qint64 freeBytes = -1;  // on the target's file system; -1 when unknown
+  // Why nothing can be written into the target (it is a file, or on a
+  // read-only disk), in a sentence; empty when it can.
+  QString problem;
   bool Fits() const { return freeBytes < 0 || bytesToCopy <= freeBytes; }
 };
 
 // Plans the export of songs (with the iPod's playlists, as far as they name
-// them) into options.folder. A name that another song of the export, or a
-// file of other content, holds gets " (2)", " (3)" and so on; names that
-// differ only in letter case count as one, since the songs often move on to
-// a FAT or NTFS disk next. Reads nothing but the sizes and, where a name is
-// taken by a file of the same size, the ends of both files.
+// them) into options.folder. A name that another song of the export, a file
+// of other content or anything but a file holds gets " (2)", " (3)" and so
+// on; names that differ only in letter case count as one, since the songs
+// often move on to a FAT or NTFS disk next. Reads nothing but the sizes and,
+// where a name is taken by a file of the same size and time, parts of both
+// files (SameContent).
 Plan PlanExport(const std::vector<library::IpodSong>& songs, const std::vector<library::IpodPlaylist>& playlists,
                 const Options& options);
 

@@ -112,6 +112,11 @@ ExportWindow::ExportWindow(Platform& platform, const QString& ipod, const QStrin
   // Wide enough for the default template whole.
   names->setMinimumWidth(names->fontMetrics().horizontalAdvance(exporting::kDefaultTemplate) +
                          names->fontMetrics().averageCharWidth() * 6);
+  templateProblem = new QLabel;
+  templateProblem->setObjectName("templateProblem");
+  templateProblem->setTextFormat(Qt::PlainText);
+  templateProblem->setWordWrap(true);
+  templateProblem->hide();
   preview = new QLabel("Reading the songs' tags…");
   preview->setObjectName("preview");
   preview->setTextFormat(Qt::PlainText);
@@ -132,6 +137,7 @@ ExportWindow::ExportWindow(Platform& platform, const QString& ipod, const QStrin
   auto* form = new QFormLayout;
   form->addRow("Into:", folderRow);
   form->addRow("Names:", names);
+  form->addRow(QString(), templateProblem);
   form->addRow("For example:", preview);
   form->addRow(QString(), playlists);
   auto* layout = new QVBoxLayout(this);
@@ -164,22 +170,29 @@ ExportWindow::ExportWindow(Platform& platform, const QString& ipod, const QStrin
   ipod_ = std::make_shared<library::IpodSongs>(BytesFromText(ipod).toStdString());
   std::vector<std::string> wanted;
   for (const QString& path : paths) wanted.push_back(BytesFromText(path).toStdString());
-  using Read = std::pair<std::vector<library::IpodSong>, std::vector<library::IpodPlaylist>>;
+  struct Read {
+    std::vector<library::IpodSong> songs;
+    std::vector<library::IpodPlaylist> playlists;
+    QStringList notes;
+  };
   RunInBackground<Read>(
       this,
       [ipod = ipod_, wanted] {
         Read read;
         if (wanted.empty()) {
-          read.first = ipod->All();
+          read.songs = ipod->All();
         } else {
-          for (const std::string& path : wanted) read.first.push_back(ipod->Describe(path));
+          for (const std::string& path : wanted) read.songs.push_back(ipod->Describe(path));
         }
-        read.second = ipod->Playlists();
+        read.playlists = ipod->Playlists();
+        for (const std::string& note : ipod->Notes("will not be copied"))
+          read.notes.append(TextFromBytes(QByteArray::fromStdString(note)));
         return read;
       },
       [this](Read read) {
-        songs_ = std::make_shared<const std::vector<library::IpodSong>>(std::move(read.first));
-        playlists_ = std::move(read.second);
+        songs_ = std::make_shared<const std::vector<library::IpodSong>>(std::move(read.songs));
+        playlists_ = std::move(read.playlists);
+        notes_ = std::move(read.notes);
         Replan();
       });
 }
@@ -189,7 +202,7 @@ ExportWindow::~ExportWindow() = default;
 exporting::Options ExportWindow::Choices() const {
   exporting::Options options;
   options.folder = folder->text().trimmed();
-  options.nameTemplate = names->currentText().trimmed().isEmpty() ? exporting::kDefaultTemplate : names->currentText();
+  options.nameTemplate = names->currentText();
   options.playlists = playlists->isChecked();
   return options;
 }
@@ -201,8 +214,11 @@ void ExportWindow::ChooseFolder() {
 
 // Plans on a thread of its own; only the newest plan is shown.
 void ExportWindow::Replan() {
-  if (!songs_) return;
   const exporting::Options options = Choices();
+  const QString problem = exporting::TemplateProblem(options.nameTemplate);
+  templateProblem->setText(problem);
+  templateProblem->setVisible(!problem.isEmpty());
+  if (!songs_ || !problem.isEmpty()) return ShowPlan();
   // The preview needs no plan: three songs' names now.
   QStringList examples;
   for (size_t i = 0; i < songs_->size() && examples.size() < kPreviewNames; ++i)
@@ -224,8 +240,10 @@ void ExportWindow::Replan() {
 
 void ExportWindow::ShowPlan() {
   QPushButton* exportButton = buttons->findChild<QPushButton*>("export");
-  const bool ready = plan_ && !folder->text().trimmed().isEmpty();
-  if (!plan_) {
+  const bool ready = plan_ && !folder->text().trimmed().isEmpty() && templateProblem->isHidden();
+  if (!templateProblem->isHidden()) {
+    summary->clear();
+  } else if (!plan_) {
     summary->setText(songs_ ? "Looking at the folder…" : "Reading the songs' tags…");
   } else {
     QString text = QStringLiteral("%1 %2, %3")
@@ -237,11 +255,14 @@ void ExportWindow::ShowPlan() {
       text += QStringLiteral(", %1 %2").arg(plan_->playlists.size()).arg(plan_->playlists.size() == 1 ? "playlist" : "playlists");
     if (plan_->freeBytes >= 0) text += QStringLiteral("; %1 free").arg(Megabytes(plan_->freeBytes));
     text += '.';
-    if (!plan_->Fits())
+    if (!plan_->problem.isEmpty())
+      text += '\n' + plan_->problem + '.';
+    else if (!plan_->Fits())
       text += QStringLiteral("\nThe folder's disk is too small: %1 are needed.").arg(Megabytes(plan_->bytesToCopy));
+    for (const QString& note : notes_) text += '\n' + note.left(1).toUpper() + note.mid(1) + '.';
     summary->setText(text);
   }
-  exportButton->setEnabled(ready && plan_->Fits() && !plan_->copies.isEmpty());
+  exportButton->setEnabled(ready && plan_->Fits() && plan_->problem.isEmpty() && !plan_->copies.isEmpty());
 }
 
 void ExportWindow::Export() {

@@ -37,6 +37,7 @@ public:
   QLineEdit* folder;
   QPushButton* choose;       // "Choose…"
   QComboBox* names;          // the template, editable
+  QLabel* templateProblem;   // what is wrong with it, shown only then
   QLabel* preview;           // three names the template gives
   QCheckBox* playlists;      // "Write the iPod's playlists"
   QLabel* summary;           // what the export will do
@@ -65,6 +66,7 @@ private:
   std::shared_ptr<library::IpodSongs> ipod_;
   std::shared_ptr<const std::vector<library::IpodSong>> songs_;  // once read
   std::vector<library::IpodPlaylist> playlists_;
+  QStringList notes_;  // what the listing of the songs must tell
   std::unique_ptr<exporting::Plan> plan_;
   int planGeneration_ = 0;
   QTimer* replanSoon_;

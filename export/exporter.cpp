@@ -1,7 +1,13 @@
 #include "exporter.h"
 
+#include <fcntl.h>
+#include <sys/file.h>
+#include <unistd.h>
+
+#include <QDateTime>
 #include <QDir>
 #include <QFileInfo>
+#include <QRegularExpression>
 
 #include "audio_tag.h"
 #include "lossless_text.h"
@@ -24,6 +30,7 @@ Exporter::Exporter(Plan plan) : plan_(std::move(plan)) {
 }
 
 void Exporter::Run() {
+  RemoveStaleTemporaries();
   copier_->Run();
   summary_ = {};
   summary_.alreadyThere = plan_.alreadyThere;
@@ -31,15 +38,43 @@ void Exporter::Run() {
   summary_.copied = copied.copied;
   summary_.notTried = copied.notTried;
   summary_.failures = copied.failures;
-  if (copier_->Cancelled()) return;
   WriteCovers();
   WritePlaylists();
+  summary_.cancelled = copier_->Cancelled();
+}
+
+// Copies are written under hidden temporary names (song_copier.h) and named
+// when whole; an export that was killed leaves its temporaries behind. They
+// are removed from the folders this export writes to, unless another export
+// is running there (it holds the target's lock) or one was written to in
+// the last minute.
+void Exporter::RemoveStaleTemporaries() {
+  const QString root = plan_.root;
+  if (root.isEmpty()) return;
+  lock_ = ::open(BytesFromText(root).constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  if (lock_ < 0 || ::flock(lock_, LOCK_EX | LOCK_NB) != 0) return;
+  QStringList folders{root};
+  for (const PlannedCopy& copy : plan_.copies) folders.append(QFileInfo(copy.target).path());
+  folders.removeDuplicates();
+  const QDateTime aMinuteAgo = QDateTime::currentDateTime().addSecs(-60);
+  for (const QString& folder : folders) {
+    for (const QFileInfo& file : QDir(folder).entryInfoList({".songhaul-*.part"}, QDir::Files | QDir::Hidden)) {
+      static const QRegularExpression temporary(QStringLiteral("^\\.songhaul-[0-9a-f]{8}\\.part$"));
+      if (temporary.match(file.fileName()).hasMatch() && file.lastModified() < aMinuteAgo)
+        QFile::remove(file.filePath());
+    }
+  }
+}
+
+Exporter::~Exporter() {
+  if (lock_ >= 0) ::close(lock_);
 }
 
 // A folder that has a cover keeps it; otherwise the first picture its songs
 // carry becomes cover.jpg or cover.png.
 void Exporter::WriteCovers() {
   for (const PlannedCover& cover : plan_.covers) {
+    if (copier_->Cancelled()) return;
     const QDir folder(cover.folder);
     if (!folder.exists() ||
         !folder.entryList({"cover.jpg", "cover.png", "cover.jpeg", "folder.jpg"}, QDir::Files | QDir::Hidden).isEmpty())
@@ -60,6 +95,7 @@ void Exporter::WriteCovers() {
 
 void Exporter::WritePlaylists() {
   for (const PlannedPlaylist& playlist : plan_.playlists) {
+    if (copier_->Cancelled()) return;
     if (playlist.alreadyThere) continue;
     QString why;
     if (WriteNewFile(playlist.target, playlist.text.toUtf8(), &why))
@@ -87,6 +123,8 @@ QString SummaryMessage(const Summary& summary) {
     text += QStringLiteral("\n\nCancelled: %1 %2 not copied.")
                 .arg(summary.notTried)
                 .arg(summary.notTried == 1 ? "song was" : "songs were");
+  else if (summary.cancelled)
+    text += QStringLiteral("\n\nCancelled: the covers and playlists left were not written.");
   return text;
 }
 

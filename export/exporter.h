@@ -18,17 +18,19 @@ struct Summary {
   int copied = 0;
   int alreadyThere = 0;
   int notTried = 0;  // left over by a cancel
+  bool cancelled = false;  // then nothing was written after the cancel
   int covers = 0;
   int playlists = 0;
   // What could not be written, and why, in order.
   QList<std::pair<QString, QString>> failures;
-  bool Complete() const { return failures.isEmpty() && notTried == 0; }
+  bool Complete() const { return failures.isEmpty() && notTried == 0 && !cancelled; }
 };
 
 class Exporter : public QObject {
   Q_OBJECT
 public:
   explicit Exporter(Plan plan);
+  ~Exporter() override;
 
   // The copier of the songs to copy: jobs in plan order, the songs already
   // there left out.
@@ -38,12 +40,13 @@ public:
 
   void Run();
   // Safe from any thread (and from a signal handler): stops within one
-  // block, and writes no covers or playlists after.
+  // block, and writes no cover or playlist after.
   void Cancel() { copier_->Cancel(); }
 
   Summary Result() const { return summary_; }
 
 private:
+  void RemoveStaleTemporaries();
   void WriteCovers();
   void WritePlaylists();
 
@@ -51,6 +54,8 @@ private:
   QList<qsizetype> jobCopies_;
   std::unique_ptr<SongCopier> copier_;
   Summary summary_;
+  // The target folder, locked while the export runs.
+  int lock_ = -1;
 };
 
 // The message after an export: what was copied, what was there already,

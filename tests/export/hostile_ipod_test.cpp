@@ -1,0 +1,319 @@
+// The export against crafted iPods and odd targets: only the iPod's own
+// files, every one of them, once; names that always fit and always differ;
+// honest outcomes; nothing that hangs or grows without bound.
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <QFileInfo>
+#include <chrono>
+#include <fstream>
+#include <set>
+
+#include "export_helpers.h"
+
+namespace {
+
+// An iPod whose library and folders try everything: locations that climb
+// out of the iPod, a song and a song folder that are links to files of the
+// computer, songs whose names differ only in letter case, a name that is no
+// UTF-8, an artist beginning with "#", names Windows keeps for its devices
+// and a name beginning with a dot. Next to it, the computer's secrets.
+struct HostileIpod {
+  std::string root;
+  std::string secrets;
+};
+HostileIpod MakeHostileIpod(TempFiles& files) {
+  HostileIpod ipod{files.Path("hostile"), files.Path("secret")};
+  const std::string music = ipod.root + "/iPod_Control/Music/";
+  fs::create_directories(music + "F00");
+  fs::create_directories(music + "f00");
+  fs::create_directories(ipod.secrets + "/folder");
+  std::ofstream(ipod.secrets + "/secret.txt") << "the computer's secret";
+  std::ofstream(ipod.secrets + "/id_rsa") << "a private key";
+  fs::copy_file(DataFile("untagged.mp3"), ipod.secrets + "/folder/elsewhere.mp3");
+  fs::copy_file(DataFile("untagged.mp3"), music + "F00/S01.mp3");
+  fs::copy_file(DataFile("id3v2_3.mp3"), music + "F00/s01.mp3");
+  fs::copy_file(DataFile("id3v2_4.mp3"), music + "f00/S02.mp3");
+  fs::copy_file(DataFile("untagged.mp3"), music + "F00/S0\xFF.mp3");
+  fs::copy_file(DataFile("untagged.mp3"), music + "F00/CON.mp3");
+  fs::copy_file(DataFile("untagged.mp3"), music + "F00/HIDE.mp3");
+  fs::create_symlink(ipod.secrets + "/secret.txt", music + "F00/LINK.mp3");
+  fs::create_symlink(ipod.secrets + "/folder", music + "F01");
+  WriteLibrary(files, ipod.root,
+               "track\tFirst\t#1 Fans\tHits\t\t\t\t\t:iPod_Control:Music:F00:S01.mp3\t1\n"
+               "track\tOut\tThief\tLoot\t\t\t\t\t:iPod_Control:Music:F00:../../../../secret/secret.txt\n"
+               "track\tKey\tThief\tLoot\t\t\t\t\tiPod_Control/Music/F00/../../../../secret/id_rsa\n"
+               "track\tDevice\tAUX\tcon\t\t\t\t\t:iPod_Control:Music:F00:CON.mp3\n"
+               "track\t\t.hidden\t\t\t\t\t\t:iPod_Control:Music:F00:HIDE.mp3\n"
+               "playlist\tAll\t0\t1\t2\t3\t4\n");
+  return ipod;
+}
+
+}  // namespace
+
+TEST(HostileIpod, ExportsExactlyItsOwnFilesEachOnceAndNamesWhatItRefused) {
+  TempFiles files;
+  const HostileIpod ipod = MakeHostileIpod(files);
+  const std::string out = files.Path("out");
+  CommandRun run = ExportCommand("--volume " + Quoted(ipod.root) + " --to " + Quoted(out));
+  EXPECT_EQ(run.status, 0) << run.out;
+  EXPECT_EQ(FilesUnder(out), (std::vector<std::string>{
+                                 "#1 Fans/Hits/01 First.mp3",
+                                 "AUX_/con_/Device.mp3",
+                                 "All.m3u8",
+                                 "The Testers/Fixtures/05 Café Ünïcode (2).mp3",
+                                 "The Testers/Fixtures/05 Café Ünïcode.mp3",
+                                 "Unknown Artist/Unknown Album/S0_.mp3",
+                                 "_hidden/Unknown Album/HIDE.mp3",
+                             }))
+      << run.out;
+  for (const std::string& refused : std::vector<std::string>{":iPod_Control:Music:F00:../../../../secret/secret.txt",
+                                     "iPod_Control/Music/F00/../../../../secret/id_rsa",
+                                     ipod.root + "/iPod_Control/Music/F00/LINK.mp3",
+                                     ipod.root + "/iPod_Control/Music/F01"}) {
+    const std::string said = refused + " points outside the iPod and was not copied";
+    const size_t at = run.out.find(said);
+    EXPECT_NE(at, std::string::npos) << said << "\n" << run.out;
+    EXPECT_EQ(run.out.find(said, at + 1), std::string::npos) << "said once: " << said;
+  }
+  // The playlist names every song it holds by the file written, and a "#"
+  // is no comment.
+  const std::string playlist = FileContents(out + "/All.m3u8");
+  EXPECT_NE(playlist.find("\n./#1 Fans/Hits/01 First.mp3\n"), std::string::npos) << playlist;
+  const std::vector<std::string> entries = Entries(out + "/All.m3u8");
+  EXPECT_EQ(entries.size(), 3u) << playlist;
+  for (const std::string& entry : entries) EXPECT_TRUE(fs::exists(out + "/" + entry)) << entry;
+
+  // list shows every file too, the case twins each once.
+  CommandRun list = RunCommand(std::string(SONGHAUL_IPOD_TOOL) + " list --volume " + Quoted(ipod.root) + " 2>/dev/null");
+  EXPECT_EQ(list.status, 0);
+  std::set<std::string> paths;
+  for (const std::string& line : Lines(list.out))
+    if (line.starts_with("{\"path\": ")) paths.insert(line.substr(0, line.find("\", ")));
+  EXPECT_EQ(paths.size(), 6u) << list.out;
+  EXPECT_EQ(list.out.find("secret"), std::string::npos) << list.out;
+
+  // A name that is no UTF-8, as other tools wrote it into the library: the
+  // copy's name is UTF-8, and the playlist names exactly that file.
+  exporting::Options options;
+  options.folder = Q(out);
+  options.nameTemplate = "{ipodname}.{ext}";
+  const std::string odd = ipod.root + "/iPod_Control/Music/F00/S0\xFF.mp3";
+  const exporting::Plan plan =
+      exporting::PlanExport({Song(odd, {})}, {{"Odd", false, false, {odd}}}, options);
+  ASSERT_EQ(plan.copies.size(), 1);
+  ASSERT_EQ(plan.playlists.size(), 1);
+  EXPECT_EQ(plan.copies[0].target, Q(out + "/S0_.mp3"));
+  EXPECT_NE(plan.playlists[0].text.indexOf("\nS0_.mp3\n"), -1) << plan.playlists[0].text.toStdString();
+}
+
+TEST(ExportNames, NumberedNamesAlwaysFitAndDiffer) {
+  TempFiles files;
+  const std::string song = files.Path("song.mp3");
+  fs::copy_file(DataFile("untagged.mp3"), song);
+  exporting::Options options;
+  options.folder = Q(files.Path("out"));
+  options.nameTemplate = "{title}.{ext}";
+  const std::string latin(300, 'x');
+  const std::string cjk = [] {
+    std::string text;
+    for (int i = 0; i < 90; ++i) text += "東";
+    return text;
+  }();
+  const std::vector<library::IpodSong> songs{Song(song, {{"title", latin + "a"}}), Song(song, {{"title", latin + "b"}}),
+                                             Song(song, {{"title", cjk}}), Song(song, {{"title", cjk}})};
+  const exporting::Plan plan = exporting::PlanExport(songs, {}, options);
+  ASSERT_EQ(plan.copies.size(), 4);
+  std::set<QString> names;
+  for (const exporting::PlannedCopy& copy : plan.copies) {
+    const QString name = QFileInfo(copy.target).fileName();
+    EXPECT_LE(name.toUtf8().size(), 255) << name.toStdString();
+    names.insert(name.toCaseFolded());
+  }
+  EXPECT_EQ(names.size(), 4u);
+  EXPECT_TRUE(plan.copies[1].target.endsWith("x (2).mp3")) << plan.copies[1].target.toStdString();
+  EXPECT_TRUE(plan.copies[3].target.endsWith("東 (2).mp3")) << plan.copies[3].target.toStdString();
+
+  // Thousands of songs of one name: each gets a name of its own, and the
+  // plan stays quick.
+  std::vector<library::IpodSong> many(3000, Song(song, {{"title", "Same"}}));
+  const auto start = std::chrono::steady_clock::now();
+  const exporting::Plan same = exporting::PlanExport(many, {}, options);
+  EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(20));
+  std::set<QString> targets;
+  for (const exporting::PlannedCopy& copy : same.copies) targets.insert(copy.target);
+  EXPECT_EQ(targets.size(), 3000u);
+  EXPECT_TRUE(targets.count(Q(files.Path("out") + "/Same (3000).mp3")));
+}
+
+TEST(ExportNames, TemplatesAreCheckedBeforeAnythingIsCopied) {
+  const struct {
+    const char* nameTemplate;
+    const char* problem;  // empty: a good template
+  } cases[] = {
+      {"{artist}/{title}.{ext}", ""},
+      {"{track:02} {title}", ""},
+      {"", "The names' template is empty."},
+      {"  ", "The names' template is empty."},
+      {"{bogus}/{title}", "{bogus} is not a field."},
+      {"{title", "The \"{\" at character 1 is not closed."},
+      {"{artist/{title}", "The \"{\" at character 1 is not closed."},
+      {"title}", "The \"}\" at character 6 closes no field."},
+      {"{track:300000000}", "{track:300000000}: a width of at most 9 digits."},
+      {"{title:02}", "{title:02}: only {track:NN} and {disc:NN} take a width."},
+  };
+  for (const auto& c : cases)
+    EXPECT_EQ(exporting::TemplateProblem(c.nameTemplate).toStdString(), c.problem) << c.nameTemplate;
+
+  TempFiles files;
+  const std::string root = MakeIpod(files);
+  for (const char* bad : {"", "{bogus}", "{title", "{track:300000000}"}) {
+    const auto start = std::chrono::steady_clock::now();
+    CommandRun run = ExportCommand("--volume " + Quoted(root) + " --to " + Quoted(files.Path("out")) + " --names " +
+                                   Quoted(bad));
+    EXPECT_EQ(run.status, 2) << bad << ": " << run.out;
+    EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(5));
+    EXPECT_FALSE(fs::exists(files.Path("out"))) << bad;
+  }
+  // Without {ext}, the song's own extension is added.
+  exporting::Options options;
+  options.nameTemplate = "{artist} - {title}";
+  EXPECT_EQ(exporting::TargetName(Song("/i/F00/A.m4a", {{"title", "T"}, {"artist", "A"}}), options), "A - T.m4a");
+}
+
+TEST(HostileIpod, ALibraryThatCannotBeReadIsSaidAndFailsTheExport) {
+  TempFiles files;
+  const std::string root = MakeIpod(files);
+  const std::string database = root + "/iPod_Control/iTunes/iTunesDB";
+  const std::string whole = FileContents(database);
+  const struct {
+    const char* what;
+    std::function<void()> make;
+    const char* said;
+  } cases[] = {
+      {"a folder", [&] { fs::remove(database), fs::create_directory(database); }, "it is not a file"},
+      {"a named pipe", [&] { fs::remove_all(database), mkfifo(database.c_str(), 0644); }, "it is not a file"},
+      {"cut inside its playlists",
+       [&] {
+         fs::remove_all(database);
+         std::ofstream(database, std::ios::binary) << whole.substr(0, whole.size() - 40);
+       },
+       "could not be read whole"},
+  };
+  for (const auto& c : cases) {
+    c.make();
+    const std::string out = files.Path(std::string("out-") + c.what);
+    CommandRun run = ExportCommand("--volume " + Quoted(root) + " --to " + Quoted(out));
+    EXPECT_EQ(run.status, 1) << c.what << ": " << run.out;
+    EXPECT_NE(run.out.find("the iPod's library could not be read whole"), std::string::npos) << c.what << run.out;
+    EXPECT_NE(run.out.find(c.said), std::string::npos) << c.what << run.out;
+    EXPECT_GE(FilesUnder(out).size(), 4u) << c.what << ": what could be read is still exported";
+  }
+}
+
+TEST(Export, AlreadyThereMeansTheSameSizeTimeAndBytes) {
+  TempFiles files;
+  const std::string root = files.Path("ipod");
+  fs::create_directories(root + "/iPod_Control/Music/F00");
+  const std::string song = root + "/iPod_Control/Music/F00/BIG.mp3";
+  {
+    std::ofstream big(song, std::ios::binary);
+    const std::string sample = FileContents(DataFile("untagged.mp3"));
+    while (big.tellp() < (3 << 20)) big << sample;
+  }
+  const std::string arguments = "--volume " + Quoted(root) + " --to " + Quoted(files.Path("out")) + " --names " +
+                                Quoted("{ipodname}.{ext}");
+  ASSERT_EQ(ExportCommand(arguments).status, 0);
+  const std::string copy = files.Path("out/BIG.mp3");
+  auto changeMiddle = [&](bool keepTime) {
+    struct stat before {};
+    stat(copy.c_str(), &before);
+    std::fstream file(copy, std::ios::in | std::ios::out | std::ios::binary);
+    file.seekp(static_cast<std::streamoff>(fs::file_size(copy) / 2));
+    file << "CHANGED";
+    file.close();
+    if (keepTime) {
+      const struct timespec times[2] = {before.st_atim, before.st_mtim};
+      utimensat(AT_FDCWD, copy.c_str(), times, 0);
+    }
+  };
+  for (bool keepTime : {false, true}) {
+    changeMiddle(keepTime);
+    CommandRun again = ExportCommand(arguments);
+    EXPECT_NE(again.out.find("1 song copied, 0 already there"), std::string::npos)
+        << (keepTime ? "time kept: " : "") << again.out;
+    fs::remove(copy);
+    fs::rename(files.Path("out/BIG (2).mp3"), copy);
+  }
+  EXPECT_NE(ExportCommand(arguments).out.find("0 songs copied, 1 already there"), std::string::npos);
+  CommandRun help = RunCommand(std::string(SONGHAUL_IPOD_TOOL) + " --help");
+  EXPECT_NE(help.out.find("size and modification time"), std::string::npos) << help.out;
+}
+
+// A cancel while the covers are written writes no more covers or
+// playlists, and the export says it was cancelled.
+TEST(Export, ACancelAfterTheSongsWritesNothingMore) {
+  TempFiles files;
+  const std::string root = MakeIpod(files);
+  library::IpodSongs ipod(root);
+  exporting::Options options;
+  options.folder = Q(files.Path("out"));
+  exporting::Plan plan = exporting::PlanExport(ipod.All(), ipod.Playlists(), options);
+  ASSERT_FALSE(plan.covers.isEmpty());
+  exporting::Exporter exporter(plan);
+  QObject::connect(&exporter.Copier(), &SongCopier::fileDone, [&](int file) {
+    if (file + 1 == exporter.Copier().Jobs().size()) exporter.Cancel();
+  });
+  exporter.Run();
+  const exporting::Summary summary = exporter.Result();
+  EXPECT_EQ(summary.copied, 4);
+  EXPECT_TRUE(summary.cancelled);
+  EXPECT_FALSE(summary.Complete());
+  EXPECT_EQ(summary.covers + summary.playlists, 0);
+  for (const std::string& file : FilesUnder(files.Path("out")))
+    EXPECT_TRUE(file.ends_with(".mp3") || file.ends_with(".m4a")) << file;
+  EXPECT_NE(exporting::SummaryMessage(summary).indexOf("Cancelled"), -1);
+}
+
+TEST(Export, OddTargetsAreCheckedAndNeverWaitedOn) {
+  TempFiles files;
+  const std::string root = MakeIpod(files);
+  // A target that is a file: the dry run says so as the export does.
+  const std::string file = files.Write("not a folder", "file");
+  for (const char* dry : {" --dry-run", ""}) {
+    CommandRun run = ExportCommand("--volume " + Quoted(root) + " --to " + Quoted(file) + dry);
+    EXPECT_EQ(run.status, 1) << dry << run.out;
+    EXPECT_NE(run.out.find("is not a folder"), std::string::npos) << run.out;
+  }
+  // A named pipe where the playlist would go: passed over, never opened.
+  const std::string out = files.Path("out");
+  fs::create_directories(out);
+  ASSERT_EQ(mkfifo((out + "/Road _ Trip.m3u8").c_str(), 0644), 0);
+  CommandRun run;
+  EXPECT_TRUE(EndsWithoutAWriter(out + "/Road _ Trip.m3u8", [&] {
+    run = ExportCommand("--volume " + Quoted(root) + " --to " + Quoted(out));
+  }));
+  EXPECT_EQ(run.status, 0) << run.out;
+  EXPECT_TRUE(fs::exists(out + "/Road _ Trip (2).m3u8"));
+}
+
+// An export that was killed leaves its hidden temporaries; the next export
+// into the folder removes them, but not one that is being written.
+TEST(Export, TheNextExportRemovesStaleTemporaries) {
+  TempFiles files;
+  const std::string root = MakeIpod(files);
+  const std::string out = files.Path("out");
+  const std::string album = out + "/The Testers/Fixtures";
+  fs::create_directories(album);
+  const std::string stale = album + "/.songhaul-0123abcd.part";
+  const std::string fresh = out + "/.songhaul-89abcdef.part";
+  std::ofstream(stale) << "half a song";
+  std::ofstream(fresh) << "being written";
+  const struct timespec old[2] = {{time(nullptr) - 3600, 0}, {time(nullptr) - 3600, 0}};
+  ASSERT_EQ(utimensat(AT_FDCWD, stale.c_str(), old, 0), 0);
+  CommandRun run = ExportCommand("--volume " + Quoted(root) + " --to " + Quoted(out));
+  EXPECT_EQ(run.status, 0) << run.out;
+  EXPECT_FALSE(fs::exists(stale));
+  EXPECT_TRUE(fs::exists(fresh));
+}
