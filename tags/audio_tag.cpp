@@ -53,11 +53,16 @@ std::string AudioTagX::TrimLeadingZeros(const std::string& text) {
 
 int32_t AudioTagX::SyncsafeToSize(uint32_t syncsafe) { return static_cast<int32_t>(id3v2::Syncsafe(syncsafe)); }
 
+bool AudioTagX::Opened(const BinaryStream& stream) {
+  whyNotOpened_ = stream.WhyNotOpen();
+  return stream.IsOpen();
+}
+
 int AudioTagX::Read(const std::string& path) {
   ClearAllProperties();
   // One open for the whole read: on an iPod's disk every open costs a seek.
   BinaryStream stream(path);
-  if (!stream.IsOpen() || stream.Length() < 4) return kNoSync;
+  if (!Opened(stream) || stream.Length() < 4) return kNoSync;
 
   // Any MP4 brand: M4A, M4B (audiobooks), M4P (purchases), mp42, isom...
   stream.SetPosition(4);

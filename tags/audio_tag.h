@@ -76,8 +76,11 @@ public:
   // Empties the record, except LengthMs, Cd and TotCds.
   void ClearAllProperties();
 
-  // Reads the song file at path into the record.
+  // Reads the song file at path into the record, opening it once.
   int Read(const std::string& path);
+  // Why the last read from a path could not open the file, in words (the
+  // system's reason, or "not a regular file"); empty when it opened it.
+  const std::string& WhyNotOpened() const { return whyNotOpened_; }
 
   // Format readers; Read picks one by the file's first bytes.
   int ReadId3v1(const std::string& path);
@@ -178,8 +181,9 @@ public:
   // Stores the record's Album, Artist, Comments, Title, Genre, Track with
   // TotTracks, and Year into the song file at path: an ID3v2.2/2.3/2.4 tag is
   // rewritten, an untagged MP3 file gets an ID3v2.3 tag, an MP4 file its
-  // ilst items. Normalises Track, TotTracks and Year first (CanonicalNumber; a year
-  // outside 1000 to 2100 is dropped), and the record keeps them so. Every
+  // ilst items. Normalises Track, TotTracks and Year first (CanonicalNumber;
+  // a date keeps its year, and a year outside 1000 to 2100 is dropped), and
+  // the record keeps them so. Every
   // refusal is decided before a byte is written; a write that changes the
   // file's length writes a new file beside the old one and renames it over
   // it, so that a failure leaves the old file (kWriteFailed). Fields that
@@ -226,6 +230,10 @@ public:
   int RemoveId3v1(const std::string& path);
 
 private:
+  // Notes why a stream a reader opened is not open; true when it is.
+  bool Opened(const BinaryStream& stream);
+  std::string whyNotOpened_;
+
   // What ReadId3v22, ReadId3v23 and ReadId3v24 share; the version's
   // layout gives the frame layout and the header flags that count.
   int ReadId3v2(const std::string& path, const id3v2::Version& version);

@@ -67,9 +67,13 @@ BinaryStream::BinaryStream(const std::string& path, Mode mode) {
   // Opened without blocking, so that a named pipe or a device in a song
   // folder is refused at once instead of waiting for a writer for ever.
   int fd = open(path.c_str(), (writable_ ? O_RDWR : O_RDONLY) | O_CLOEXEC | O_NONBLOCK);
-  if (fd < 0) return;
+  if (fd < 0) {
+    openError_ = errno;
+    return;
+  }
   struct stat info;
   if (fstat(fd, &info) != 0 || !S_ISREG(info.st_mode)) {
+    openError_ = -1;
     close(fd);
     return;
   }
@@ -85,6 +89,12 @@ BinaryStream::BinaryStream(const std::string& path, Mode mode) {
 
 BinaryStream::BinaryStream(InMemory, std::string bytes) : inMemory_(true), memory_(std::move(bytes)) {
   length_ = std::min<uint64_t>(memory_.size(), kMaxPosition);
+}
+
+std::string BinaryStream::WhyNotOpen() const {
+  if (IsOpen()) return {};
+  if (openError_ > 0) return std::strerror(openError_);
+  return "not a regular file";
 }
 
 BinaryStream::~BinaryStream() {

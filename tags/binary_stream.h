@@ -30,6 +30,9 @@ public:
 
   // False when the file could not be opened, or is not a regular file.
   bool IsOpen() const { return fd_ >= 0 || inMemory_; }
+  // Why the file is not open, in words ("No such file or directory", "not a
+  // regular file"); empty when it is.
+  std::string WhyNotOpen() const;
   // The file is longer than positions reach (4 GiB): it can be read up to
   // there, but never written, since bytes past it are out of sight.
   bool TooLarge() const { return tooLarge_; }
@@ -87,6 +90,7 @@ private:
   void Advance(int64_t count);
 
   int fd_ = -1;
+  int openError_ = 0;  // errno of a failed open; -1: not a regular file
   bool inMemory_ = false;
   std::string memory_;
   bool writable_ = false;

@@ -16,7 +16,7 @@ std::string FieldText(std::string bytes) {
 
 int AudioTagX::ReadId3v1(const std::string& path) {
   BinaryStream stream(path);
-  if (!stream.IsOpen()) return kNoSync;
+  if (!Opened(stream)) return kNoSync;
   return ReadId3v1(stream);
 }
 

@@ -300,7 +300,7 @@ int AudioTagX::ReadId3v24(const std::string& path) { return ReadId3v2(path, id3v
 
 int AudioTagX::ReadId3v2(const std::string& path, const id3v2::Version& version) {
   BinaryStream stream(path);
-  if (!stream.IsOpen()) return kNoSync;
+  if (!Opened(stream)) return kNoSync;
   return ReadId3v2(stream, version);
 }
 

@@ -100,10 +100,17 @@ inline bool HasFlag(uint8_t flags, int bit) { return bit >= 0 && (flags >> bit &
 inline std::string_view FrameId(const FieldFrame& frame, const Version& version) { return frame.*version.frameId; }
 
 // The index in kFieldFrames of the field frame with this identifier (letter
-// case aside), or kFieldCount for any other frame.
+// case ignored) in the version's column, or kFieldCount. Versions 3 and 4
+// also take each other's identifier, as several taggers write them (TDRC in
+// a 2.3 tag, TYER in a 2.4 one): the reader reads it, and the writer puts
+// the version's own frame in its place.
 inline size_t FieldFrameIndex(std::string_view id, const Version& version) {
-  for (size_t i = 0; i < kFieldCount; ++i)
+  for (size_t i = 0; i < kFieldCount; ++i) {
     if (text::EqualsIgnoringCase(id, FrameId(kFieldFrames[i], version))) return i;
+    if (version.major >= 3 && (text::EqualsIgnoringCase(id, kFieldFrames[i].v3) ||
+                               text::EqualsIgnoringCase(id, kFieldFrames[i].v4)))
+      return i;
+  }
   return kFieldCount;
 }
 

@@ -334,7 +334,7 @@ int ReadItem(AudioTagX& tag, BinaryStream& stream, const Box& item) {
 
 int AudioTagX::ReadMp4(const std::string& path) {
   BinaryStream stream(path);
-  if (!stream.IsOpen()) return kBadStructure;
+  if (!Opened(stream)) return kBadStructure;
   return ReadMp4(stream);
 }
 

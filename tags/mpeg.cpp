@@ -236,7 +236,7 @@ void AudioTagX::SetAudioFigures(BinaryStream& stream, uint32_t audioStart, bool 
 
 int AudioTagX::ReadUntagged(const std::string& path) {
   BinaryStream stream(path);
-  if (!stream.IsOpen()) return kNoSync;
+  if (!Opened(stream)) return kNoSync;
   return ReadUntagged(stream);
 }
 

@@ -65,7 +65,7 @@ struct Chunk {
 
 int AudioTagX::ReadRiff(const std::string& path) {
   BinaryStream stream(path);
-  if (!stream.IsOpen()) return kNoSync;
+  if (!Opened(stream)) return kNoSync;
   return ReadRiff(stream);
 }
 

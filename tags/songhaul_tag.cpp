@@ -9,7 +9,6 @@
 #include <vector>
 
 #include "audio_tag.h"
-#include "binary_stream.h"
 #include "record_json.h"
 
 namespace {
@@ -33,7 +32,8 @@ constexpr const char* kUsage =
     "writes the tag back: an ID3v2 tag is rewritten, an untagged MP3 file gets\n"
     "an ID3v2.3 tag, an MP4 file its metadata items. The track, the track count\n"
     "and the year are written only as plain whole numbers (no leading zeros),\n"
-    "and a year only from 1000 to 2100.\n"
+    "and a year only from 1000 to 2100; another value is refused and that field\n"
+    "keeps what it had, the other fields are written, and the exit status is 1.\n"
     "convert-id3v1 copies the ID3v1 tag of an MP3 file that has no other tag\n"
     "into a new ID3v2.3 tag; the ID3v1 tag stays.\n"
     "remove-id3v1 blanks the ID3v1 tag of such a file.\n"
@@ -42,16 +42,6 @@ constexpr const char* kUsage =
     "file's tags as read back afterwards, in the JSON form above. A write that\n"
     "is refused or fails is explained on standard error, leaves the file as it\n"
     "was, and the exit status is 1.\n";
-
-// Read() answers a file it cannot open with a code like any other; the
-// inspector tells the user why instead.
-bool Readable(const std::string& path, std::string& why) {
-  errno = 0;
-  BinaryStream stream(path);
-  if (stream.IsOpen()) return true;
-  why = errno != 0 ? std::strerror(errno) : "not a regular file";
-  return false;
-}
 
 // Why a writer gave code, in words.
 std::string WriteFailure(int code, const AudioTagX& tag, int error, const std::string& path) {
@@ -99,17 +89,26 @@ int Refuse(const std::string& path, const std::string& why) {
   return 1;
 }
 
-// songhaul-tag set FILE --title T ...: the fields named, then Write.
+// Whether a value given for a number field can be written: empty (which
+// clears the field) or a plain whole number, a year from 1000 to 2100.
+bool WritableNumber(const std::string& value, bool year) {
+  if (value.empty()) return true;
+  const std::string number = AudioTagX::CanonicalNumber(value);
+  return !number.empty() && (!year || (std::stoll(number) >= 1000 && std::stoll(number) <= 2100));
+}
+
+// songhaul-tag set FILE --title T ...: the fields named, then Write. A
+// number the writers would not write is refused before anything is
+// written, and its field keeps what the file had.
 int SetFields(int argc, char** argv) {
   if (argc < 3) {
     std::fputs(kUsage, stderr);
     return 2;
   }
   std::string path = argv[2];
-  std::string why;
-  if (!Readable(path, why)) return Refuse(path, why);
   AudioTagX tag;
   int readResult = tag.Read(path);
+  if (!tag.WhyNotOpened().empty()) return Refuse(path, "it cannot be read: " + tag.WhyNotOpened());
   // A read that stopped early leaves fields out of the record, and writing
   // the record would remove them from the file.
   if (readResult != AudioTagX::kDone && readResult != AudioTagX::kNoSync)
@@ -119,14 +118,16 @@ int SetFields(int argc, char** argv) {
   struct Option {
     const char* name;
     std::string AudioTagX::*field;
+    enum { kText, kNumber, kYear } kind;
   };
   static constexpr Option kOptions[] = {
-      {"--title", &AudioTagX::Title},    {"--artist", &AudioTagX::Artist},
-      {"--album", &AudioTagX::Album},    {"--comment", &AudioTagX::Comments},
-      {"--genre", &AudioTagX::Genre},    {"--track", &AudioTagX::Track},
-      {"--total", &AudioTagX::TotTracks}, {"--year", &AudioTagX::Year},
+      {"--title", &AudioTagX::Title, Option::kText},       {"--artist", &AudioTagX::Artist, Option::kText},
+      {"--album", &AudioTagX::Album, Option::kText},       {"--comment", &AudioTagX::Comments, Option::kText},
+      {"--genre", &AudioTagX::Genre, Option::kText},       {"--track", &AudioTagX::Track, Option::kNumber},
+      {"--total", &AudioTagX::TotTracks, Option::kNumber}, {"--year", &AudioTagX::Year, Option::kYear},
   };
-  std::vector<std::pair<const char*, std::string>> numbers;  // as given, to tell of any dropped
+  bool refused = false;
+  bool changed = false;
   for (int i = 3; i < argc; i += 2) {
     const Option* option = nullptr;
     for (const Option& candidate : kOptions)
@@ -136,26 +137,26 @@ int SetFields(int argc, char** argv) {
                    option == nullptr ? "is not an option of set" : "needs a value");
       return 2;
     }
-    tag.*(option->field) = argv[i + 1];
-    if (option->field == &AudioTagX::Track || option->field == &AudioTagX::TotTracks ||
-        option->field == &AudioTagX::Year)
-      numbers.emplace_back(option->name, argv[i + 1]);
+    const std::string value = argv[i + 1];
+    if (option->kind != Option::kText && !WritableNumber(value, option->kind == Option::kYear)) {
+      std::fprintf(stderr, "songhaul-tag: %s %s is not a plain whole number%s and was not written\n", option->name,
+                   value.c_str(), option->kind == Option::kYear ? " from 1000 to 2100" : "");
+      refused = true;
+      continue;
+    }
+    tag.*(option->field) = value;
+    changed = true;
   }
 
-  errno = 0;
-  int result = tag.Write(path);
-  int error = errno;
-  if (result != AudioTagX::kDone) return Refuse(path, WriteFailure(result, tag, error, path));
-  for (const auto& [name, given] : numbers) {
-    const std::string& kept = std::strcmp(name, "--track") == 0   ? tag.Track
-                              : std::strcmp(name, "--total") == 0 ? tag.TotTracks
-                                                                  : tag.Year;
-    if (!given.empty() && kept.empty())
-      std::fprintf(stderr, "songhaul-tag: %s %s is not a plain whole number%s and was not written\n",
-                   name, given.c_str(), std::strcmp(name, "--year") == 0 ? " from 1000 to 2100" : "");
+  int result = AudioTagX::kDone;
+  if (changed) {
+    errno = 0;
+    result = tag.Write(path);
+    const int error = errno;
+    if (result != AudioTagX::kDone) return Refuse(path, WriteFailure(result, tag, error, path));
   }
   PrintWritten(path, result);
-  return 0;
+  return refused ? 1 : 0;
 }
 
 // songhaul-tag convert-id3v1 FILE and songhaul-tag remove-id3v1 FILE.
@@ -165,12 +166,11 @@ int ChangeId3v1(int argc, char** argv, bool convert) {
     return 2;
   }
   std::string path = argv[2];
-  std::string why;
-  if (!Readable(path, why)) return Refuse(path, why);
   AudioTagX tag;
   errno = 0;
   int result = convert ? tag.ConvertId3v1(path) : tag.RemoveId3v1(path);
   int error = errno;
+  if (!tag.WhyNotOpened().empty()) return Refuse(path, "it cannot be read: " + tag.WhyNotOpened());
   if (result != AudioTagX::kDone) return Refuse(path, WriteFailure(result, tag, error, path));
   if (tag.Version.find("id3v1") == std::string::npos)
     std::fprintf(stderr, "songhaul-tag: %s: nothing to do, its tag is not an ID3v1 tag alone\n",
@@ -200,14 +200,14 @@ int main(int argc, char** argv) {
   }
   for (int i = 1; i < argc; ++i) {
     std::string path = argv[i];
-    std::string why;
-    if (!Readable(path, why)) {
-      std::fprintf(stderr, "songhaul-tag: cannot read %s: %s\n", path.c_str(), why.c_str());
+    // One open a song: Read says why it could not open one.
+    AudioTagX tag;
+    int result = tag.Read(path);
+    if (!tag.WhyNotOpened().empty()) {
+      std::fprintf(stderr, "songhaul-tag: cannot read %s: %s\n", path.c_str(), tag.WhyNotOpened().c_str());
       status = 1;
       continue;
     }
-    AudioTagX tag;
-    int result = tag.Read(path);
     std::printf("%s\n", RecordToJson(path, result, tag).c_str());
   }
   return status;

@@ -22,9 +22,11 @@ int AudioTagX::Write(const std::string& path) {
     if (stream.Length() <= 3) return kNoSync;
 
     // The track, the track count and the year go into the tag as plain
-    // whole numbers or not at all.
+    // whole numbers or not at all; a date (2004-05-06, as version 2.4 tags
+    // and MP4 items hold it) keeps its year.
     Track = CanonicalNumber(Track);
     TotTracks = CanonicalNumber(TotTracks);
+    if (Year.size() > 4 && (Year[4] == '-' || Year[4] == 'T')) Year.resize(4);
     Year = CanonicalNumber(Year);
     int64_t year = text::LeadingNumber(Year);
     if (year < 1000 || year > 2100) Year.clear();

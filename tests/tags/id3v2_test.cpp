@@ -297,6 +297,8 @@ TEST_F(Id3v2Test, DecodesTextFrames) {
       {"utf16 without a mark is latin1", 3, "TIT2", "\x01" "Caf\xE9"s, &AudioTagX::Title, "Café"},
       {"utf16 without a mark, terminator only", 3, "TIT2", "\x01"s + Zeros(2), &AudioTagX::Title, ""},
       {"utf16 year", 3, "TYER", "\x01"s + kLe + Utf16Le(u"1999"), &AudioTagX::Year, "1999"},
+      {"v3 takes the v4 date frame", 3, "TDRC", "\0" "1965"s, &AudioTagX::Year, "1965"},
+      {"v4 takes the v3 year frame", 4, "TYER", "\0" "1965"s, &AudioTagX::Year, "1965"},
       {"v4 utf16 big-endian without mark", 4, "TIT2", "\x02"s + Utf16Be(u"Hi") + Zeros(2), &AudioTagX::Title, "Hi"},
       {"v4 utf8", 4, "TIT2", "\x03" "Caf\xC3\xA9\0"s, &AudioTagX::Title, "Café"},
       {"v4 invalid utf8 is replaced", 4, "TIT2", "\x03" "A\xFF" "B"s, &AudioTagX::Title, "A\uFFFDB"},

@@ -4,6 +4,8 @@
 // read-only folder leaves behind.
 #include <gtest/gtest.h>
 
+#include <tuple>
+
 #include <sys/mount.h>
 
 #include <cerrno>
@@ -195,6 +197,37 @@ TEST_F(Id3v2WriterTest, FieldFramesAreReplacedWhereTheyStood) {
   EXPECT_EQ(back.Comments, "");
   EXPECT_EQ(back.Track, "5");
   EXPECT_EQ(back.TotTracks, "12");
+}
+
+// A year frame of the other version gives way to the version's own, so the
+// year written is the year read back.
+TEST_F(Id3v2WriterTest, TheOtherVersionsYearFrameIsReplaced) {
+  for (const auto& [major, own, other] : {std::tuple{3, "TYER", "TDRC"}, std::tuple{4, "TDRC", "TYER"}}) {
+    std::string path = files_.Write(Id3v2Tag(major, Id3v2Frame(major, other, Latin1Text("1965")), 100) + Audio());
+    AudioTagX tag;
+    ASSERT_EQ(tag.Read(path), AudioTagX::kDone);
+    EXPECT_EQ(tag.Year, "1965");
+    tag.Year = "2001";
+    ASSERT_EQ(tag.Write(path), AudioTagX::kDone);
+    AudioTagX back;
+    ASSERT_EQ(back.Read(path), AudioTagX::kDone);
+    EXPECT_EQ(back.Year, "2001");
+    EXPECT_NE(FileContents(path).find(own), std::string::npos) << major;
+    EXPECT_EQ(FileContents(path).find(other), std::string::npos) << major;
+  }
+}
+
+// A date read from the tag keeps its year when the tag is written again.
+TEST_F(Id3v2WriterTest, ADateKeepsItsYear) {
+  std::string path = files_.Write(Id3v2Tag(4, Id3v2Frame(4, "TDRC", Latin1Text("2004-05-06")), 100) + Audio());
+  AudioTagX tag;
+  ASSERT_EQ(tag.Read(path), AudioTagX::kDone);
+  tag.Title = "Changed";
+  ASSERT_EQ(tag.Write(path), AudioTagX::kDone);
+  AudioTagX back;
+  back.Read(path);
+  EXPECT_EQ(back.Year, "2004");
+  EXPECT_EQ(back.Title, "Changed");
 }
 
 TEST_F(Id3v2WriterTest, EmptyAlbumKeepsItsFrameOnlyInVersion4) {

@@ -148,11 +148,27 @@ TEST(Inspector, SetWritesTheFieldsAndPrintsWhatTheFileHoldsNow) {
     EXPECT_TRUE(Has(lines[0], name, value)) << name << " in " << lines[0];
   EXPECT_EQ(write.err, "");
 
-  // A number that is not written is mentioned.
-  write = InspectorWriting(files, "set " + path + " --track 07");
-  EXPECT_EQ(write.run.status, 0);
-  EXPECT_NE(write.err.find("--track 07 is not a plain whole number"), std::string::npos) << write.err;
-  EXPECT_TRUE(Has(Lines(write.run.out).at(0), "Track", ""));
+  // A number that cannot be written is refused and said; its field keeps
+  // what it had, the other fields are written, and the exit status is 1.
+  const struct {
+    const char* arguments;
+    const char* said;
+  } refusals[] = {
+      {"--track 07", "--track 07 is not a plain whole number and was not written"},
+      {"--track abc", "--track abc is not a plain whole number and was not written"},
+      {"--total x", "--total x is not a plain whole number and was not written"},
+      {"--year 99", "--year 99 is not a plain whole number from 1000 to 2100 and was not written"},
+      {"--year 2004-05-06", "--year 2004-05-06 is not a plain whole number from 1000 to 2100"},
+  };
+  for (const auto& refusal : refusals) {
+    write = InspectorWriting(files, "set " + path + " --comment written " + refusal.arguments);
+    EXPECT_EQ(write.run.status, 1) << refusal.arguments;
+    EXPECT_NE(write.err.find(refusal.said), std::string::npos) << write.err;
+    const std::string line = Lines(write.run.out).at(0);
+    for (const auto& [name, value] : std::vector<std::pair<std::string, std::string>>{
+             {"Track", "2"}, {"TotTracks", "10"}, {"Year", "1999"}, {"Comments", "written"}})
+      EXPECT_TRUE(Has(line, name, value)) << refusal.arguments << ": " << name << " in " << line;
+  }
 }
 
 TEST(Inspector, RefusedWritesSayWhyAndLeaveTheFile) {
