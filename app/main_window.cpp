@@ -1,5 +1,7 @@
 #include "main_window.h"
 
+#include "lossless_text.h"
+
 #include <QComboBox>
 #include <QDeadlineTimer>
 #include <QEvent>
@@ -21,6 +23,7 @@
 #include "copy_progress.h"
 #include "ipod.h"
 #include "ipod_picture.h"
+#include "lossless_text.h"
 #include "song_scan.h"
 #include "platform.h"
 #include "program_font.h"
@@ -333,6 +336,7 @@ void MainWindow::FindSongs() {
   QString ipod = SelectedIPod();
   if (ipod.isEmpty() || scan_) return;
   songs_.RemoveAllRows();
+  ipodSongs_.reset();
   ShowScanNotes({});
   songView->setEnabled(false);
   // Locked before the thread starts, so a second press cannot slip in.
@@ -346,6 +350,8 @@ void MainWindow::FindSongs() {
     songs_.AddRows(rows);
     if (ScanProgressWindow* progress = ScanProgressWindow::Existing()) progress->SetFound(songs_.rowCount());
   });
+  connect(thread, &SongScan::listed, this,
+          [this](std::shared_ptr<const library::IpodSongs> songs) { ipodSongs_ = std::move(songs); });
   connect(thread, &SongScan::notesFound, this, &MainWindow::ShowScanNotes);
   connect(thread, &SongScan::scanDone, this, &MainWindow::ScanDone);
   connect(thread, &QThread::finished, thread, &QObject::deleteLater);
@@ -493,7 +499,8 @@ void MainWindow::EjectIpod() {
   // The preview player holds its song open, which would keep the iPod busy.
   if (SongDetailsDrawer* details = ExistingSongDetails()) details->ReleaseSong();
   QString why;
-  if (!app_.platform().Unmount(ipod::MusicFolder(ipod), &why)) {
+  const Unmounted unmounted = app_.platform().Unmount(ipod::MusicFolder(ipod), &why);
+  if (unmounted == Unmounted::kRefused) {
     app_.platform().MessageBox(this, QString("The iPod could not be ejected: %1. Do not unplug it yet.").arg(why));
     return;
   }
@@ -501,7 +508,11 @@ void MainWindow::EjectIpod() {
   if (songDetailsOpen) ShowSongDetails();
   songs_.RemoveAllRows();
   app_.LockIpodControls();
-  app_.platform().MessageBox(this, "The iPod has been ejected and can be unplugged.");
+  app_.platform().MessageBox(this, unmounted == Unmounted::kYes
+                                       ? QStringLiteral("The iPod has been ejected and can be unplugged.")
+                                       : QStringLiteral("%1 is a folder, not a disk of its own: it has been closed, "
+                                                        "and there was nothing to unmount.")
+                                             .arg(ipod));
 }
 
 std::optional<QString> MainWindow::SelectedSong() const {
@@ -525,7 +536,7 @@ SongDetailsDrawer* MainWindow::ExistingSongDetails() const { return songDetails_
 void MainWindow::SelectionChanged() {
   std::optional<QString> path = SelectedSong();
   if (songs_.rowCount() == 0 || !path) return;
-  SongDetails()->ShowSong(*path);
+  SongDetails()->ShowSong(*path, ipodSongs_ ? ipodSongs_->TrackOf(BytesFromText(*path).toStdString()) : nullptr);
 }
 
 // File infos: opens the details drawer on the window's right edge, or closes

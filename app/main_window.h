@@ -150,6 +150,8 @@ private:
 
   App& app_;
   SongList songs_;
+  // What the last scan listed: the iPod's library, for the details drawer.
+  std::shared_ptr<const library::IpodSongs> ipodSongs_;
   QList<Anchored> anchored_;
   QList<int> columnPercents_;
   QPointer<SongScan> scan_;

@@ -35,7 +35,8 @@ void SongScan::Run() {
   // The songs are listed as the iPod's library and its folders give them;
   // a scan that starts with the flag off reads no tags even if the flag is
   // turned on meanwhile.
-  const library::IpodSongs ipod(BytesFromText(ipod_).toStdString());
+  const auto listing = std::make_shared<const library::IpodSongs>(BytesFromText(ipod_).toStdString());
+  const library::IpodSongs& ipod = *listing;
   std::unique_ptr<AudioTagX> tag;
   if (details_.load()) tag = std::make_unique<AudioTagX>();
   QCollator collator = FileNameCollator();
@@ -50,6 +51,7 @@ void SongScan::Run() {
   };
 
   const library::SongFiles& files = ipod.Files();
+  emit listed(listing);
   sinceBatch.restart();
   for (const library::SongFile& file : files.songs) {
     if (isInterruptionRequested()) {

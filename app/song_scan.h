@@ -11,6 +11,9 @@
 #include <QString>
 #include <QThread>
 #include <atomic>
+#include <memory>
+
+#include "ipod_songs.h"
 
 #include "song_list.h"
 
@@ -30,6 +33,9 @@ public:
   void Run();
 
 signals:
+  // The iPod's songs have been listed, before any row is sent: what the
+  // library knows of them, for the window to show beside their tags.
+  void listed(std::shared_ptr<const library::IpodSongs> songs);
   // Rows in the order they were listed, a batch at a time.
   void rowsFound(const QList<SongRow>& rows);
   // After each item, on the scanning thread: lets a test act at a known point.

@@ -14,6 +14,7 @@
 #include <QDir>
 #include <QStorageInfo>
 #include <QStringList>
+#include <algorithm>
 #include <cstdio>
 #include <optional>
 #include <string>
@@ -23,8 +24,30 @@
 #include "ipod.h"
 #include "ipod_songs.h"
 #include "record_json.h"
+#include "songhaul_config.h"
 
 namespace {
+
+// text as lines of at most 78 columns, each indented by two spaces, its
+// own line breaks taken for spaces.
+std::string Wrapped(std::string text) {
+  std::replace(text.begin(), text.end(), '\n', ' ');
+  std::string out, line;
+  size_t at = 0;
+  while (at < text.size()) {
+    size_t end = text.find(' ', at);
+    if (end == std::string::npos) end = text.size();
+    const std::string word = text.substr(at, end - at);
+    if (!line.empty() && 2 + line.size() + 1 + word.size() > 78) {
+      out += "  " + line + "\n";
+      line.clear();
+    }
+    if (!word.empty()) line += (line.empty() ? "" : " ") + word;
+    at = end + 1;
+  }
+  if (!line.empty()) out += "  " + line + "\n";
+  return out;
+}
 
 const std::string kUsage = std::string() +
     "Usage: songhaul-ipod list [--volume DIR]...\n"
@@ -49,7 +72,9 @@ const std::string kUsage = std::string() +
     "  song (source, target, outcome). Exit status 0 only when every song was\n"
     "  copied or already there, 1 when any was not or the iPod's library could\n"
     "  not be read whole, 2 for a wrong option or template, 130 when stopped.\n"
-    "  TEMPLATE fields: " + exporting::kTemplateHelp + "\n";
+    + Wrapped("TEMPLATE fields: " + std::string(exporting::kTemplateHelp)) +
+    "\n"
+    "Usage: songhaul-ipod --version | --help\n";
 
 std::optional<QString> ChooseIpod(const QStringList& given) {
   for (const QString& folder : given)
@@ -223,6 +248,8 @@ int Export(const QStringList& volumes, const ExportArguments& arguments) {
   message = message.left(message.indexOf("\n\n"));  // the failures were listed above
   std::fprintf(stderr, "songhaul-ipod: %s%s\n", Utf8(message).c_str(),
                summary.cancelled ? " Stopped before the end." : "");
+  if (!summary.targetFailure.isEmpty())
+    std::fprintf(stderr, "songhaul-ipod: %s\n", Utf8(exporting::TargetStoppedMessage(summary)).c_str());
   if (summary.cancelled) return 130;
   return summary.Complete() && libraryWhole ? 0 : 1;
 }
@@ -232,9 +259,17 @@ int Export(const QStringList& volumes, const ExportArguments& arguments) {
 int main(int argc, char** argv) {
   QCoreApplication application(argc, argv);
   const QStringList arguments = QCoreApplication::arguments().mid(1);
-  if (arguments.isEmpty() || arguments[0] == "--help" || arguments[0] == "-h") {
-    std::fputs(kUsage.c_str(), arguments.isEmpty() ? stderr : stdout);
-    return arguments.isEmpty() ? 2 : 0;
+  if (arguments.isEmpty()) {
+    std::fputs(kUsage.c_str(), stderr);
+    return 2;
+  }
+  if (arguments.contains("--help") || arguments.contains("-h")) {
+    std::fputs(kUsage.c_str(), stdout);
+    return 0;
+  }
+  if (arguments[0] == "--version" || arguments[0] == "-v") {
+    std::printf("songhaul-ipod %s\n", config::kAppVersion);
+    return 0;
   }
   const QString command = arguments[0];
   if (command != "list" && command != "export") {

@@ -10,6 +10,7 @@
 #include <utility>
 
 #include "audio_tag.h"
+#include "itunes_db.h"
 #include "lossless_text.h"
 #include "program_font.h"
 #include "platform.h"
@@ -134,20 +135,26 @@ void SongDetailsDrawer::StopAndRewind() {
   pitchSlider->setValue(0);  // and with it the rate, through its handler
 }
 
-void SongDetailsDrawer::ShowSong(const QString& path) {
+void SongDetailsDrawer::ShowSong(const QString& path, const library::Track* known) {
   StopAndRewind();
   // A fresh record: a file that cannot be read shows empty texts rather than
-  // the previous song's.
+  // the previous song's. What its tags leave empty, the library may know.
   AudioTagX tag;
   tag.Read(BytesFromText(path).toStdString());
-  titleText->setText(QString::fromStdString(tag.Title));
-  artistText->setText(QString::fromStdString(tag.Artist));
-  albumText->setText(QString::fromStdString(tag.Album));
-  trackText->setText(tag.Track.empty()
-                         ? QString()
-                         : QString::fromStdString(tag.Track) + " of " + QString::fromStdString(tag.TotTracks));
+  const library::Track none;
+  const library::Track& library = known ? *known : none;
+  auto text = [](const std::string& fromTags, const std::string& fromLibrary) {
+    return QString::fromStdString(fromTags.empty() ? fromLibrary : fromTags);
+  };
+  auto number = [](uint32_t value) { return value ? std::to_string(value) : std::string(); };
+  titleText->setText(text(tag.Title, library.title));
+  artistText->setText(text(tag.Artist, library.artist));
+  albumText->setText(text(tag.Album, library.album));
+  const QString track = text(tag.Track, number(library.trackNumber));
+  const QString tracks = text(tag.TotTracks, number(library.trackCount));
+  trackText->setText(track.isEmpty() || tracks.isEmpty() ? track : track + " of " + tracks);
   sizeText->setText(QString::fromStdString(tag.SizeMB) + " MB");
-  yearText->setText(QString::fromStdString(tag.Year));
+  yearText->setText(text(tag.Year, number(library.year)));
 }
 
 // Play: the selected song from its beginning, at the pitch slider's rate,

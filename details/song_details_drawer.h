@@ -13,6 +13,9 @@
 #include "drawer.h"
 
 class MediaPlayer;
+namespace library {
+struct Track;
+}
 class QGroupBox;
 class QLabel;
 class QMainWindow;
@@ -35,8 +38,10 @@ public:
   static QString PitchText(int pitch);
 
   // The list's selection changed to the song at path: stops and rewinds the
-  // player, sets the pitch back to 0, and shows the song's tags.
-  void ShowSong(const QString& path);
+  // player, sets the pitch back to 0, and shows the song's tags, and where
+  // they have no value what the iPod's library knows of it (known, if it
+  // lists the song).
+  void ShowSong(const QString& path, const library::Track* known = nullptr);
 
   // Stops the song and lets go of its file, so that its volume can be
   // ejected; Play loads it again.

@@ -169,7 +169,11 @@ qint64 FreeSpace(const QString& folder) {
   return storage.isValid() ? storage.bytesAvailable() : -1;
 }
 
-QString PlaylistText(const QStringList& entries) { return "#EXTM3U\n" + entries.join(QString()); }
+// The second line of every playlist the export writes: it marks the file as
+// the export's own, which a later export may bring up to date in place.
+const QString kPlaylistMark = QStringLiteral("# Written by Songhaul from the iPod's playlist; a new export updates it.");
+
+QString PlaylistText(const QStringList& entries) { return "#EXTM3U\n" + kPlaylistMark + '\n' + entries.join(QString()); }
 
 // The names this export has taken (letter case aside), and for each name
 // asked for, the next number to try, so that a thousand songs of one name
@@ -179,13 +183,21 @@ struct TakenNames {
   QHash<QString, int> nextNumber;
 };
 
+// What a file already at a name is to the file the export would write there.
+enum class Found {
+  kOther,        // another file: the export takes the next name
+  kSame,         // the same content: nothing to write
+  kReplaceable,  // an older version the export wrote itself: written over
+};
+
 // The name under root that a new file takes: name itself, else "name (2)",
 // "(3)" and so on, passing over names this export has taken, files already
-// there and anything there that is not a file, unless `same` finds the file
-// to be what would be written (alreadyThere is then set). Nothing at a name
-// that is not a regular file is ever opened. The name is then taken.
-QString ChooseName(const QString& name, const QString& root, TakenNames& names, bool& alreadyThere,
-                   const std::function<bool(const QString&)>& same) {
+// there and anything there that is not a file, unless `found` finds the
+// file to be what would be written (alreadyThere is then set) or one it may
+// write over (replaces is then set). Nothing at a name that is not a regular
+// file is ever opened. The name is then taken.
+QString ChooseName(const QString& name, const QString& root, TakenNames& names, bool& alreadyThere, bool& replaces,
+                   const std::function<Found(const QString&)>& found) {
   const QString key = name.toCaseFolded();
   int& next = names.nextNumber[key];
   QString chosen = name;
@@ -199,8 +211,10 @@ QString ChooseName(const QString& name, const QString& root, TakenNames& names, 
         next = number + 1;
         break;
       }
-      if (S_ISREG(status.st_mode) && same(root + '/' + chosen)) {
-        alreadyThere = true;
+      const Found there = S_ISREG(status.st_mode) ? found(root + '/' + chosen) : Found::kOther;
+      if (there != Found::kOther) {
+        alreadyThere = there == Found::kSame;
+        replaces = there == Found::kReplaceable;
         next = number + 1;
         break;
       }
@@ -351,8 +365,10 @@ Plan PlanExport(const std::vector<library::IpodSong>& songs, const std::vector<l
       name = folderSpelling.insert(folder.toCaseFolded(), folderSpelling.value(folder.toCaseFolded(), folder)).value() +
              name.mid(slash);
     }
-    const QString chosen = ChooseName(name, root, taken, copy.alreadyThere,
-                                      [&copy](const QString& path) { return SameContent(copy.source, path); });
+    bool never = false;  // a song is never written over
+    const QString chosen = ChooseName(name, root, taken, copy.alreadyThere, never, [&copy](const QString& path) {
+      return SameContent(copy.source, path) ? Found::kSame : Found::kOther;
+    });
     copy.target = root + '/' + chosen;
     targetOf.insert(copy.source, {chosen, &song});
     plan.bytesTotal += copy.size;
@@ -400,14 +416,16 @@ Plan PlanExport(const std::vector<library::IpodSong>& songs, const std::vector<l
       planned.name = QString::fromStdString(playlist.name);
       planned.text = PlaylistText(entries);
       const QByteArray text = planned.text.toUtf8();
-      const QString chosen =
-          ChooseName(SafeNamePart(planned.name + ".m3u8", true), root, taken, planned.alreadyThere,
-                     [&text](const QString& path) {
-                       const int fd = OpenRegularFile(path);
-                       const bool same = fd >= 0 && ReadAt(fd, 0, text.size() + 1) == text;
-                       if (fd >= 0) ::close(fd);
-                       return same;
-                     });
+      const QString chosen = ChooseName(
+          SafeNamePart(planned.name + ".m3u8", true), root, taken, planned.alreadyThere, planned.replaces,
+          [&text](const QString& path) {
+            const int fd = OpenRegularFile(path);
+            const QByteArray there = fd >= 0 ? ReadAt(fd, 0, text.size() + 1) : QByteArray();
+            if (fd >= 0) ::close(fd);
+            if (there == text) return Found::kSame;
+            const QByteArray mark = "#EXTM3U\n" + kPlaylistMark.toUtf8() + '\n';
+            return there.startsWith(mark) ? Found::kReplaceable : Found::kOther;
+          });
       planned.target = root + '/' + chosen;
       plan.playlists.append(planned);
     }

@@ -82,6 +82,9 @@ struct PlannedPlaylist {
   QString target;  // absolute path of the .m3u8 file
   QString text;    // its whole content
   bool alreadyThere = false;  // a file of this content has the name
+  // An older version that an export wrote has the name (its second line says
+  // so): it is brought up to date in place.
+  bool replaces = false;
 };
 
 struct Plan {

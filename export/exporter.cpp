@@ -37,9 +37,14 @@ void Exporter::Run() {
   const CopySummary copied = copier_->Summary();
   summary_.copied = copied.copied;
   summary_.notTried = copied.notTried;
+  summary_.failed = static_cast<int>(copied.failures.size());
   summary_.failures = copied.failures;
-  WriteCovers();
-  WritePlaylists();
+  summary_.targetFailure = copied.targetFailure;
+  // A target that takes no more files takes no covers or playlists either.
+  if (!copier_->TargetStopped()) {
+    WriteCovers();
+    WritePlaylists();
+  }
   summary_.cancelled = copier_->Cancelled();
 }
 
@@ -98,18 +103,24 @@ void Exporter::WritePlaylists() {
     if (copier_->Cancelled()) return;
     if (playlist.alreadyThere) continue;
     QString why;
-    if (WriteNewFile(playlist.target, playlist.text.toUtf8(), &why))
+    if (WriteNewFile(playlist.target, playlist.text.toUtf8(), &why, playlist.replaces))
       ++summary_.playlists;
     else
       summary_.failures.append({QFileInfo(playlist.target).fileName(), why});
   }
 }
 
+QString TargetStoppedMessage(const Summary& summary) {
+  return QStringLiteral("The export stopped, since the folder takes no more files (%1): %2 %3 not copied.")
+      .arg(summary.targetFailure)
+      .arg(summary.notTried)
+      .arg(summary.notTried == 1 ? "song was" : "songs were");
+}
+
 QString SummaryMessage(const Summary& summary) {
-  QString text = QStringLiteral("%1 %2 copied, %3 already there")
-                     .arg(summary.copied)
-                     .arg(summary.copied == 1 ? "song" : "songs")
-                     .arg(summary.alreadyThere);
+  QString text = QStringLiteral("%1 %2 copied, ").arg(summary.copied).arg(summary.copied == 1 ? "song" : "songs");
+  if (summary.failed) text += QStringLiteral("%1 failed, ").arg(summary.failed);
+  text += QStringLiteral("%1 already there").arg(summary.alreadyThere);
   if (summary.covers || summary.playlists)
     text += QStringLiteral("; %1 album %2 and %3 %4 written")
                 .arg(summary.covers)
@@ -119,7 +130,9 @@ QString SummaryMessage(const Summary& summary) {
   text += '.';
   if (!summary.failures.isEmpty())
     text += QStringLiteral("\n\n%1 could not be written:").arg(summary.failures.size()) + FailureLines(summary.failures);
-  if (summary.notTried)
+  if (!summary.targetFailure.isEmpty())
+    text += QStringLiteral("\n\n") + TargetStoppedMessage(summary);
+  else if (summary.notTried)
     text += QStringLiteral("\n\nCancelled: %1 %2 not copied.")
                 .arg(summary.notTried)
                 .arg(summary.notTried == 1 ? "song was" : "songs were");

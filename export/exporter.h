@@ -16,9 +16,12 @@ namespace exporting {
 
 struct Summary {
   int copied = 0;
+  int failed = 0;  // songs that could not be copied
   int alreadyThere = 0;
   int notTried = 0;  // left over by a cancel
   bool cancelled = false;  // then nothing was written after the cancel
+  // Why the target took no more files, when that stopped the export.
+  QString targetFailure;
   int covers = 0;
   int playlists = 0;
   // What could not be written, and why, in order.
@@ -58,8 +61,12 @@ private:
   int lock_ = -1;
 };
 
-// The message after an export: what was copied, what was there already,
-// what failed and why, and what a cancel left out.
+// The message after an export: what was copied, what failed, what was
+// there already, why each failure happened, and what a cancel or a target
+// that stopped taking files left out.
 QString SummaryMessage(const Summary& summary);
+// "The export stopped, since the folder takes no more files (...): N songs
+// were not copied."
+QString TargetStoppedMessage(const Summary& summary);
 
 }  // namespace exporting

@@ -21,9 +21,30 @@ namespace {
 // Beyond this many numbered names the folder is not worth searching further.
 constexpr int kMaxNumber = 10000;
 
-QString Reason(int error) { return QString::fromLocal8Bit(std::strerror(error)); }
+QString Reason(int error) { return QString::fromLocal8Bit(std::strerror(error)).toLower(); }
+
+// Errors that say the target as a whole takes no more files, rather than
+// that one song could not be copied.
+bool TargetStopsTakingFiles(int error) {
+  return error == ENOSPC || error == EDQUOT || error == EROFS || error == ENOENT || error == ESTALE ||
+         error == ENODEV || error == ENXIO;
+}
+
 
 QByteArray Native(const QString& path) { return BytesFromText(path); }
+
+// Makes folder and any missing folders above it; 0, or the errno of the
+// first that could not be made.
+int MakeFolders(const QString& folder) {
+  const QByteArray path = Native(folder);
+  struct stat status {};
+  if (::stat(path.constData(), &status) == 0) return S_ISDIR(status.st_mode) ? 0 : ENOTDIR;
+  const qsizetype slash = folder.lastIndexOf('/');
+  if (slash > 0)
+    if (const int error = MakeFolders(folder.left(slash)); error != 0) return error;
+  if (::mkdir(path.constData(), 0777) == 0 || errno == EEXIST) return 0;
+  return errno;
+}
 
 // Opens a new file at path, never one that exists; -1 with errno set.
 int CreateNew(const QString& path) {
@@ -66,7 +87,7 @@ bool RenameNoReplace(const QString& from, const QString& to) {
 
 }  // namespace
 
-bool WriteNewFile(const QString& path, const QByteArray& bytes, QString* why) {
+bool WriteNewFile(const QString& path, const QByteArray& bytes, QString* why, bool replace) {
   QString written;
   const int out = CreateTemporary(QFileInfo(path).dir(), written);
   if (out < 0) {
@@ -81,7 +102,9 @@ bool WriteNewFile(const QString& path, const QByteArray& bytes, QString* why) {
   }
   if (error.isEmpty() && ::fsync(out) != 0) error = Reason(errno);
   if (::close(out) != 0 && error.isEmpty()) error = Reason(errno);
-  if (error.isEmpty() && !RenameNoReplace(written, path))
+  if (error.isEmpty() && replace && ::rename(Native(written).constData(), Native(path).constData()) != 0)
+    error = Reason(errno);
+  else if (error.isEmpty() && !replace && !RenameNoReplace(written, path))
     error = errno == EEXIST ? QStringLiteral("a file of its name is there") : Reason(errno);
   if (error.isEmpty()) return true;
   ::unlink(Native(written).constData());
@@ -109,7 +132,7 @@ void SongCopier::Run() {
   current_ = 0;
   sinceReport_.start();
   Report(true);
-  for (current_ = 0; current_ < jobs_.size() && !cancelled_; ++current_) {
+  for (current_ = 0; current_ < jobs_.size() && !cancelled_ && targetFailure_.isEmpty(); ++current_) {
     outcomes_[current_] = CopyOne(jobs_[current_]);
     emit fileDone(current_);
     if (pendingBytes_ >= kBatchBytes || pending_.size() >= kBatchFiles) FinishPending();
@@ -129,16 +152,21 @@ void SongCopier::FinishPending() {
   auto syncAll = [this, &error] {
     const int dir = ::open(Native(QFileInfo(pending_.first().target).path()).constData(),
                            O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-    if ((dir < 0 || ::syncfs(dir) != 0) && error.isEmpty()) error = Reason(errno);
+    if ((dir < 0 || ::syncfs(dir) != 0) && error.isEmpty()) {
+      error = Reason(errno);
+      if (TargetStopsTakingFiles(errno)) NoteTargetFailure(errno);
+    }
     if (dir >= 0) ::close(dir);
   };
   syncAll();
   for (const Pending& copy : pending_) {
     CopyOutcome& outcome = outcomes_[copy.job];
     if (error.isEmpty() && RenameNoReplace(copy.written, copy.target)) continue;
+    const int renameError = errno;
     const QString why = !error.isEmpty() ? error
-                        : errno == EEXIST ? QStringLiteral("a file of its name appeared meanwhile")
-                                          : Reason(errno);
+                        : renameError == EEXIST ? QStringLiteral("a file of its name appeared meanwhile")
+                                                : Reason(renameError);
+    if (error.isEmpty() && TargetStopsTakingFiles(renameError)) NoteTargetFailure(renameError);
     ::unlink(Native(copy.written).constData());
     outcome.result = CopyOutcome::kFailed;
     outcome.copy.clear();
@@ -162,6 +190,12 @@ CopyOutcome SongCopier::CopyOne(const CopyJob& job) {
     outcome.error = std::move(why);
     return outcome;
   };
+  // A failure to write into the target: the system's reason, and the whole
+  // copy stops when the target takes no more files.
+  auto failWriting = [&](int error) {
+    if (TargetStopsTakingFiles(error)) NoteTargetFailure(error);
+    return fail(Reason(error));
+  };
 
   // Opened without blocking, so that a named pipe or a device is refused at
   // once instead of waiting for a writer for ever.
@@ -181,8 +215,11 @@ CopyOutcome SongCopier::CopyOne(const CopyJob& job) {
   QString target = job.target;
   struct stat replaced {};
   bool replacing = false;
-  if (job.newFile && !QDir().mkpath(QFileInfo(target).path()))
-    return fail(QStringLiteral("its folder cannot be made"));
+  if (job.newFile)
+    if (const int error = MakeFolders(QFileInfo(target).path()); error != 0) {
+      if (TargetStopsTakingFiles(error)) NoteTargetFailure(error);
+      return fail(QStringLiteral("its folder cannot be made: ") + Reason(error));
+    }
   if (!job.intoFolder && !job.newFile) {
     if (const QString lies = QFileInfo(target).canonicalFilePath(); !lies.isEmpty()) target = lies;
     replacing = ::stat(Native(target).constData(), &replaced) == 0 && S_ISREG(replaced.st_mode);
@@ -190,7 +227,7 @@ CopyOutcome SongCopier::CopyOne(const CopyJob& job) {
   const QDir folder = job.intoFolder && !job.newFile ? QDir(job.target) : QFileInfo(target).dir();
   QString written;
   const int out = CreateTemporary(folder, written);
-  if (out < 0) return fail(Reason(errno));
+  if (out < 0) return failWriting(errno);
   if (replacing) {
     if (::fchown(out, replaced.st_uid, replaced.st_gid) != 0) {
       // Not allowed: the copy is this user's, who may write the folder.
@@ -198,7 +235,10 @@ CopyOutcome SongCopier::CopyOne(const CopyJob& job) {
     ::fchmod(out, replaced.st_mode & 07777);
   }
   qint64 copied = 0;
-  QString error = CopyData(in, out, status.st_size, copied);
+  const int copyError = CopyData(in, out, status.st_size, copied);
+  // Of the data's errors, these can only be the target's.
+  if (copyError == ENOSPC || copyError == EDQUOT || copyError == EROFS) NoteTargetFailure(copyError);
+  QString error = copyError ? Reason(copyError) : QString();
   // Whole means every byte the song had when the copy began, and a song
   // that did not change meanwhile.
   struct stat after {};
@@ -214,7 +254,10 @@ CopyOutcome SongCopier::CopyOne(const CopyJob& job) {
     ::sync_file_range(out, 0, 0, SYNC_FILE_RANGE_WRITE);
   }
   if (error.isEmpty() && !job.newFile && ::fsync(out) != 0) error = Reason(errno);
-  if (::close(out) != 0 && error.isEmpty()) error = Reason(errno);
+  if (::close(out) != 0 && error.isEmpty()) {
+    if (TargetStopsTakingFiles(errno)) NoteTargetFailure(errno);
+    error = Reason(errno);
+  }
   // Read once: a cancel that comes after this point is too late for this file.
   const bool cancelled = cancelled_;
   QString copy = target;
@@ -259,14 +302,14 @@ CopyOutcome SongCopier::CopyOne(const CopyJob& job) {
 // The kernel copies the data itself where it can (sharing the blocks on
 // filesystems that allow it); between filesystems that cannot, a plain read
 // and write of one block at a time does.
-QString SongCopier::CopyData(int in, int out, qint64 size, qint64& copied) {
+int SongCopier::CopyData(int in, int out, qint64 size, qint64& copied) {
   ::posix_fadvise(in, 0, 0, POSIX_FADV_SEQUENTIAL);
   if (size > 0 && ::ioctl(out, FICLONE, in) == 0) {
     struct stat cloned {};
     copied = ::fstat(out, &cloned) == 0 ? cloned.st_size : 0;
     bytesDone_ += size;
     Report(false);
-    return {};
+    return 0;
   }
   bool kernelCopy = true;
   std::vector<char> buffer;
@@ -285,22 +328,27 @@ QString SongCopier::CopyData(int in, int out, qint64 size, qint64& copied) {
       for (ssize_t written = 0; moved > 0 && written < moved;) {
         const ssize_t part = ::write(out, buffer.data() + written, moved - written);
         if (part < 0 && errno == EINTR) continue;
-        if (part < 0) return Reason(errno);
+        if (part < 0) return errno;
         written += part;
       }
     }
     if (moved < 0 && errno == EINTR) continue;
-    if (moved < 0) return Reason(errno);
-    if (moved == 0) return {};
+    if (moved < 0) return errno;
+    if (moved == 0) return 0;
     copied += moved;
     bytesDone_ += moved;
     Report(false);
   }
-  return {};
+  return 0;
+}
+
+void SongCopier::NoteTargetFailure(int error) {
+  if (targetFailure_.isEmpty()) targetFailure_ = Reason(error);
 }
 
 CopySummary SongCopier::Summary() const {
   CopySummary summary;
+  summary.targetFailure = targetFailure_;
   for (qsizetype i = 0; i < outcomes_.size(); ++i) {
     switch (outcomes_[i].result) {
       case CopyOutcome::kCopied:
@@ -334,7 +382,12 @@ QString FolderCopyMessage(const CopySummary& summary) {
   if (failed)
     text += QStringLiteral("\n\n%1 %2 could not be copied:").arg(failed).arg(failed == 1 ? "file" : "files") +
             FailureLines(summary.failures);
-  if (summary.notTried)
+  if (!summary.targetFailure.isEmpty())
+    text += QStringLiteral("\n\nThe copy stopped, since the folder takes no more files (%1): %2 %3 not copied.")
+                .arg(summary.targetFailure)
+                .arg(summary.notTried)
+                .arg(summary.notTried == 1 ? "file was" : "files were");
+  else if (summary.notTried)
     text += QStringLiteral("\n\nCancelled: %1 %2 not copied.")
                 .arg(summary.notTried)
                 .arg(summary.notTried == 1 ? "file was" : "files were");

@@ -38,9 +38,12 @@ struct CopyOutcome {
 // What a run did, for the message shown afterwards.
 struct CopySummary {
   int copied = 0;
-  int notTried = 0;  // left over by a cancel
+  int notTried = 0;  // left over by a cancel, or by a target that stopped
   // File name and reason of each copy that failed, in job order.
   QList<std::pair<QString, QString>> failures;
+  // Why the target took no more files (no space, read-only, gone), when it
+  // stopped the copy; empty otherwise.
+  QString targetFailure;
 };
 
 class SongCopier : public QObject {
@@ -53,11 +56,15 @@ public:
   qint64 TotalBytes() const { return totalBytes_; }
 
   // Copies every job in order on the calling thread. After Cancel it stops
-  // within one block and removes the partial copy.
+  // within one block and removes the partial copy. A target that takes no
+  // more files (no space or inodes left, read-only, gone) stops it after
+  // that first failure; a song that cannot be read fails alone.
   void Run();
   // Safe from any thread.
   void Cancel() { cancelled_ = true; }
   bool Cancelled() const { return cancelled_; }
+  // The target took no more files, and the copy stopped.
+  bool TargetStopped() const { return !targetFailure_.isEmpty(); }
 
   const QList<CopyOutcome>& Outcomes() const { return outcomes_; }
   CopySummary Summary() const;
@@ -89,9 +96,10 @@ public:
 private:
   CopyOutcome CopyOne(const CopyJob& job);
   void FinishPending();
-  // Moves size bytes from in to out; an empty string on success, else why.
-  // Copies in to out; copied counts the bytes that arrived.
-  QString CopyData(int in, int out, qint64 size, qint64& copied);
+  // Copies in to out; copied counts the bytes that arrived. 0, or the
+  // errno of the failure.
+  int CopyData(int in, int out, qint64 size, qint64& copied);
+  void NoteTargetFailure(int error);
   void Report(bool force);
 
   const QList<CopyJob> jobs_;
@@ -101,6 +109,7 @@ private:
   int current_ = 0;
   QElapsedTimer sinceReport_;
   std::atomic<bool> cancelled_{false};
+  QString targetFailure_;
   // New files written whole under a temporary name, not yet named.
   struct Pending {
     int job;
@@ -111,10 +120,11 @@ private:
   qint64 pendingBytes_ = 0;
 };
 
-// Writes bytes as a new file at path, whole or not at all, never over an
-// existing file (a cover or a playlist beside the songs); false with the
-// reason in why.
-bool WriteNewFile(const QString& path, const QByteArray& bytes, QString* why);
+// Writes bytes as a new file at path, whole or not at all (a cover or a
+// playlist beside the songs); never over an existing file, unless replace is
+// set, when the file at path is replaced at once; false with the reason in
+// why.
+bool WriteNewFile(const QString& path, const QByteArray& bytes, QString* why, bool replace = false);
 
 // Each failure on a line of its own ("NAME: reason"), each after a line
 // break, the first ten and how many more.

@@ -172,20 +172,20 @@ UDisksAnswer UnmountWithUDisks(const QByteArray& device, QString* why) {
 }  // namespace
 
 // Success means the volume is no longer mounted, whoever unmounted it.
-bool DesktopPlatform::Unmount(const QString& path, QString* why) {
+Unmounted DesktopPlatform::Unmount(const QString& path, QString* why) {
   const QString folder = ExistingFolder(path);
   // A folder given with --volume that is not a mount point of its own is not
   // a device: nothing is mounted for it, so it is ejected as it stands.
   for (const QString& extra : extraVolumes_) {
     const QString root = QFileInfo(extra).canonicalFilePath();
     if (root.isEmpty() || (folder != root && !folder.startsWith(root + '/'))) continue;
-    if (QStorageInfo(root).rootPath() != root) return true;
+    if (QStorageInfo(root).rootPath() != root) return Unmounted::kNotADisk;
     break;
   }
   const QStorageInfo storage(folder);
   if (!storage.isValid() || storage.isRoot()) {
     *why = QStringLiteral("it is not a volume of its own");
-    return false;
+    return Unmounted::kRefused;
   }
   const QString root = storage.rootPath();
   const QByteArray device = storage.device();
@@ -196,7 +196,7 @@ bool DesktopPlatform::Unmount(const QString& path, QString* why) {
       break;
     case UDisksAnswer::kRefused:
       *why = BusyReason(root, refusal);
-      return false;
+      return Unmounted::kRefused;
     case UDisksAnswer::kNotManaged:
       // umount(8) also unmounts what the system lets users unmount.
       if (::umount(QFile::encodeName(root).constData()) != 0) {
@@ -205,9 +205,9 @@ bool DesktopPlatform::Unmount(const QString& path, QString* why) {
       }
       break;
   }
-  if (!IsMounted(root, device)) return true;
+  if (!IsMounted(root, device)) return Unmounted::kYes;
   *why = BusyReason(root, refusal.isEmpty() ? QStringLiteral("the system refused") : refusal);
-  return false;
+  return Unmounted::kRefused;
 }
 
 // The folder choosers start where the user last went; the export window
@@ -253,7 +253,9 @@ QString DesktopPlatform::LinkedText(const QString& text) {
 // A web address in a message (the update check's) is a link that opens in
 // the browser.
 void DesktopPlatform::MessageBox(QWidget* parent, const QString& text) {
-  QMessageBox box(QMessageBox::Information, QString(), text, QMessageBox::Ok, parent);
+  // A title of its own: without one, a window manager makes one of the
+  // program's name and cuts it short.
+  QMessageBox box(QMessageBox::Information, QStringLiteral("Songhaul"), text, QMessageBox::Ok, parent);
   if (text.contains(QLatin1String("http://")) || text.contains(QLatin1String("https://"))) {
     box.setTextFormat(Qt::RichText);
     box.setText(LinkedText(text));

@@ -12,7 +12,7 @@ public:
   explicit DesktopPlatform(QStringList extraVolumes = {});
 
   QList<Volume> MountedVolumes() override;
-  bool Unmount(const QString& path, QString* why) override;
+  Unmounted Unmount(const QString& path, QString* why) override;
   QString ChooseFolder(QWidget* parent, const QString& start) override;
   void Notify(const QString& title, const QString& body) override;
   QString SaveFileName(QWidget* parent, const QString& proposedName) override;

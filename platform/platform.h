@@ -33,15 +33,22 @@ public:
   virtual void SetVolume(int volume) = 0;
 };
 
+// What became of a volume asked to unmount.
+enum class Unmounted {
+  kYes,          // it is no longer mounted
+  kNotADisk,     // a folder that is no disk of its own: closed, nothing to unmount
+  kRefused,      // it stays mounted
+};
+
 class Platform {
 public:
   virtual ~Platform() = default;
 
   // Every volume to look at for an iPod, in a stable order.
   virtual QList<Volume> MountedVolumes() = 0;
-  // Unmounts the volume that holds path; true when it is gone. Otherwise
-  // why says, in words for the user, what stopped it ("it is busy: ...").
-  virtual bool Unmount(const QString& path, QString* why) = 0;
+  // Unmounts the volume that holds path. When refused, why says, in words
+  // for the user, what stopped it ("it is busy: ...").
+  virtual Unmounted Unmount(const QString& path, QString* why) = 0;
   // A folder the user picks, starting at start (when given), or an empty
   // string when they cancel.
   virtual QString ChooseFolder(QWidget* parent, const QString& start) = 0;

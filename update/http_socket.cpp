@@ -175,6 +175,7 @@ void HTTPSocket::SocketFailed() {
   // An HTTP/1.0 server ends its response by closing the connection; the
   // disconnected signal that follows completes the page.
   if (socket_->error() == QAbstractSocket::RemoteHostClosedError) return;
+  connectionError_ = socket_->errorString();
   Fail(kConnectionFailed);
 }
 

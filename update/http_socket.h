@@ -67,6 +67,8 @@ public:
   // Fetches url into the file at filePath, then raises DownloadComplete.
   void Get(const QString& url, const QString& filePath);
   bool IsPending() const { return pending_; }
+  // After kConnectionFailed, the system's words for it ("Host not found").
+  QString ConnectionError() const { return connectionError_; }
 
 protected:
   virtual void PageReceived(const QString& url, int httpStatusCode,
@@ -92,4 +94,5 @@ private:
   QString filePath_;
   QByteArray request_bytes_;
   QByteArray response_;
+  QString connectionError_;
 };

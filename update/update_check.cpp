@@ -27,9 +27,13 @@ QString UpdateMessageFor(double running, double remote, const QString& website) 
   return QStringLiteral("Your software is current.");
 }
 
-UpdateCheck::UpdateCheck(QObject* parent) : HTTPSocket(parent) {}
+// A user waiting for an answer is told within this time.
+constexpr int kLongestWaitMs = 15000;
+
+UpdateCheck::UpdateCheck(QObject* parent) : HTTPSocket(parent) { Timeout = kLongestWaitMs; }
 
 void UpdateCheck::CheckForUpdate(const QString& host) {
+  host_ = host;
   Get(QStringLiteral("http://") + host + QLatin1String(kVersionFilePath));
 }
 
@@ -37,16 +41,31 @@ void UpdateCheck::PageReceived(const QString&, int httpStatusCode, const Interne
   versionText = QString::fromUtf8(content);
   // An error page says nothing about the released version, so it counts as
   // a failed check rather than as version 0.
-  std::optional<double> remote;
-  if (httpStatusCode >= 200 && httpStatusCode <= 299) remote = VersionValue(versionText);
+  const bool answered = httpStatusCode >= 200 && httpStatusCode <= 299;
+  const std::optional<double> remote = answered ? VersionValue(versionText) : std::nullopt;
   if (remote) {
     double running = VersionValue(RunningVersion).value_or(0.0);
     emit UpdateMessage(UpdateMessageFor(running, *remote, Website));
+  } else if (!answered) {
+    emit UpdateMessage(
+        QStringLiteral("Could not check for an update: %1 answered with error %2.").arg(host_).arg(httpStatusCode));
+  } else {
+    emit UpdateMessage(QStringLiteral("Could not check for an update: %1 sent no version number.").arg(host_));
   }
   deleteLater();
 }
 
 void UpdateCheck::DownloadComplete(const QString&, int, const InternetHeaders&, const QString&) {}
 
-// A failed check shows nothing; the object's work is over all the same.
-void UpdateCheck::Error(int) { deleteLater(); }
+// A failed check says why; the object's work is over all the same.
+void UpdateCheck::Error(int code) {
+  QString why;
+  switch (code) {
+    case kConnectionFailed: why = ConnectionError().left(1).toLower() + ConnectionError().mid(1); break;
+    case kTimedOut: why = QStringLiteral("no answer within %1 seconds").arg(Timeout / 1000.0); break;
+    case kBadUrl: why = QStringLiteral("that is no host name"); break;
+    default: why = QStringLiteral("no proper answer"); break;
+  }
+  emit UpdateMessage(QStringLiteral("Could not reach %1: %2.").arg(host_, why));
+  deleteLater();
+}

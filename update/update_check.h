@@ -22,15 +22,17 @@ public:
   QString RunningVersion = QString::fromUtf8(config::kAppVersion);
   QString Website = QString::fromUtf8(config::kWebsite);
 
-  // Asks host (host or host:port) for the version file. Create the object
+  // Asks host (host or host:port) for the version file, giving up after
+  // 15 s. Create the object
   // with new and keep no reference: it deletes itself once the answer or
   // the failure has been handled.
   void CheckForUpdate(const QString& host = QString::fromUtf8(config::kUpdateHost));
 
 signals:
-  // One of the three outcomes. A failed check (no connection, no answer in
-  // time, an error status, or a page that does not begin with a version
-  // number) emits nothing.
+  // One of the three outcomes, or why the check failed: the host could not
+  // be reached (with the system's reason) or gave no answer within Timeout,
+  // answered with an error, or sent a page that does not begin with a
+  // version number.
   void UpdateMessage(const QString& text);
 
 protected:
@@ -39,6 +41,9 @@ protected:
   void DownloadComplete(const QString& url, int httpStatusCode, const InternetHeaders& headers,
                         const QString& filePath) override;
   void Error(int code) override;
+
+private:
+  QString host_;
 };
 
 // The path of the version file on the update host.

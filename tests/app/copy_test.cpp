@@ -85,7 +85,7 @@ TEST_F(CopyTest, OneRowReplacesAFileOnlyWithAWholeCopy) {
   platform_.savedFileName = out_.filePath("no such folder/mine.mp3");
   SelectRows({2});
   window_->SaveSongs();
-  EXPECT_EQ(platform_.messages.value(2), "IJKL.mp3 could not be copied: No such file or directory.");
+  EXPECT_EQ(platform_.messages.value(2), "IJKL.mp3 could not be copied: no such file or directory.");
   EXPECT_EQ(platform_.messages.size(), 3);
 }
 

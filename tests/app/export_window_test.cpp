@@ -11,6 +11,7 @@
 #include <QPushButton>
 #include <QSignalSpy>
 #include <QStandardPaths>
+#include <QTest>
 
 #include "app_fixture.h"
 #include "export_window.h"
@@ -115,4 +116,29 @@ TEST_F(ExportWindowTest, ExportsTheSelectedSongsOnceAndRemembersTheFolder) {
   ASSERT_TRUE(Export(window));
   EXPECT_TRUE(platform_.messages.last().startsWith("0 songs copied, 2 already there")) << platform_.messages.last().toStdString();
   EXPECT_EQ(QDir(out_.path()).entryList(QDir::Files).size(), 2);
+}
+
+// A template that would give wrong names is named under the template, and
+// Export waits until it is mended.
+TEST_F(ExportWindowTest, ATemplateProblemIsShownAndExportWaits) {
+  ExportWindow* window = Open();
+  ASSERT_NE(window, nullptr);
+  ASSERT_TRUE(ChooseOut(window));
+  QPushButton* exportButton = window->buttons->findChild<QPushButton*>("export");
+  ASSERT_TRUE(exportButton->isEnabled());
+  for (const auto& [text, problem] : {std::pair{"{bogus}/{title}", "{bogus} is not a field."},
+                                      std::pair{"{title", "The \"{\" at character 1 is not closed."},
+                                      std::pair{"", "The names' template is empty."}}) {
+    window->names->setCurrentText(text);
+    EXPECT_TRUE(QTest::qWaitFor([&] { return window->templateProblem->text() == QString(problem); }, 5000))
+        << window->templateProblem->text().toStdString();
+    EXPECT_TRUE(window->templateProblem->isVisible());
+    EXPECT_FALSE(exportButton->isEnabled()) << text;
+  }
+  QSignalSpy planned(window, &ExportWindow::planned);
+  window->names->setCurrentText("{artist} - {title}");
+  ASSERT_TRUE(planned.wait(10000));
+  EXPECT_FALSE(window->templateProblem->isVisible());
+  EXPECT_TRUE(exportButton->isEnabled());
+  EXPECT_EQ(window->preview->text().split('\n').first(), "The Testers - Café Ünïcode.mp3");
 }

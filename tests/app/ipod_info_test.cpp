@@ -14,6 +14,10 @@
 #include <cerrno>
 #include <cstring>
 
+#include <QApplication>
+#include <QMessageBox>
+#include <QTimer>
+
 #include "app_fixture.h"
 #include "ipod.h"
 #include "test_files.h"
@@ -129,6 +133,15 @@ TEST_F(InfoTest, EjectAcceptedReleasesThePlayerEmptiesTheListClosesTheDrawersAnd
 
   window_->FindIpod();
   EXPECT_TRUE(IpodControlsEnabled());
+
+  // A folder that is no disk of its own is closed, and the message says so
+  // rather than that it can be unplugged.
+  platform_.isADisk = false;
+  platform_.messages.clear();
+  window_->EjectIpod();
+  ASSERT_EQ(platform_.messages.size(), 1);
+  EXPECT_TRUE(platform_.messages[0].contains("is a folder, not a disk of its own")) << platform_.messages[0].toStdString();
+  EXPECT_FALSE(platform_.messages[0].contains("unplugged"));
 }
 
 // A SysInfo that is a named pipe opens nothing and never waits; one of
@@ -179,9 +192,26 @@ TEST(DesktopUnmountTest, AFolderThatIsNoMountPointIsEjectedAsItStandsButRootNeve
   QTemporaryDir folder;
   DesktopPlatform platform({folder.path()});
   QString why;
-  EXPECT_TRUE(platform.Unmount(folder.filePath("iPod_Control/Music"), &why));
+  EXPECT_EQ(platform.Unmount(folder.filePath("iPod_Control/Music"), &why), Unmounted::kNotADisk);
   EXPECT_TRUE(QFileInfo::exists(folder.path()));
-  EXPECT_FALSE(DesktopPlatform().Unmount("/", &why));
+  EXPECT_EQ(DesktopPlatform().Unmount("/", &why), Unmounted::kRefused);
+}
+
+// A message box has a title a window manager can show whole, rather than
+// one it makes from the program's name.
+TEST(DesktopMessageTest, AMessageBoxHasATitleOfItsOwn) {
+  QString title;
+  QTimer closer;
+  QObject::connect(&closer, &QTimer::timeout, [&] {
+    for (QWidget* window : QApplication::topLevelWidgets())
+      if (auto* box = qobject_cast<QMessageBox*>(window); box && box->isVisible()) {
+        title = box->windowTitle();
+        box->close();
+      }
+  });
+  closer.start(10);
+  DesktopPlatform().MessageBox(nullptr, "Hello");
+  EXPECT_EQ(title, "Songhaul");
 }
 
 // A real mount: Eject unmounts it, unless the volume is busy.

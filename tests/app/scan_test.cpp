@@ -120,18 +120,10 @@ TEST_F(ScanTest, TheIpodsLibraryFillsWhatTheTagsLeaveEmpty) {
   const QString root = MakeVolume("IPOD", {{"iPod_Control/Music/F00/ABCD.mp3", TestData("untagged.mp3")},
                                            {"iPod_Control/Music/F01/EFGH.mp3", TestData("id3v2_3.mp3")},
                                            {"iPod_Control/iTunes/", ""}});
-  QTemporaryDir folder;
-  QFile tracksFile(folder.filePath("tracks"));
-  ASSERT_TRUE(tracksFile.open(QIODevice::WriteOnly));
   // Locations in another letter case, as a FAT iPod may hold them.
-  tracksFile.write("track\tFrom the Library\tLibrary Band\t\t\t\t\t\t:iPod_Control:Music:f00:abcd.mp3\n"
-                 "track\tNot Shown\tNot Shown\t\t\t\t\t\t:iPod_Control:Music:F01:EFGH.mp3\n");
-  tracksFile.close();
-  ASSERT_EQ(std::system(QString("%1 '%2/iPod_Control/iTunes/iTunesDB' < '%3'")
-                            .arg(SONGHAUL_MAKE_ITUNESDB, root, tracksFile.fileName())
-                            .toLocal8Bit()
-                            .constData()),
-            0);
+  WriteLibrary(root, "track\tFrom the Library\tLibrary Band\tLibrary Album\t\t\t\t\t:iPod_Control:Music:f00:abcd.mp3"
+                     "\t3\t\t\t\t1999\n"
+                     "track\tNot Shown\tNot Shown\t\t\t\t\t\t:iPod_Control:Music:F01:EFGH.mp3\n");
   WritePrefs("cbDetail\ntrue\n");
   Start();
   Scan();
@@ -140,6 +132,20 @@ TEST_F(ScanTest, TheIpodsLibraryFillsWhatTheTagsLeaveEmpty) {
   tags.Read(TestData("id3v2_3.mp3").toStdString());
   EXPECT_EQ(Column(2), (QStringList{"Library Band", QString::fromStdString(tags.Artist)}));
   EXPECT_EQ(Column(3), (QStringList{"From the Library", QString::fromStdString(tags.Title)}));
+
+  // The details drawer shows what the list shows: the library where the
+  // tags say nothing, and a track without a total as it is.
+  SelectRows({0});
+  const SongDetailsDrawer* drawer = window_->ExistingSongDetails();
+  ASSERT_NE(drawer, nullptr);
+  EXPECT_EQ(drawer->titleText->text(), "From the Library");
+  EXPECT_EQ(drawer->artistText->text(), "Library Band");
+  EXPECT_EQ(drawer->albumText->text(), "Library Album");
+  EXPECT_EQ(drawer->trackText->text(), "3");
+  EXPECT_EQ(drawer->yearText->text(), "1999");
+  SelectRows({1});
+  EXPECT_EQ(drawer->titleText->text(), QString::fromStdString(tags.Title));
+  EXPECT_EQ(drawer->trackText->text(), QString::fromStdString(tags.Track + " of " + tags.TotTracks));
 }
 
 TEST_F(ScanTest, WhileScanningTheGroupAndListAreLockedBehindTheProgressWindow) {

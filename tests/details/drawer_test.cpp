@@ -120,7 +120,7 @@ TEST_F(DrawerTest, ShowsTheTagsOfTheSelectedSong) {
   // In this order, so an empty track follows a song that had one.
   const Expected table[] = {
       {0, {"The Testers", "Fixtures", "Café Ünïcode", "5 of 12", "0.01 MB", "2005"}},
-      {1, {"The Testers", "Fixtures", "Evening Song", "7 of ", "0.06 MB", "2004"}},  // no total
+      {1, {"The Testers", "Fixtures", "Evening Song", "7", "0.06 MB", "2004"}},  // no total
       {2, {"Björk Ålund", "Über Straße", "Café Noir", "5 of 9", "0.01 MB", "2004"}},
       {3, {"", "", "", "", "0.01 MB", ""}},  // no tags: the audio's size only
       {0, {"The Testers", "Fixtures", "Café Ünïcode", "5 of 12", "0.01 MB", "2005"}},

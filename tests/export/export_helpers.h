@@ -4,6 +4,7 @@
 #pragma once
 
 #include <gtest/gtest.h>
+#include <sys/mount.h>
 
 #include <QString>
 #include <algorithm>
@@ -99,6 +100,24 @@ inline void WriteLibrary(TempFiles& files, const std::string& root, const std::s
                 .status,
             0);
 }
+
+// A tmpfs mounted with options at a new folder, unmounted when it goes;
+// Mounted() is false where mounting is not allowed (run as root).
+class Tmpfs {
+public:
+  Tmpfs(const std::string& point, const std::string& options) : point_(point) {
+    fs::create_directories(point);
+    mounted_ = mount("tmpfs", point.c_str(), "tmpfs", 0, options.c_str()) == 0;
+  }
+  ~Tmpfs() {
+    if (mounted_) umount(point_.c_str());
+  }
+  bool Mounted() const { return mounted_; }
+
+private:
+  std::string point_;
+  bool mounted_ = false;
+};
 
 inline CommandRun ExportCommand(const std::string& arguments) {
   return RunCommand(std::string(SONGHAUL_IPOD_TOOL) + " export " + arguments + " 2>&1");

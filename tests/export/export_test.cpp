@@ -97,7 +97,9 @@ TEST(Export, AnIpodBecomesALibraryOnceWithCoversPlaylistsAndClashes) {
   EXPECT_EQ(entries[0], "The Testers/Fixtures/09 What_ Now_ _Live_.mp3");
   EXPECT_EQ(entries[2], entries[0]);
   for (const std::string& entry : entries) EXPECT_TRUE(fs::exists(target + "/" + entry)) << entry;
-  EXPECT_TRUE(FileContents(target + "/Road _ Trip.m3u8").starts_with("#EXTM3U\n#EXTINF:3,The Testers - What? Now: <Live>\n"));
+  EXPECT_TRUE(FileContents(target + "/Road _ Trip.m3u8").starts_with("#EXTM3U\n"));
+  EXPECT_NE(FileContents(target + "/Road _ Trip.m3u8").find("\n#EXTINF:3,The Testers - What? Now: <Live>\n"),
+            std::string::npos);
 
   // The second time nothing is copied or written, and the first song stays
   // beside the other file of its name.
@@ -129,12 +131,8 @@ TEST(Export, AFullTargetCopiesNothing) {
   TempFiles files;
   const std::string root = MakeIpod(files);
   const std::string small = files.Path("small");
-  fs::create_directories(small);
-  if (mount("tmpfs", small.c_str(), "tmpfs", 0, "size=16k") != 0) GTEST_SKIP() << "cannot mount a tmpfs; run as root";
-  struct Unmount {
-    std::string point;
-    ~Unmount() { umount(point.c_str()); }
-  } unmount{small};
+  const Tmpfs disk(small, "size=16k");
+  if (!disk.Mounted()) GTEST_SKIP() << "cannot mount a tmpfs; run as root";
   CommandRun run = ExportCommand("--volume " + Quoted(root) + " --to " + Quoted(small + "/Music"));
   EXPECT_EQ(run.status, 1) << run.out;
   EXPECT_NE(run.out.find("nothing was copied"), std::string::npos) << run.out;

@@ -317,3 +317,67 @@ TEST(Export, TheNextExportRemovesStaleTemporaries) {
   EXPECT_FALSE(fs::exists(stale));
   EXPECT_TRUE(fs::exists(fresh));
 }
+
+// A failure says the system's reason and is counted; a target that takes no
+// more files stops the export at once and is said once; a read-only target
+// is named as such, not blamed on its free space.
+TEST(Export, FailuresSayWhyAndAFullTargetStopsTheExport) {
+  TempFiles files;
+  const std::string root = MakeIpod(files);
+  // A file where the album's folder would go: the two songs of that album
+  // fail, the others are copied.
+  const std::string out = files.Path("out");
+  fs::create_directories(out);
+  std::ofstream(out + "/The Testers") << "in the way";
+  CommandRun blocked = ExportCommand("--volume " + Quoted(root) + " --to " + Quoted(out));
+  EXPECT_EQ(blocked.status, 1) << blocked.out;
+  EXPECT_NE(blocked.out.find("its folder cannot be made: not a directory"), std::string::npos) << blocked.out;
+  EXPECT_NE(blocked.out.find("2 songs copied, 2 failed, 0 already there"), std::string::npos) << blocked.out;
+
+  const Tmpfs fewInodes(files.Path("few"), "size=4m,nr_inodes=4");
+  if (!fewInodes.Mounted()) GTEST_SKIP() << "cannot mount a tmpfs; run as root";
+  CommandRun full = ExportCommand("--volume " + Quoted(root) + " --to " + Quoted(files.Path("few") + "/Music"));
+  EXPECT_EQ(full.status, 1) << full.out;
+  const std::string stopped = "The export stopped, since the folder takes no more files (no space left on device)";
+  const size_t at = full.out.find(stopped);
+  EXPECT_NE(at, std::string::npos) << full.out;
+  EXPECT_EQ(full.out.find(stopped, at + 1), std::string::npos) << "said once";
+  EXPECT_LE(std::count(full.out.begin(), full.out.end(), '\n'), 4) << "no line for every song left:\n" << full.out;
+
+  const Tmpfs readOnly(files.Path("ro"), "size=1m,ro");
+  ASSERT_TRUE(readOnly.Mounted());
+  CommandRun refused = ExportCommand("--volume " + Quoted(root) + " --to " + Quoted(files.Path("ro") + "/Music"));
+  EXPECT_EQ(refused.status, 1) << refused.out;
+  EXPECT_NE(refused.out.find("is on a read-only disk; nothing was copied"), std::string::npos) << refused.out;
+  EXPECT_EQ(refused.out.find("free"), std::string::npos) << refused.out;
+}
+
+// A playlist the export wrote is brought up to date in place when the
+// songs change; a file of that name that the user wrote is left alone.
+TEST(Export, APlaylistOfItsOwnIsUpdatedInPlace) {
+  TempFiles files;
+  const std::string root = files.Path("ipod");
+  fs::create_directories(root + "/iPod_Control/Music/F00");
+  fs::copy_file(DataFile("untagged.mp3"), root + "/iPod_Control/Music/F00/A.mp3");
+  fs::copy_file(DataFile("untagged.mp3"), root + "/iPod_Control/Music/F00/B.mp3");
+  auto library = [&](const char* title) {
+    WriteLibrary(files, root,
+                 std::string("track\t") + title + "\tBand\tAlbum\t\t\t\t\t:iPod_Control:Music:F00:A.mp3\n" +
+                     "track\tOther\tBand\tAlbum\t\t\t\t\t:iPod_Control:Music:F00:B.mp3\n" +
+                     "playlist\tEverything odd\t0\t1\nplaylist\tMine\t1\n");
+  };
+  const std::string out = files.Path("out");
+  fs::create_directories(out);
+  std::ofstream(out + "/Mine.m3u8") << "#EXTM3U\nmy own list\n";
+  library("First");
+  ASSERT_EQ(ExportCommand("--volume " + Quoted(root) + " --to " + Quoted(out)).status, 0);
+  library("Renamed");
+  CommandRun again = ExportCommand("--volume " + Quoted(root) + " --to " + Quoted(out));
+  EXPECT_EQ(again.status, 0) << again.out;
+  EXPECT_FALSE(fs::exists(out + "/Everything odd (2).m3u8"));
+  EXPECT_EQ(Entries(out + "/Everything odd.m3u8"),
+            (std::vector<std::string>{"Band/Album/Renamed.mp3", "Band/Album/Other.mp3"}));
+  EXPECT_EQ(FileContents(out + "/Mine.m3u8"), "#EXTM3U\nmy own list\n");
+  EXPECT_EQ(Entries(out + "/Mine (2).m3u8"), std::vector<std::string>{"Band/Album/Other.mp3"});
+  EXPECT_FALSE(fs::exists(out + "/Mine (3).m3u8"));
+}

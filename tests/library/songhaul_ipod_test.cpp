@@ -100,3 +100,29 @@ TEST(SonghaulIpod, AnIpodWithoutALibraryListsItsFilesAndNoIpodIsAnError) {
   EXPECT_EQ(RunCommand(std::string(SONGHAUL_IPOD_TOOL) + " --help").status, 0);
   EXPECT_EQ(RunCommand(std::string(SONGHAUL_IPOD_TOOL) + " export 2>/dev/null").status, 2);
 }
+
+// Help and version are answered with status 0, the desktop program's too,
+// without a display.
+TEST(SonghaulIpod, HelpAndVersionNeedNothingElse) {
+  const std::string ipod = SONGHAUL_IPOD_TOOL;
+  const std::string program = std::string("env -u DISPLAY -u WAYLAND_DISPLAY QT_QPA_PLATFORM=xcb ") + SONGHAUL_PROGRAM;
+  const struct {
+    std::string command;
+    std::string said;
+  } cases[] = {
+      {ipod + " --version", "songhaul-ipod 1.1"},
+      {ipod + " --help", "Usage: songhaul-ipod list"},
+      {ipod + " list --help", "Usage: songhaul-ipod list"},
+      {ipod + " export --help", "Usage: songhaul-ipod export"},
+      {program + " --help", "--volume <DIR>"},
+      {program + " --version", "Songhaul 1.1"},
+  };
+  for (const auto& c : cases) {
+    CommandRun run = RunCommand(c.command + " 2>&1");
+    EXPECT_EQ(run.status, 0) << c.command << "\n" << run.out;
+    EXPECT_NE(run.out.find(c.said), std::string::npos) << c.command << "\n" << run.out;
+  }
+  // The template fields are laid out like the rest of the help.
+  for (const std::string& line : Lines(RunCommand(ipod + " --help").out))
+    EXPECT_TRUE(line.empty() || line.starts_with("Usage:") || line.starts_with("  ")) << line;
+}

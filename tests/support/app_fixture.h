@@ -6,6 +6,7 @@
 #include <sys/mount.h>
 
 #include <cerrno>
+#include <cstdlib>
 #include <cstring>
 
 #include <QDir>
@@ -95,6 +96,24 @@ protected:
     EXPECT_EQ(window_->Songs().rowCount(), 3);
     return root;
   }
+
+#ifdef SONGHAUL_MAKE_ITUNESDB
+  // Writes the iPod's library at root with libgpod, from lines of tracks and
+  // playlists (make_itunesdb.c).
+  void WriteLibrary(const QString& root, const QByteArray& lines) {
+    QDir().mkpath(root + "/iPod_Control/iTunes");
+    QTemporaryDir folder;
+    QFile input(folder.filePath("tracks"));
+    ASSERT_TRUE(input.open(QIODevice::WriteOnly));
+    input.write(lines);
+    input.close();
+    ASSERT_EQ(std::system(QString("%1 '%2/iPod_Control/iTunes/iTunesDB' < '%3'")
+                              .arg(SONGHAUL_MAKE_ITUNESDB, root, input.fileName())
+                              .toLocal8Bit()
+                              .constData()),
+              0);
+  }
+#endif
 
   // A 1 MB tmpfs mounted at a new folder of the volumes' folder and
   // unmounted when the test ends; empty, with the reason in why, where

@@ -8,6 +8,10 @@
 
 class FakeMediaPlayer : public MediaPlayer {
 public:
+  explicit FakeMediaPlayer(FakeMediaPlayer** last) : last_(last) { *last_ = this; }
+  ~FakeMediaPlayer() override {
+    if (*last_ == this) *last_ = nullptr;
+  }
   QString loaded;
   bool playing = false;
   qint64 position = 0;
@@ -20,27 +24,31 @@ public:
   void SetPosition(qint64 milliseconds) override { position = milliseconds; }
   void SetRate(double value) override { rate = value; }
   void SetVolume(int value) override { volume = value; }
+
+private:
+  FakeMediaPlayer** last_;  // the platform's last player, forgotten when this one goes
 };
 
 class FakePlatform : public Platform {
 public:
   QList<Volume> volumes;
   bool unmountSucceeds = true;
+  bool isADisk = true;  // false: a folder with nothing to unmount
   QStringList unmounted;
   QString chosenFolder;  // empty: the user cancels
   QString savedFileName;  // empty: the user cancels
   QStringList proposedNames;
   QStringList messages;
-  FakeMediaPlayer* lastPlayer = nullptr;
+  FakeMediaPlayer* lastPlayer = nullptr;  // while it exists
 
   QList<Volume> MountedVolumes() override { return volumes; }
   QString unmountRefusal = QStringLiteral("it is busy");
   QString loadedAtUnmount;  // what the last player held when asked to unmount
-  bool Unmount(const QString& path, QString* why) override {
+  Unmounted Unmount(const QString& path, QString* why) override {
     unmounted.append(path);
     loadedAtUnmount = lastPlayer ? lastPlayer->loaded : QString();
     if (!unmountSucceeds) *why = unmountRefusal;
-    return unmountSucceeds;
+    return !unmountSucceeds ? Unmounted::kRefused : isADisk ? Unmounted::kYes : Unmounted::kNotADisk;
   }
   QStringList folderStarts;  // where each folder chooser started
   QString ChooseFolder(QWidget*, const QString& start) override {
@@ -55,8 +63,6 @@ public:
   }
   void MessageBox(QWidget*, const QString& text) override { messages.append(text); }
   std::unique_ptr<MediaPlayer> NewMediaPlayer() override {
-    auto player = std::make_unique<FakeMediaPlayer>();
-    lastPlayer = player.get();
-    return player;
+    return std::make_unique<FakeMediaPlayer>(&lastPlayer);
   }
 };

@@ -74,39 +74,51 @@ TEST(UpdateCheckTest, ComparesVersionsAsNumbers) {
   }
 }
 
-// None of these says anything about the released version, so the user is
-// told nothing, and above all not that their version is newer.
-TEST(UpdateCheckTest, ErrorPagesAreFailedChecks) {
+// None of these says anything about the released version: the user is
+// told that the check failed and why, and above all not that their version
+// is newer.
+TEST(UpdateCheckTest, ErrorPagesAreFailedChecksThatSayWhy) {
   struct Case {
     int status;
     QByteArray body;
+    QString said;  // after the host
   };
   const Case cases[] = {
-      {404, "<html><body>Not Found</body></html>"},     {404, "1.2"}, {500, "1.0"},         {301, ""},
-      {200, "<html><body>Parked domain</body></html>"}, {200, ""},    {200, "version 1.2"},
+      {404, "<html><body>Not Found</body></html>", " answered with error 404."},
+      {404, "1.2", " answered with error 404."},
+      {500, "1.0", " answered with error 500."},
+      {301, "", " answered with error 301."},
+      {200, "<html><body>Parked domain</body></html>", " sent no version number."},
+      {200, "", " sent no version number."},
+      {200, "version 1.2", " sent no version number."},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE((QByteArray::number(c.status) + " " + c.body).toStdString());
     TestServer server(TestServer::Response(c.status, c.body));
     Outcome outcome = RunCheck(server.Host());
     EXPECT_TRUE(outcome.released);
-    EXPECT_TRUE(outcome.messages.isEmpty()) << outcome.messages.join('|').toStdString();
+    EXPECT_EQ(outcome.messages, QStringList{"Could not check for an update: " + server.Host() + c.said});
   }
 }
 
-TEST(UpdateCheckTest, RefusedConnectionShowsNothing) {
-  Outcome outcome = RunCheck(QStringLiteral("127.0.0.1:%1").arg(TestServer::ClosedPort()));
+TEST(UpdateCheckTest, AHostThatCannotBeReachedIsSaid) {
+  const QString refused = QStringLiteral("127.0.0.1:%1").arg(TestServer::ClosedPort());
+  Outcome outcome = RunCheck(refused);
   EXPECT_TRUE(outcome.released);
-  EXPECT_TRUE(outcome.messages.isEmpty());
+  EXPECT_EQ(outcome.messages, QStringList{"Could not reach " + refused + ": connection refused."});
+
+  outcome = RunCheck("songhaul.invalid");
+  EXPECT_TRUE(outcome.released);
+  EXPECT_EQ(outcome.messages, QStringList{"Could not reach songhaul.invalid: host not found."});
 }
 
 TEST(UpdateCheckTest, SilentServerIsReleasedAfterTheTimeOut) {
-  EXPECT_EQ(UpdateCheck().Timeout, 30000);
+  EXPECT_EQ(UpdateCheck().Timeout, 15000) << "a user is told within 15 s";
   TestServer server(std::nullopt);
   Outcome outcome = RunCheck(server.Host(), 200);
   EXPECT_FALSE(server.request.isEmpty());
   EXPECT_TRUE(outcome.released);
-  EXPECT_TRUE(outcome.messages.isEmpty());
+  EXPECT_EQ(outcome.messages, QStringList{"Could not reach " + server.Host() + ": no answer within 0.2 seconds."});
 }
 
 TEST(UpdateCheckTest, KeepsTheVersionFileText) {
