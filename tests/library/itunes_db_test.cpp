@@ -31,7 +31,7 @@ std::string TrackLine(const std::string& title, const std::string& artist, const
   return "track\t" + title + "\t" + artist + "\t\t\t\t\t\t" + path + rest + "\n";
 }
 
-const std::string kTracks =
+const std::string kTracks = std::string() +
     "track\tSong One\tBand\tFirst Album\t\tRock\t\tMPEG audio file\t:iPod_Control:Music:F00:ABCD.mp3\t1\t10\t1\t2\t2001"
     "\t200000\t80\t3\t1600000000\t\n"
     "track\tCaf\xC3\xA9 \xE6\x9D\xB1\xE4\xBA\xAC \xF0\x9F\x8E\xB5\tBj\xC3\xB6rk\tAl2\tVarious Artists\tPop\tA Composer"
@@ -161,6 +161,72 @@ TEST(ItunesDb, DamageGivesAnErrorAndWhatCameBefore) {
   ASSERT_NE(mhsd, std::string::npos);
   unknown[mhsd + 12] = 99;
   EXPECT_EQ(ParseDatabase(unknown).tracks.size(), 4u);
+}
+
+namespace {
+
+uint32_t GetLe32(const std::string& b, size_t at) {
+  return uint32_t(uint8_t(b[at])) | uint32_t(uint8_t(b[at + 1])) << 8 | uint32_t(uint8_t(b[at + 2])) << 16 |
+         uint32_t(uint8_t(b[at + 3])) << 24;
+}
+void SetLe32(std::string& b, size_t at, uint32_t v) {
+  for (int i = 0; i < 4; ++i) b[at + i] = char(v >> (8 * i));
+}
+
+// The start of the index-th track record.
+size_t TrackAt(const std::string& db, size_t index) {
+  size_t at = db.find("mhit");
+  for (size_t i = 0; i < index; ++i) at = db.find("mhit", at + 4);
+  return at;
+}
+
+// Puts record into the index-th track after its header, and makes the
+// lengths of the track, its section and the database say so.
+void InsertIntoTrack(std::string& db, size_t index, const std::string& record) {
+  const size_t mhit = TrackAt(db, index);
+  const size_t mhsd = db.rfind("mhsd", mhit);
+  db.insert(mhit + GetLe32(db, mhit + 4), record);
+  for (size_t at : {mhit, mhsd, size_t{0}}) SetLe32(db, at + 8, GetLe32(db, at + 8) + record.size());
+  SetLe32(db, mhit + 12, GetLe32(db, mhit + 12) + 1);  // its count of string records
+}
+
+}  // namespace
+
+// Records of kinds the reader does not take as strings (chapter data, the
+// podcast URLs, a binary record of a newer version, smart playlist rules)
+// are passed over by their lengths, and a track whose own string runs past
+// its record costs only that track.
+TEST(ItunesDb, OddRecordsArePassedOverAndADamagedTrackCostsOnlyItself) {
+  TempFiles files;
+  std::string db = MakeDatabase(files, kTracks +
+                                           "chapters\t3\tOne\tTwo\n"
+                                           "urls\t2\thttp://example.org/e1.mp3\thttp://example.org/feed\n"
+                                           "smart\tClever\t0\t1\n"
+                                           "track\tBroken\tBand\t\t\t\t\t\t:iPod_Control:Music:F04:BRKN.mp3\n");
+  for (size_t track : {0u, 3u}) {
+    std::string binary = "mhod" + std::string{24, 0, 0, 0} + std::string{48, 0, 0, 0} + std::string{32, 0, 0, 0};
+    binary.resize(48, '\x7F');
+    InsertIntoTrack(db, track, binary);
+  }
+  // The broken track's title claims far more bytes than its record has.
+  const size_t broken = db.find("mhod", TrackAt(db, 4));
+  ASSERT_EQ(GetLe32(db, broken + 12), 1u);
+  SetLe32(db, broken + 28, 0x7FFFFFF0);
+
+  const Library library = ParseDatabase(db);
+  EXPECT_EQ(library.error, "");
+  EXPECT_EQ(library.damagedTracks, 1u);
+  ASSERT_EQ(library.tracks.size(), 4u);
+  EXPECT_EQ(library.tracks[0].title, "Song One");
+  EXPECT_EQ(library.tracks[0].location, ":iPod_Control:Music:F00:ABCD.mp3");
+  EXPECT_EQ(library.tracks[2].title, "Episode 1");
+  EXPECT_EQ(library.tracks[2].artist, "A Show");
+  EXPECT_EQ(library.tracks[3].title, "Chapter 1");
+  EXPECT_EQ(library.tracks[3].location, ":iPod_Control:Music:F03:BOOK.m4b");
+  std::vector<std::string> names;
+  for (const library::Playlist& playlist : library.playlists) names.push_back(playlist.name);
+  EXPECT_EQ(names, (std::vector<std::string>{"iPod", "Mine", "Podcasts", "Clever"}));
+  EXPECT_EQ(library.playlists[1].trackIds.size(), 3u);
 }
 
 // A flood of records far shorter than any track iTunes wrote is no

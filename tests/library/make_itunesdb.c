@@ -4,6 +4,9 @@
  *         TRACK TRACKS CD CDS YEAR LENGTHMS RATING PLAYCOUNT PLAYED MEDIATYPE
  *   playlist NAME INDEX...      (tracks by their 0-based order above)
  *   podcasts NAME INDEX...
+ *   smart NAME INDEX...         (a smart playlist, with one rule)
+ *   urls INDEX URL RSS          (a podcast's enclosure and feed URLs)
+ *   chapters INDEX TITLE...     (chapter data, a chapter a second)
  * An empty field is left unset. The first playlist written is the master
  * playlist, holding every track, as on an iPod. Test tool only. */
 #include <gpod/itdb.h>
@@ -73,8 +76,22 @@ int main(int argc, char** argv) {
       itdb_track_add(itdb, t, -1);
       itdb_playlist_add_track(master, t, -1);
       g_ptr_array_add(tracks, t);
-    } else if (strcmp(kind, "playlist") == 0 || strcmp(kind, "podcasts") == 0) {
-      Itdb_Playlist* pl = itdb_playlist_new(Field(&line), FALSE);
+    } else if (strcmp(kind, "urls") == 0 || strcmp(kind, "chapters") == 0) {
+      long i = strtol(Field(&line), NULL, 10);
+      if (i < 0 || (guint)i >= tracks->len) continue;
+      Itdb_Track* t = g_ptr_array_index(tracks, i);
+      if (strcmp(kind, "urls") == 0) {
+        t->podcasturl = Text(&line);
+        t->podcastrss = Text(&line);
+        continue;
+      }
+      t->chapterdata = itdb_chapterdata_new();
+      guint32 start = 0;
+      for (char* title; (title = Field(&line)) != NULL; start += 1000)
+        itdb_chapterdata_add_chapter(t->chapterdata, start, title);
+    } else if (strcmp(kind, "playlist") == 0 || strcmp(kind, "podcasts") == 0 || strcmp(kind, "smart") == 0) {
+      Itdb_Playlist* pl = itdb_playlist_new(Field(&line), strcmp(kind, "smart") == 0);
+      if (strcmp(kind, "smart") == 0) itdb_splr_add_new(pl, -1);
       if (strcmp(kind, "podcasts") == 0) itdb_playlist_set_podcasts(pl);
       itdb_playlist_add(itdb, pl, -1);
       for (char* index; (index = Field(&line)) != NULL;) {

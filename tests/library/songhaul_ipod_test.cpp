@@ -126,3 +126,45 @@ TEST(SonghaulIpod, HelpAndVersionNeedNothingElse) {
   for (const std::string& line : Lines(RunCommand(ipod + " --help").out))
     EXPECT_TRUE(line.empty() || line.starts_with("Usage:") || line.starts_with("  ")) << line;
 }
+
+// A library with records the reader passes over, and one damaged track: the
+// rest is read whole, the damaged track's file is listed from its tags, and
+// what was skipped is said once.
+TEST(SonghaulIpod, ADamagedTrackIsSkippedAloneAndSaid) {
+  TempFiles files;
+  const std::string root = files.Path("ipod");
+  std::filesystem::create_directories(root + "/iPod_Control/Music/F00");
+  std::filesystem::create_directories(root + "/iPod_Control/iTunes");
+  std::filesystem::copy_file(DataFile("untagged.mp3"), root + "/iPod_Control/Music/F00/ABCD.mp3");
+  std::filesystem::copy_file(DataFile("id3v2_3.mp3"), root + "/iPod_Control/Music/F00/EFGH.mp3");
+  const std::string db = root + "/iPod_Control/iTunes/iTunesDB";
+  const std::string tracks = files.Write(
+      "track\tFirst\tBand\tAlbum\t\t\t\t\t:iPod_Control:Music:F00:ABCD.mp3\n"
+      "track\tDamaged\tBand\tAlbum\t\t\t\t\t:iPod_Control:Music:F00:EFGH.mp3\n"
+      "chapters\t0\tOne\tTwo\n"
+      "urls\t0\thttp://example.org/1.mp3\thttp://example.org/feed\n"
+      "smart\tClever\t0\n"
+      "playlist\tMine\t1\t0\n",
+      "tracks");
+  ASSERT_EQ(RunCommand(std::string(SONGHAUL_MAKE_ITUNESDB) + " " + Quoted(db) + " < " + Quoted(tracks)).status, 0);
+  // The second track's title says it runs far past its record.
+  std::string bytes = FileContents(db);
+  const size_t title = bytes.find("mhod", bytes.find("mhit", bytes.find("mhit") + 4));
+  bytes.replace(title + 28, 4, std::string("\xF0\xFF\xFF\x7F", 4));
+  files.Write(bytes, "ipod/iPod_Control/iTunes/iTunesDB");
+
+  CommandRun run = RunCommand(std::string(SONGHAUL_IPOD_TOOL) + " list --volume " + Quoted(root) + " 2>" +
+                              Quoted(files.Path("err")));
+  const std::string err = FileContents(files.Path("err"));
+  EXPECT_EQ(run.status, 0) << err;
+  EXPECT_EQ(err,
+            "songhaul-ipod: 1 of 2 songs in the iPod's library could not be read; their files are still listed from "
+            "their tags\n");
+  const std::vector<std::string> lines = Lines(run.out);
+  ASSERT_EQ(lines.size(), 5u) << run.out;
+  EXPECT_TRUE(Has(lines[0], "\"title\": \"First\"")) << lines[0];
+  EXPECT_TRUE(Has(lines[1], "EFGH.mp3")) << lines[1];
+  EXPECT_TRUE(Has(lines[1], "\"title\": \"tags\"")) << lines[1];
+  EXPECT_TRUE(Has(lines[3], "\"playlist\": \"Clever\"")) << lines[3];
+  EXPECT_TRUE(Has(lines[4], "\"playlist\": \"Mine\"")) << lines[4];
+}
