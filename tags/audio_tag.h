@@ -243,8 +243,9 @@ private:
   // The frames of a tag of that version whose header flags are flags, from
   // after the headers to framesEnd.
   int WalkId3v2Frames(BinaryStream& frames, const id3v2::Version& version, uint8_t flags, uint32_t framesEnd);
-  // One frame at the stream's position.
-  int ReadId3v2Frame(BinaryStream& stream, const id3v2::Version& version, uint32_t framesEnd);
+  // One frame at the stream's position, its data ending at dataEnd.
+  int ReadId3v2Frame(BinaryStream& stream, const id3v2::Version& version, int64_t dataEnd);
+  int ReadNextId3v2Frame(BinaryStream& stream, const id3v2::Version& version, uint32_t framesEnd);
   // A wanted frame's data (field: an id3v2::Field) into its property.
   void StoreId3v2Frame(int field, std::string_view data, const id3v2::Version& version);
   // Which fields a frame of the tag being read has set (bits by field), and

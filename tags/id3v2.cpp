@@ -1,6 +1,7 @@
 // ID3v2.2, ID3v2.3 and ID3v2.4 tags: the tag header, the walk over the
 // frames, and the contents of the frames the record wants.
 #include <algorithm>
+#include <limits>
 #include <optional>
 #include <span>
 #include <string_view>
@@ -74,13 +75,15 @@ std::optional<ByteOrder> ByteOrderMark(std::string_view bytes) {
 }
 
 // Text of encoding 1: UTF-16 behind a byte-order mark. Without a mark the
-// bytes are in the order given by unmarked, if any; otherwise they are
-// single-byte text, taken as ISO-8859-1 without its two-byte terminator.
+// bytes are in the order given by unmarked, if any; otherwise UTF-16 text
+// (which has zero bytes) is little-endian, as the taggers that leave the
+// mark out write it and other readers take it, and text without a zero byte
+// is single-byte text, taken as ISO-8859-1.
 std::string MarkedUtf16ToUtf8(std::string_view bytes, std::optional<ByteOrder> unmarked = {}) {
   if (std::optional<ByteOrder> order = ByteOrderMark(bytes))
     return Utf16UnitsToUtf8(bytes.substr(2), *order);
   if (unmarked) return Utf16UnitsToUtf8(bytes, *unmarked);
-  if (bytes.ends_with(std::string_view("\0\0", 2))) bytes.remove_suffix(2);
+  if (bytes.find('\0') != std::string_view::npos) return Utf16UnitsToUtf8(bytes, ByteOrder::kLittleEndian);
   return text::Latin1ToUtf8(bytes);
 }
 
@@ -135,8 +138,11 @@ CommentParts SplitComment(uint8_t encoding, std::string_view bytes, const id3v2:
 }
 
 // Version 4 separates several values of one frame with a zero byte (or
-// unit): they are shown joined by " / ". A last terminator is no value.
-std::string JoinValues(const std::string& decoded) {
+// unit): they are shown joined by " / ". A last terminator is no value. In
+// versions 2 and 3 a text ends at its terminator, and what follows is junk
+// a tagger left behind.
+std::string JoinValues(const std::string& decoded, const id3v2::Version& version) {
+  if (version.major < 4) return decoded.substr(0, decoded.find('\0'));
   std::string joined;
   size_t start = 0;
   while (start <= decoded.size()) {
@@ -157,24 +163,48 @@ std::string GenreName(const std::string& value) {
   return AudioTagX::GenreOfContentType(value);
 }
 
-// Reads size bytes of frame data, but none at or past framesEnd, and leaves
-// the stream after the whole frame, wherever its data would have ended.
-std::string ReadFrameData(BinaryStream& stream, int64_t size, uint32_t framesEnd) {
-  int64_t start = stream.Position();
-  size = std::max<int64_t>(size, 0);
-  std::string data = stream.Read(std::min<int64_t>(size, static_cast<int64_t>(framesEnd) - start));
-  stream.SetPosition(start + size);
-  return data;
+// Whether a frame header could begin at `at`: an identifier of capital
+// letters and digits (lower-case ones too unless strict: some taggers write
+// them), and a size that keeps the frame inside the frames. A header
+// searched for among other bytes is held to more (strict): a capital letter
+// first, a size above 0, and clear flag bits where the version defines
+// none.
+bool FrameHeaderAt(BinaryStream& stream, int64_t at, int64_t framesEnd, const id3v2::Version& version,
+                   bool plainSizes, bool strict) {
+  const auto headerLength = static_cast<int64_t>(version.frameHeaderLength);
+  if (at + headerLength > framesEnd) return false;
+  stream.SetPosition(at);
+  const std::string header = stream.Read(headerLength);
+  for (size_t i = 0; i < version.idLength; ++i) {
+    const char c = header[i];
+    const bool capital = (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9');
+    if (!capital && (strict || c < 'a' || c > 'z')) return false;
+  }
+  const int64_t size = id3v2::FrameSizeIn(header, version.idLength, version, plainSizes);
+  if (size < 0 || size > framesEnd - at - headerLength) return false;
+  if (!strict) return true;
+  if (header[0] < 'A' || header[0] > 'Z' || size == 0) return false;
+  if (version.major == 3) return (header[8] & 0x1F) == 0 && (header[9] & 0x1F) == 0;
+  if (version.major == 4) return (header[8] & 0x8F) == 0 && (header[9] & 0xB0) == 0;
+  return true;
 }
 
-// An unwanted frame is passed over by moving the position, never read. A size
-// of 0 (the padding) sends the position to the end of the file, which ends
-// the walk.
-void SkipFrame(BinaryStream& stream, int64_t bytesAfterSize, int64_t size) {
-  if (size == 0)
-    stream.SetPosition(stream.Length());
-  else
-    stream.SetPosition(static_cast<int64_t>(stream.Position()) + bytesAfterSize);
+// Where the frames go on after a frame whose declared size is wrong: the
+// first frame header found from `from` on, within a few megabytes.
+std::optional<int64_t> FindFrameHeader(BinaryStream& stream, int64_t from, int64_t framesEnd,
+                                       const id3v2::Version& version, bool plainSizes) {
+  constexpr int64_t kFarthest = 4 << 20;
+  const int64_t last = std::min(framesEnd, from + kFarthest);
+  for (int64_t at = from; at < last; ++at)
+    if (FrameHeaderAt(stream, at, framesEnd, version, plainSizes, true)) return at;
+  return std::nullopt;
+}
+
+// An old tagger's mix-up: a version 3 tag whose frames carry version 2's
+// three-letter identifiers and six-byte headers, as other readers detect it.
+bool HasVersion2Frames(BinaryStream& stream, int64_t start, int64_t framesEnd) {
+  return !FrameHeaderAt(stream, start, framesEnd, id3v2::VersionOf(3), false, false) &&
+         FrameHeaderAt(stream, start, framesEnd, id3v2::VersionOf(2), false, true);
 }
 
 // A frame's status flags (what to do with it when the file changes) do not
@@ -182,23 +212,17 @@ void SkipFrame(BinaryStream& stream, int64_t bytesAfterSize, int64_t size) {
 // data length indicator are undone; an encrypted frame cannot be read.
 }  // namespace
 
-int AudioTagX::ReadId3v2Frame(BinaryStream& stream, const id3v2::Version& version, uint32_t framesEnd) {
+int AudioTagX::ReadId3v2Frame(BinaryStream& stream, const id3v2::Version& version, int64_t dataEnd) {
   std::string id = stream.Read(static_cast<int64_t>(version.idLength));
-  // A syncsafe size with a byte of 0x80 or more is -1.
-  const int64_t size =
-      id3v2::FrameSizeIn(stream.Read(static_cast<int64_t>(version.idLength)), 0, version, id3v2PlainSizes_);
-  const auto flagsLength = static_cast<int64_t>(id3v2::FrameFlagsLength(version));
+  stream.Read(static_cast<int64_t>(version.idLength));  // the size, which dataEnd stands for
   std::optional<Field> field = WantedField(id, version);
-  if (!field) {
-    SkipFrame(stream, size + flagsLength, size);  // the flag bytes, then the data
-    return AudioTagX::kDone;
-  }
+  if (!field) return AudioTagX::kDone;
   uint8_t formatFlags = 0;
-  if (flagsLength) {
+  if (id3v2::FrameFlagsLength(version)) {
     stream.ReadByte();  // status flags
     formatFlags = stream.ReadByte();
   }
-  std::string data = ReadFrameData(stream, size, framesEnd);
+  std::string data = stream.Read(dataEnd - static_cast<int64_t>(stream.Position()));
   if (HasFlag(formatFlags, version.encryptedBit)) return AudioTagX::kEncryptedFrame;
   std::string undone = id3v2::UndoFrameFormat(data, formatFlags, version);
   if (HasFlag(formatFlags, version.compressedBit)) {
@@ -272,7 +296,7 @@ void AudioTagX::StoreId3v2Frame(int fieldNumber, std::string_view data, const id
   if (field == Field::kTrack) {
     if (!decoded) return;
     // "5/12": the track, and the number of tracks after the slash.
-    std::string track = AudioTagX::TrimLeadingZeros(*decoded);
+    std::string track = AudioTagX::TrimLeadingZeros(version.major < 4 ? JoinValues(*decoded, version) : *decoded);
     size_t slash = track.find('/');
     if (slash == std::string::npos) {
       Track = AudioTagX::TrimLeadingZeros(track);
@@ -282,7 +306,7 @@ void AudioTagX::StoreId3v2Frame(int fieldNumber, std::string_view data, const id
     }
     return;
   }
-  std::string value = decoded ? JoinValues(*decoded) : std::string();
+  std::string value = decoded ? JoinValues(*decoded, version) : std::string();
   switch (field) {
     case Field::kAlbum: Album = std::move(value); break;
     case Field::kArtist: Artist = std::move(value); break;
@@ -354,14 +378,15 @@ int AudioTagX::ReadId3v2(BinaryStream& stream, const id3v2::Version& version) {
   } else {
     result = WalkId3v2Frames(stream, version, flags, framesEnd);
   }
-  if (result != kDone) return result;
-  if (!audioStart || !audio) return kBadStructure;
+  // A frame that could not be read costs only itself: the audio figures
+  // are read all the same, and its code is given after them.
+  if (!audioStart || !audio) return result != kDone ? result : kBadStructure;
 
   stream.SetPosition(*audioStart);
-  if (ReadMpegAudio(stream) != kDone) return kNoSync;
+  if (ReadMpegAudio(stream) != kDone) return result != kDone ? result : kNoSync;
   bool hasId3v1 = HasId3v1(stream);
   SetAudioFigures(stream, *audioStart, hasId3v1);
-  return kDone;
+  return result;
 }
 
 int AudioTagX::ReadId3v2Tag(std::string tag) {
@@ -383,31 +408,85 @@ int AudioTagX::ReadId3v2Tag(std::string tag) {
 }
 
 // The walk ends at the padding (a zero byte where a frame's identifier would
-// begin), after the last frame, or when a frame's size carries the position
-// past framesEnd.
-int AudioTagX::WalkId3v2Frames(BinaryStream& frames, const id3v2::Version& version, uint8_t flags, uint32_t framesEnd) {
-  const int64_t start = FramesStart(frames, version, flags, framesEnd);
+// begin), after the last frame, or at bytes that are no frame. One frame
+// that cannot be read costs only itself: one that does not inflate or is
+// encrypted is passed over, and one whose declared size is wrong (it runs
+// into the next frame, past the tag's end, or stops short of the next
+// frame) ends where the next frame header is found, the walk going on
+// there; where none is found, the frame keeps what lies inside the tag and
+// the walk ends. What was read stays, and the code of the first damage is
+// given: the writers refuse such tags.
+int AudioTagX::WalkId3v2Frames(BinaryStream& frames, const id3v2::Version& tagVersion, uint8_t flags,
+                               uint32_t framesEnd) {
+  const int64_t start = FramesStart(frames, tagVersion, flags, framesEnd);
+  const bool mixedUp = tagVersion.major == 3 && HasVersion2Frames(frames, start, framesEnd);
+  const id3v2::Version& version = mixedUp ? id3v2::VersionOf(2) : tagVersion;
   id3v2PlainSizes_ = version.syncsafeFrameSizes && id3v2::HasPlainFrameSizes(frames, start, framesEnd);
-  frames.SetPosition(start);
-  while (frames.Position() < framesEnd) {
-    const uint32_t at = frames.Position();
+  int result = mixedUp ? kBadStructure : kDone;
+  auto note = [&result](int code) {
+    if (result == kDone) result = code;
+  };
+  const auto headerLength = static_cast<int64_t>(version.frameHeaderLength);
+  const int64_t end = framesEnd;
+  // A header's identifier and size, whatever frames it reaches past.
+  constexpr int64_t kAnyLength = std::numeric_limits<int64_t>::max() / 2;
+  for (int64_t at = start; at < end;) {
+    frames.SetPosition(at);
     if (frames.ReadByte() == 0) break;
     frames.SetPosition(at);
-    if (int result = ReadId3v2Frame(frames, version, framesEnd); result != kDone) return result;
+    const std::string header = frames.Read(headerLength);
+    if (!FrameHeaderAt(frames, at, kAnyLength, version, id3v2PlainSizes_, false)) break;
+    const int64_t size = id3v2::FrameSizeIn(header, version.idLength, version, id3v2PlainSizes_);
+    const int64_t declaredEnd = at + headerLength + size;
+    int64_t dataEnd = std::min(declaredEnd, end);
+    int64_t next = declaredEnd;
+    frames.SetPosition(declaredEnd);
+    // At the declared end: the padding, or a frame header (which may be
+    // damaged itself; its own turn comes next).
+    const bool endsCleanly =
+        declaredEnd == end ||
+        (declaredEnd < end && (frames.ReadByte() == 0 || FrameHeaderAt(frames, declaredEnd, kAnyLength, version,
+                                                                      id3v2PlainSizes_, false)));
+    if (!endsCleanly) {
+      const std::optional<int64_t> found = FindFrameHeader(frames, at + headerLength, end, version, id3v2PlainSizes_);
+      if (found) {
+        note(kBadStructure);
+        dataEnd = std::min(dataEnd, *found);
+      }
+      next = found ? *found : end;
+    }
+    frames.SetPosition(at);
+    note(ReadId3v2Frame(frames, version, dataEnd));
+    at = next;
   }
-  return kDone;
+  return result;
+}
+
+// The frame at the stream's position by its declared size, the data taken
+// only up to framesEnd; the stream is left at its declared end (the end of
+// the file for a frame of size 0, the padding).
+int AudioTagX::ReadNextId3v2Frame(BinaryStream& stream, const id3v2::Version& version, uint32_t framesEnd) {
+  const int64_t at = stream.Position();
+  stream.Read(static_cast<int64_t>(version.idLength));
+  const int64_t size =
+      std::max<int64_t>(0, id3v2::FrameSizeIn(stream.Read(static_cast<int64_t>(version.idLength)), 0, version));
+  const int64_t declaredEnd = at + static_cast<int64_t>(version.frameHeaderLength) + size;
+  stream.SetPosition(at);
+  const int result = ReadId3v2Frame(stream, version, std::min<int64_t>(declaredEnd, framesEnd));
+  stream.SetPosition(size == 0 ? stream.Length() : declaredEnd);
+  return result;
 }
 
 void AudioTagX::ReadNextId3v22Frame(BinaryStream& stream, uint32_t framesEnd) {
-  ReadId3v2Frame(stream, id3v2::VersionOf(2), framesEnd);
+  ReadNextId3v2Frame(stream, id3v2::VersionOf(2), framesEnd);
 }
 
 int AudioTagX::ReadNextId3v23Frame(BinaryStream& stream, uint32_t framesEnd) {
-  return ReadId3v2Frame(stream, id3v2::VersionOf(3), framesEnd);
+  return ReadNextId3v2Frame(stream, id3v2::VersionOf(3), framesEnd);
 }
 
 int AudioTagX::ReadNextId3v24Frame(BinaryStream& stream, uint32_t framesEnd) {
-  return ReadId3v2Frame(stream, id3v2::VersionOf(4), framesEnd);
+  return ReadNextId3v2Frame(stream, id3v2::VersionOf(4), framesEnd);
 }
 
 std::string AudioTagX::ReadUtf16(BinaryStream& stream, int64_t count) {

@@ -160,20 +160,25 @@ inline std::string UndoFrameFormat(std::string_view data, uint8_t formatFlags, c
   return HasFlag(formatFlags, version.unsynchronisedBit) ? bytes::Resynchronise(data) : std::string(data);
 }
 
-// Whether the frames from start to end walk cleanly (each on a frame
-// identifier, the last ending at or before end, or the padding reached)
-// when their sizes are read as syncsafe or as plain 32-bit numbers.
-inline bool FramesWalkCleanly(BinaryStream& stream, int64_t at, int64_t end, bool syncsafe) {
-  for (int frames = 0; at + 10 <= end; ++frames) {
+// Whether the frames from start to end walk cleanly (each on an identifier
+// of the version's letters and digits, the last ending at or before end, or
+// the padding reached) when their sizes are read as syncsafe or as plain
+// numbers.
+inline bool FramesWalkCleanly(BinaryStream& stream, int64_t at, int64_t end, const Version& version,
+                              bool syncsafe) {
+  const auto idLength = static_cast<int64_t>(version.idLength);
+  for (int frames = 0; at + static_cast<int64_t>(version.frameHeaderLength) <= end; ++frames) {
     if (frames == 10000) return false;
     stream.SetPosition(at);
-    const std::string id = stream.Read(4);
+    const std::string id = stream.Read(idLength);
     if (id[0] == '\0') return true;  // the padding
-    if (!IsFrameId(id)) return false;
-    const uint32_t field = stream.ReadUInt32();
+    for (char c : id)
+      if (!((c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9'))) return false;
+    uint32_t field = 0;
+    for (int64_t i = 0; i < idLength; ++i) field = field << 8 | stream.ReadByte();
     const int64_t size = syncsafe ? Syncsafe(field) : int64_t{field};
     if (size < 0) return false;
-    at += 10 + size;
+    at += static_cast<int64_t>(version.frameHeaderLength) + size;
   }
   return at <= end;
 }
@@ -182,7 +187,8 @@ inline bool FramesWalkCleanly(BinaryStream& stream, int64_t at, int64_t end, boo
 // syncsafe ones. As other readers do, the sizes are taken as plain where
 // only that reading walks the frames cleanly.
 inline bool HasPlainFrameSizes(BinaryStream& stream, int64_t start, int64_t end) {
-  return !FramesWalkCleanly(stream, start, end, true) && FramesWalkCleanly(stream, start, end, false);
+  const Version& version = VersionOf(4);
+  return !FramesWalkCleanly(stream, start, end, version, true) && FramesWalkCleanly(stream, start, end, version, false);
 }
 
 }  // namespace id3v2

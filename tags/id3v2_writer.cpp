@@ -343,6 +343,11 @@ int AudioTagX::WriteId3v2(const std::string& path, const id3v2::Version& version
   // Frames whose sizes are not what the version says would be misread and
   // rewritten wrongly: such a tag is left alone.
   if (version.syncsafeFrameSizes && id3v2::HasPlainFrameSizes(file, kTagHeaderSize, tagEnd)) return kTagNotWritable;
+  // Frames whose sizes do not lead from one to the next (a size that runs
+  // into the next frame or past the tag, another version's frames) are
+  // damage the reader worked around; writing would make it worse.
+  if (!id3v2::FramesWalkCleanly(file, kTagHeaderSize, tagEnd, version, version.syncsafeFrameSizes))
+    return kBadStructure;
   file.SetPosition(tagEnd);
   if (file.ReadByte() != 0xFF) return kBadStructure;
 

@@ -105,11 +105,14 @@ std::optional<Box> FindPath(BinaryStream& stream, const Box& parent, std::initia
 }
 
 // meta is a full atom (version and flags before its children) in the MP4
-// standard, and a plain one in QuickTime files: its children begin where
-// a child header (hdlr, first by both) is found.
+// standard, and a plain one in QuickTime files and from some taggers: its
+// children begin where the header of one (hdlr, ilst, ...) is found.
 int64_t MetaChildren(BinaryStream& stream, const Box& meta) {
   stream.SetPosition(meta.Body() + 4);
-  return text::EqualsIgnoringCase(stream.Read(4), "hdlr") ? meta.Body() : meta.Body() + 4;
+  const std::string type = stream.Read(4);
+  for (const char* child : {"hdlr", "ilst", "keys", "free", "mhdr"})
+    if (text::EqualsIgnoringCase(type, child)) return meta.Body();
+  return meta.Body() + 4;
 }
 
 struct Times {
@@ -341,23 +344,25 @@ int AudioTagX::ReadMp4(const std::string& path) {
 int AudioTagX::ReadMp4(BinaryStream& stream) {
   const int64_t fileEnd = stream.Length();
 
-  // The top level: moov, and mdat wherever it lies. A media data atom may be
-  // cut short by a copy that did not finish; its size is still its own.
+  // The top level: moov, and mdat wherever it lies. A file cut short by a
+  // copy that did not finish ends in an atom that claims more bytes than
+  // remain: a media data atom keeps its own size, and a movie atom is read
+  // as far as it goes, as other readers do.
   std::optional<Box> moov;
   std::optional<uint64_t> mdatSize;
   for (int64_t at = 0; at + 8 <= fileEnd;) {
     std::optional<Box> box = ReadBox(stream, at, fileEnd, true);
     if (!box) {
-      stream.SetPosition(at + 4);
-      if (mdatSize || !text::EqualsIgnoringCase(stream.Read(4), "mdat")) break;
       stream.SetPosition(at);
       uint64_t size = stream.ReadUInt32();
+      const std::string type = stream.Read(4);
+      const int64_t headerSize = size == 1 ? 16 : 8;
       if (size == 1) {
-        Skip(stream, 4);
         uint64_t high = stream.ReadUInt32();
         size = high << 32 | stream.ReadUInt32();
       }
-      if (size >= 8) mdatSize = size;
+      if (size >= 8 && text::EqualsIgnoringCase(type, "mdat") && !mdatSize) mdatSize = size;
+      if (size >= 8 && text::EqualsIgnoringCase(type, "moov") && !moov) moov = Box{at, headerSize, fileEnd - at, type};
       break;
     }
     if (text::EqualsIgnoringCase(box->type, "moov") && !moov) moov = box;

@@ -253,8 +253,9 @@ TEST_F(Id3v2Test, ResultCodes) {
   for (const Case& c : cases) EXPECT_EQ(ReadBytes(c.file).result, c.result) << c.name;
 }
 
-// A read that stops keeps what it had stored, and nothing of the audio.
-TEST_F(Id3v2Test, StoppedReadKeepsTheFramesBefore) {
+// A frame that cannot be read costs only itself: the frames after it and
+// the audio are read, and its code is given.
+TEST_F(Id3v2Test, AFrameThatCannotBeReadCostsOnlyItself) {
   std::string frames = Frame(3, "TIT2", "\0Hi"s) + Frame(3, "TALB", "\0A"s, 0, 0x40) +
                        Frame(3, "TPE1", "\0B"s);
   Outcome flagged = ReadBytes(Tag(3, frames) + Audio());
@@ -262,15 +263,69 @@ TEST_F(Id3v2Test, StoppedReadKeepsTheFramesBefore) {
   EXPECT_EQ(flagged.tag.Version, "2.3.0");
   EXPECT_EQ(flagged.tag.Title, "Hi");
   EXPECT_EQ(flagged.tag.Album, "");
-  EXPECT_EQ(flagged.tag.Artist, "");
-  EXPECT_EQ(flagged.tag.Bitrate, "");
-  EXPECT_EQ(flagged.tag.Size, "");
+  EXPECT_EQ(flagged.tag.Artist, "B");
+  EXPECT_EQ(flagged.tag.Bitrate, "128");
 
   Outcome lostSync = ReadBytes(Tag(3, Frame(3, "TIT2", "\0Hi"s)) + MpegFrames(1) + "junk");
   EXPECT_EQ(lostSync.result, AudioTagX::kNoSync);
   EXPECT_EQ(lostSync.tag.Title, "Hi");
   EXPECT_EQ(lostSync.tag.Bitrate, "");
   EXPECT_EQ(lostSync.tag.Length, "");
+}
+
+// Common damage from real taggers costs only what is damaged: a frame cut
+// short inside its size, a size that runs into the next frame or past the
+// tag, data that does not inflate, UTF-16 without its byte-order mark, junk
+// after a terminator, and version 2 frames in a version 3 tag. The codes of
+// real damage stay, so that no writer rewrites such a tag.
+TEST_F(Id3v2Test, OneBadFrameLosesOnlyItself) {
+  const std::string title = Frame(3, "TIT2", "\0Title"s);
+  const std::string artist = Frame(3, "TPE1", "\0Artist"s);
+  const std::string album = Frame(3, "TALB", "\0Album"s);
+  struct Case {
+    const char* name;
+    std::string tag;
+    int result;
+    const char* title;
+    const char* artist;
+    const char* album;
+    const char* year;
+  } cases[] = {
+      {"popularimeter cut short inside its size",
+       Tag(3, title + "POPM" + Be32(40) + Zeros(2) + "a@b\0\x80"s + artist + album), 2, "Title", "Artist", "Album", ""},
+      {"year frame running into the next frame",
+       Tag(3, "TYER" + Be32(12) + Zeros(2) + "\0" "1999"s + title + artist), 2, "Title", "Artist", "", "1999"},
+      {"compressed frame that does not inflate",
+       Tag(3, title + Frame(3, "TALB", Be32(100) + "not zlib", 0, 0x80) + artist), 5, "Title", "Artist", "", ""},
+      {"last frame running past the tag",
+       Tag(3, title + artist + "TALB" + Be32(5000) + Zeros(2) + "\0Album"s, 20), 0, "Title", "Artist", "Album", ""},
+      {"utf-16 without a byte-order mark", Tag(3, Frame(3, "TIT2", "\x01"s + Utf16Le(u"Between") + Zeros(2)) + artist), 0,
+       "Between", "Artist", "", ""},
+      {"junk after the terminator in version 3", Tag(3, Frame(3, "TIT2", "\0Title\0junk"s) + artist), 0, "Title",
+       "Artist", "", ""},
+      {"junk after the terminator in version 2", Tag(2, Frame(2, "TT2", "\0Title\0junk"s)), 0, "Title", "", "", ""},
+      {"version 2 frames in a version 3 tag",
+       Tag(3, Frame(2, "TT2", "\0Title"s) + Frame(2, "TP1", "\0Artist"s) + Frame(2, "TAL", "\0Album"s)), 2, "Title",
+       "Artist", "Album", ""},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    const std::string song = c.tag + Audio();
+    Outcome read = ReadBytes(song);
+    EXPECT_EQ(read.result, c.result);
+    EXPECT_EQ(read.tag.Title, c.title);
+    EXPECT_EQ(read.tag.Artist, c.artist);
+    EXPECT_EQ(read.tag.Album, c.album);
+    EXPECT_EQ(read.tag.Year, c.year);
+    EXPECT_EQ(read.tag.Bitrate, "128") << "the audio is read all the same";
+    if (c.result == AudioTagX::kBadStructure) {
+      const std::string path = files_.Write(song);
+      AudioTagX writer = read.tag;
+      writer.Title = "New";
+      EXPECT_NE(writer.Write(path), AudioTagX::kDone);
+      EXPECT_TRUE(FileContents(path) == song) << "a damaged tag is never rewritten";
+    }
+  }
 }
 
 // --- Frame contents ---
@@ -394,7 +449,8 @@ TEST_F(Id3v2Test, ReadUnicodeConsumesExactlyItsCount) {
 // --- Damaged files ---
 
 // Sizes that point past the end, wrap around or claim gigabytes end the walk
-// with a result; a wanted frame never takes the audio for its text.
+// or send it to the next frame found, with a result; a wanted frame never
+// takes the audio for its text.
 TEST_F(Id3v2Test, DamagedSizesGiveAResult) {
   std::string title = Frame(3, "TIT2", "\0Hello"s);
   std::string hugeTitle = "TIT2" + Be32(0xFFFFFFFF) + Zeros(2) + "\0Hello"s;
@@ -405,7 +461,8 @@ TEST_F(Id3v2Test, DamagedSizesGiveAResult) {
     const char* title;
   } cases[] = {
       {"wanted frame claiming 4 GB", Tag(3, hugeTitle) + Audio(), 0, "Hello"},
-      {"unwanted frame claiming 4 GB", Tag(3, "PRIV" + Be32(0xFFFFFFFF) + Zeros(2) + title) + Audio(), 0, ""},
+      // the frames are found again after it
+      {"unwanted frame claiming 4 GB", Tag(3, "PRIV" + Be32(0xFFFFFFFF) + Zeros(2) + title) + Audio(), 2, "Hello"},
       {"v4 wanted frame with invalid size", Tag(4, "TIT2" + Be32(0x80808080) + Zeros(2) + "\0Hello"s) + Audio(), 0, ""},
       {"v4 unwanted frame with invalid size", Tag(4, "PRIV" + Be32(0xFFFFFFFF) + Zeros(2)) + Audio(), 0, ""},
       {"v2 frame claiming 16 MB", Tag(2, "TT2" + Be24(0xFFFFFF) + "\0Hello"s) + Audio(), 0, "Hello"},

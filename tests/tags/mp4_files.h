@@ -68,6 +68,9 @@ struct Song {
   std::string afterUdta;     // inside moov
   std::vector<uint32_t> chunkOffsets;
   std::string afterMoov = Atom("free", Zeros(16));
+  // meta as the standard has it: version and flags, then hdlr, then ilst.
+  bool metaVersionAndFlags = true;
+  bool metaHandler = true;
   std::string mdat = Atom("mdat", Zeros(64));
   bool mdatFirst = false;
 
@@ -86,8 +89,8 @@ struct Song {
     std::string mdia =
         Atom("mdia", MediaHeader(headerVersion, sampleRate) + Atom("hdlr", Zeros(25)) + minf);
     std::string trak = Atom("trak", Atom("tkhd", Zeros(84)) + afterTkhd + mdia);
-    std::string meta =
-        Atom("meta", Be32(0) + Atom("hdlr", Zeros(25)) + Atom("ilst", items) + afterIlst);
+    std::string meta = Atom("meta", (metaVersionAndFlags ? Be32(0) : "") + (metaHandler ? Atom("hdlr", Zeros(25)) : "") +
+                                        Atom("ilst", items) + afterIlst);
     std::string moov = Atom("moov", MovieHeader(headerVersion, timescale, duration) + afterMvhd +
                                         trak + afterTrak + Atom("udta", meta + afterMeta) +
                                         afterUdta);

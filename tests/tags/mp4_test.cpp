@@ -74,6 +74,37 @@ TEST_F(Mp4Test, ReadsRealFiles) {
   }
 }
 
+// ---- What other readers forgive ----
+
+// A meta atom written without its version and flags, and a file cut short
+// inside its movie atom, with no media data after it: the items and the
+// figures the movie gives are kept (the cut file still says it is damaged,
+// so that no writer rewrites it).
+TEST_F(Mp4Test, ForgivableDamageKeepsTheItems) {
+  for (bool handler : {true, false}) {
+    Song plain;
+    plain.metaVersionAndFlags = false;
+    plain.metaHandler = handler;
+    plain.items = Item(kArtist, 1, "Plain Meta") + Item(kName, 1, "Song");
+    AudioTagX tag;
+    EXPECT_EQ(Read(plain.Bytes(), tag), AudioTagX::kDone) << handler;
+    EXPECT_EQ(tag.Artist, "Plain Meta") << handler;
+    EXPECT_EQ(tag.Title, "Song") << handler;
+  }
+
+  Song cut;
+  cut.items = Item(kArtist, 1, "Still Here");
+  cut.afterUdta = Atom("free", Zeros(200));
+  cut.afterMoov = "";
+  cut.mdat = "";
+  const std::string whole = cut.Bytes();
+  AudioTagX tag;
+  EXPECT_EQ(Read(whole.substr(0, whole.size() - 100), tag), AudioTagX::kBadStructure);
+  EXPECT_EQ(tag.Artist, "Still Here");
+  EXPECT_EQ(tag.LengthMs, "240000");
+  EXPECT_EQ(tag.SampleRate, "44100");
+}
+
 // ---- Length, bit rate and size ----
 
 TEST_F(Mp4Test, LengthAndBitrateFromTheMovieHeader) {
