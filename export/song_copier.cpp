@@ -303,7 +303,10 @@ CopyOutcome SongCopier::CopyOne(const CopyJob& job) {
 // filesystems that allow it); between filesystems that cannot, a plain read
 // and write of one block at a time does.
 int SongCopier::CopyData(int in, int out, qint64 size, qint64& copied) {
-  ::posix_fadvise(in, 0, 0, POSIX_FADV_SEQUENTIAL);
+  // One block asked for at a time, without read-ahead: some FUSE file
+  // systems (and models of slow iPods) give wrong bytes for reads of one
+  // file that overlap, and a block is large enough to keep a disk busy.
+  ::posix_fadvise(in, 0, 0, POSIX_FADV_RANDOM);
   if (size > 0 && ::ioctl(out, FICLONE, in) == 0) {
     struct stat cloned {};
     copied = ::fstat(out, &cloned) == 0 ? cloned.st_size : 0;

@@ -4,7 +4,10 @@
 #include <strings.h>
 #include <sys/stat.h>
 
+#include <atomic>
 #include <cstdlib>
+#include <future>
+#include <thread>
 
 #include <algorithm>
 #include <iterator>
@@ -123,6 +126,50 @@ std::optional<std::string> LocationPath(std::string_view location) {
   return path;
 }
 
+
+// The song files of the music folder's song folders, in name order. Where
+// the file system gives no entry's type (FUSE), finding the links costs a
+// status call a file: the folders are walked a few at a time, which a slow
+// disk answers in parallel.
+SongFolders WalkMusicFolders(const std::string& root) {
+  SongFolders walk;
+  const std::string realRoot = RealPath(root);
+  const std::string music = ResolveLocation(root, ":iPod_Control:Music");
+  if (music.empty() || !IsFolder(music)) return walk;
+  if (!Inside(realRoot, music)) {
+    walk.outside.push_back(music);
+    return walk;
+  }
+  const std::vector<Entry> folders = Entries(music);
+  std::vector<SongFolders> walks(folders.size());
+  std::atomic<size_t> next{0};
+  auto walker = [&] {
+    for (size_t i; (i = next++) < folders.size();) {
+      const std::string folder = music + "/" + folders[i].name;
+      if (!IsFolder(folder)) continue;
+      if (folders[i].link && !Inside(realRoot, folder)) {
+        walks[i].outside.push_back(folder);
+        continue;
+      }
+      for (const Entry& item : Entries(folder)) {
+        if (strcasecmp(item.name.c_str(), ".DS_Store") == 0) continue;
+        std::string path = folder + "/" + item.name;
+        (item.link && !Inside(realRoot, path) ? walks[i].outside : walks[i].paths).push_back(std::move(path));
+      }
+    }
+  };
+  constexpr size_t kWalkers = 1;
+  std::vector<std::thread> walkers;
+  for (size_t i = 1; i < std::min(kWalkers, folders.size()); ++i) walkers.emplace_back(walker);
+  walker();
+  for (std::thread& thread : walkers) thread.join();
+  for (SongFolders& folder : walks) {
+    std::move(folder.paths.begin(), folder.paths.end(), std::back_inserter(walk.paths));
+    std::move(folder.outside.begin(), folder.outside.end(), std::back_inserter(walk.outside));
+  }
+  return walk;
+}
+
 }  // namespace
 
 const std::string& IpodSong::Text(std::string_view name) const {
@@ -142,36 +189,20 @@ uint32_t IpodSong::Number(std::string_view name) const {
   return static_cast<uint32_t>(value);
 }
 
-IpodSongs::IpodSongs(std::string root) : root_(std::move(root)), library_(ReadIpodLibrary(root_)) {}
+// On a slow disk reading the library and walking the song folders each take
+// about a second: they are done side by side.
+IpodSongs::IpodSongs(std::string root) : root_(std::move(root)) {
+  std::future<SongFolders> walk = std::async(std::launch::async, [this] { return WalkMusicFolders(root_); });
+  library_ = ReadIpodLibrary(root_);
+  walk_ = walk.get();
+}
 
 const SongFiles& IpodSongs::Files() const {
   if (files_) return *files_;
   SongFiles& files = files_.emplace();
   const std::string realRoot = RealPath(root_);
-
-  // Every file of the song folders, in name order.
-  std::vector<std::string> paths;
-  const std::string music = ResolveLocation(root_, ":iPod_Control:Music");
-  if (!music.empty() && IsFolder(music) && !Inside(realRoot, music)) {
-    files.outside.push_back(music);
-  } else if (!music.empty()) {
-    for (const Entry& folder : Entries(music)) {
-      const std::string folderPath = music + "/" + folder.name;
-      if (!IsFolder(folderPath)) continue;
-      if (folder.link && !Inside(realRoot, folderPath)) {
-        files.outside.push_back(folderPath);
-        continue;
-      }
-      for (const Entry& item : Entries(folderPath)) {
-        if (strcasecmp(item.name.c_str(), ".DS_Store") == 0) continue;
-        std::string path = folderPath + "/" + item.name;
-        if (item.link && !Inside(realRoot, path))
-          files.outside.push_back(std::move(path));
-        else
-          paths.push_back(std::move(path));
-      }
-    }
-  }
+  const std::vector<std::string>& paths = walk_.paths;
+  files.outside = walk_.outside;
 
   // Each track takes the file its location names as written, else one whose
   // name differs only in letter case (FAT and HFS+ iPods differ) that no

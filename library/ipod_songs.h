@@ -66,6 +66,13 @@ struct SongFiles {
   std::vector<std::string> outside;
 };
 
+// The song folders' files as they were walked, in name order, and the
+// paths among them that point outside the iPod.
+struct SongFolders {
+  std::vector<std::string> paths;
+  std::vector<std::string> outside;
+};
+
 class IpodSongs {
 public:
   // Reads the library of the iPod whose root folder is root, if it has one.
@@ -99,6 +106,7 @@ public:
 private:
   std::string root_;
   std::optional<Library> library_;
+  SongFolders walk_;
   mutable std::optional<SongFiles> files_;
   // Made with files_: the track of each song path, and the path of each
   // track that has a file (two tracks may share one).

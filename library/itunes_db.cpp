@@ -119,6 +119,7 @@ bool ReadTrack(std::string_view bytes, const Record& mhit, Track& track) {
   track.trackNumber = GetLe32(h, 44);
   track.trackCount = GetLe32(h, 48);
   track.year = GetLe32(h, 52);
+  track.bitrate = GetLe32(h, 56);
   track.playCount = GetLe32(h, 80);
   const uint32_t played = GetLe32(h, 88);
   track.lastPlayed = played ? int64_t{played} - kMacEpochOffset : 0;
@@ -210,9 +211,14 @@ FileRead ReadFile(const std::string& path) {
     file.error = "it is larger than any iPod's library (512 MB)";
   } else {
     file.bytes.resize(static_cast<size_t>(status.st_size));
+    // A block at a time, with no read-ahead: each read is one request to
+    // the disk, never several at once on one file, which some FUSE file
+    // systems (and models of slow iPods) answer with the wrong bytes.
+    posix_fadvise(fd, 0, 0, POSIX_FADV_RANDOM);
+    constexpr size_t kBlock = 1 << 20;
     size_t done = 0;
     while (done < file.bytes.size()) {
-      const ssize_t got = read(fd, file.bytes.data() + done, file.bytes.size() - done);
+      const ssize_t got = read(fd, file.bytes.data() + done, std::min(kBlock, file.bytes.size() - done));
       if (got < 0 && errno == EINTR) continue;
       if (got < 0) file.error = std::string("it could not be read: ") + std::strerror(errno);
       if (got <= 0) break;

@@ -40,6 +40,7 @@ struct Track {
   uint32_t discCount = 0;
   uint32_t year = 0;
   uint32_t lengthMs = 0;
+  uint32_t bitrate = 0;      // kbit/s
   uint32_t rating = 0;       // 0 to 100, 20 a star
   uint32_t playCount = 0;
   int64_t lastPlayed = 0;    // Unix time; 0 for never

@@ -83,6 +83,11 @@ BinaryStream::BinaryStream(const std::string& path, Mode mode) {
     return;
   }
   fcntl(fd, F_SETFL, fcntl(fd, F_GETFL) & ~O_NONBLOCK);
+  // The stream fetches what a reader asks for itself: the system's own
+  // read-ahead would only read more of a slow disk than the tags need, and
+  // its reads at once on one file are answered wrongly by some FUSE file
+  // systems (and models of slow iPods).
+  posix_fadvise(fd, 0, 0, POSIX_FADV_RANDOM);
   fd_ = fd;
   length_ = std::min<uint64_t>(static_cast<uint64_t>(info.st_size), kMaxPosition);
 }
