@@ -6,6 +6,7 @@
 #include <QDeadlineTimer>
 #include <QEvent>
 #include <QHeaderView>
+#include <QLocale>
 #include <QLabel>
 #include <QLineEdit>
 #include <QStatusBar>
@@ -14,6 +15,7 @@
 #include <QSignalBlocker>
 #include <QMenuBar>
 #include <QPlainTextEdit>
+#include <QProgressBar>
 #include <QPushButton>
 #include <QRegularExpression>
 #include <QTreeView>
@@ -78,6 +80,9 @@ MainWindow::MainWindow(App& app) : app_(app) {
   songView->installEventFilter(this);
 
   ipodChoice = Place(new QComboBox(content), "ipodChoice", {16, 83, 128, 20}, leftTop);
+  // Under "Find Songs", whose scan fills it.
+  playlistChoice = Place(new QComboBox(content), "playlistChoice", {16, 178, 128, 20}, leftTop);
+  playlistChoice->setAccessibleName("Playlists");
 
   findSongsButton = Place(new QPushButton("Find Songs", content), "findSongsButton", {16, 153, 128, 20}, leftTop);
   saveFileButton = Place(new QPushButton("Save file", content), "saveFileButton", {446, 372, 105, 22}, rightBottom);
@@ -99,8 +104,9 @@ MainWindow::MainWindow(App& app) : app_(app) {
   ipodChoice->setAccessibleName("iPods found");
   searchField->setAccessibleName("Search file names");
   // Tab goes down the left side, into the list, then along the bottom.
-  const QList<QWidget*> readingOrder{findIpodButton, ejectButton, ipodChoice,   ipodInfoButton,  findSongsButton,
-                                     songView,       searchField, searchButton, fileInfosButton, saveFileButton};
+  const QList<QWidget*> readingOrder{findIpodButton, ejectButton,  ipodChoice,   ipodInfoButton,
+                                     findSongsButton, playlistChoice, songView,   searchField,
+                                     searchButton,   fileInfosButton, saveFileButton};
   for (qsizetype i = 1; i < readingOrder.size(); ++i) setTabOrder(readingOrder[i - 1], readingOrder[i]);
 
   connect(findIpodButton, &QPushButton::clicked, this, &MainWindow::FindIpod);
@@ -110,6 +116,7 @@ MainWindow::MainWindow(App& app) : app_(app) {
   connect(ipodInfoButton, &QPushButton::clicked, this, &MainWindow::ShowIpodInfo);
   connect(ejectButton, &QPushButton::clicked, this, &MainWindow::EjectIpod);
   connect(fileInfosButton, &QPushButton::clicked, this, &MainWindow::ShowSongDetails);
+  connect(playlistChoice, &QComboBox::currentIndexChanged, this, &MainWindow::ShowPlaylist);
   connect(songView->selectionModel(), &QItemSelectionModel::selectionChanged, this, &MainWindow::SelectionChanged);
 
   // The list's context menu offers what the buttons below it do, and the
@@ -174,6 +181,20 @@ MainWindow::MainWindow(App& app) : app_(app) {
   scanNotes->setObjectName("scanNotes");
   scanNotes->setTextFormat(Qt::PlainText);
   statusBar()->addWidget(scanNotes, 1);
+  readingBar = new QProgressBar(this);
+  readingBar->setObjectName("readingBar");
+  readingBar->setAccessibleName("Reading the songs' tags");
+  readingBar->setMaximumWidth(220);
+  readingBar->setTextVisible(true);
+  statusBar()->addPermanentWidget(readingBar);
+  stopReadingButton = new QPushButton("Stop", this);
+  stopReadingButton->setObjectName("stopReadingButton");
+  stopReadingButton->setAccessibleName("Stop reading the songs' tags");
+  statusBar()->addPermanentWidget(stopReadingButton);
+  connect(stopReadingButton, &QPushButton::clicked, this, [this] {
+    if (scan_) scan_->requestInterruption();
+  });
+  ShowReading(0, 0);
   statusBar()->setSizeGripEnabled(false);
 
   resize(kContentWidth, kContentHeight + menuBar()->sizeHint().height() + statusBar()->sizeHint().height());
@@ -239,6 +260,9 @@ bool MainWindow::eventFilter(QObject* watched, QEvent* event) {
   return QMainWindow::eventFilter(watched, event);
 }
 
+// Artist and title are known with details on, and from an iPod's library.
+bool MainWindow::NamesKnown() const { return app_.showDetails.load() || (ipodSongs_ && ipodSongs_->Known()); }
+
 void MainWindow::ApplyColumnLayout() {
   userSizedColumns_ = false;
   LayOutColumns();
@@ -253,7 +277,7 @@ int ExtraColumnWidth(int column) { return column == SongList::kAlbum || column =
 
 void MainWindow::LayOutColumns() {
   layingOutColumns_ = true;
-  columnPercents_ = app_.showDetails.load() ? QList<int>{33, 0, 33, 33} : QList<int>{100};
+  columnPercents_ = NamesKnown() ? QList<int>{33, 0, 33, 33} : QList<int>{100};
   QHeaderView* header = songView->header();
   int extras = 0;
   for (int column = SongList::kFirstExtraColumn; column < SongList::kColumnCount; ++column) {
@@ -319,9 +343,9 @@ void MainWindow::FindIpod() {
     songs_.AddRow("Found an iPod : " + volume.name);
     ipods.append(volume.root);
     ipodChoice->addItem(volume.name);
-    // While a scan runs the group stays locked, so that no second scan can
-    // start; the scan unlocks it when it ends.
-    if (!scan_) {
+    // While a scan lists the songs the group stays locked, so that no
+    // second scan can start; the scan unlocks it when every song is listed.
+    if (!listing_) {
       app_.UnlockIpodControls();
       fileInfosButton->setEnabled(true);
     }
@@ -330,30 +354,52 @@ void MainWindow::FindIpod() {
 }
 
 // Find Songs: empties the list and scans the iPod chosen in the popup on a
-// thread of its own. Without a chosen iPod there is nothing to scan, and one
-// scan at a time fills the list.
+// thread of its own. Without a chosen iPod there is nothing to scan; the
+// tags a previous scan is still reading are left unread.
 void MainWindow::FindSongs() {
   QString ipod = SelectedIPod();
-  if (ipod.isEmpty() || scan_) return;
+  if (ipod.isEmpty() || listing_) return;
+  StopScan();
   songs_.RemoveAllRows();
   ipodSongs_.reset();
+  ShowPlaylists();
   ShowScanNotes({});
   songView->setEnabled(false);
   // Locked before the thread starts, so a second press cannot slip in.
   app_.LockIpodControls();
+  listing_ = true;
   ScanProgressWindow* progress = ScanProgressWindow::Shared(this);
   progress->show();
 
   auto* thread = new SongScan(this, ipod, app_.showDetails);
+  // Signals of a scan that was stopped for a newer one are not this list's.
+  const int generation = ++scanGeneration_;
+  auto current = [this, generation] { return generation == scanGeneration_; };
   connect(progress, &ScanProgressWindow::cancelRequested, thread, [thread] { thread->requestInterruption(); });
-  connect(thread, &SongScan::rowsFound, this, [this](const QList<SongRow>& rows) {
+  connect(thread, &SongScan::rowsFound, this, [this, current](const QList<SongRow>& rows) {
+    if (!current()) return;
     songs_.AddRows(rows);
     if (ScanProgressWindow* progress = ScanProgressWindow::Existing()) progress->SetFound(songs_.rowCount());
   });
-  connect(thread, &SongScan::listed, this,
-          [this](std::shared_ptr<const library::IpodSongs> songs) { ipodSongs_ = std::move(songs); });
-  connect(thread, &SongScan::notesFound, this, &MainWindow::ShowScanNotes);
-  connect(thread, &SongScan::scanDone, this, &MainWindow::ScanDone);
+  connect(thread, &SongScan::listed, this, [this, current](std::shared_ptr<const library::IpodSongs> songs) {
+    if (current()) ipodSongs_ = std::move(songs);
+  });
+  connect(thread, &SongScan::notesFound, this, [this, current](const QStringList& notes) {
+    if (current()) ShowScanNotes(notes);
+  });
+  connect(thread, &SongScan::scanDone, this, [this, current] {
+    if (current()) ScanDone();
+  });
+  connect(thread, &SongScan::tagsRead, this, [this, current](const QList<SongRow>& rows, int done, int total) {
+    if (!current()) return;
+    songs_.Update(rows);
+    ShowReading(done, total);
+  });
+  connect(thread, &SongScan::tagsDone, this, [this, current] {
+    if (!current()) return;
+    ShowReading(0, 0);
+    emit tagsFinished();
+  });
   connect(thread, &QThread::finished, thread, &QObject::deleteLater);
   scan_ = thread;
   emit scanStarting(thread);
@@ -371,9 +417,20 @@ void MainWindow::ShowScanNotes(const QStringList& notes) {
   scanNotes->setToolTip(notes.size() > 1 ? sentences.join('\n') : QString());
 }
 
+// How far the reading of the songs' tags is, in the status line with a way
+// to stop it; nothing once it is over (total 0).
+void MainWindow::ShowReading(int done, int total) {
+  readingBar->setVisible(total > 0);
+  stopReadingButton->setVisible(total > 0);
+  readingBar->setRange(0, std::max(total, 1));
+  readingBar->setValue(done);
+  readingBar->setFormat(QStringLiteral("Tags: %1 of %2").arg(QLocale().toString(done), QLocale().toString(total)));
+}
+
+// Every song is listed: the list and the controls are the user's again,
+// while the songs' tags may still be read behind them.
 void MainWindow::ScanDone() {
-  if (scan_) scan_->wait();  // it has nothing left to do but return
-  scan_ = nullptr;
+  listing_ = false;
   app_.UnlockIpodControls();
   songs_.SortByName();
   {
@@ -381,6 +438,9 @@ void MainWindow::ScanDone() {
     const QSignalBlocker quiet(songView->header());
     songView->header()->setSortIndicator(SongList::kFileName, Qt::AscendingOrder);
   }
+  ShowPlaylists();
+  // The names' columns show whenever the names are known.
+  if ((columnPercents_.size() > 1) != NamesKnown()) ApplyColumnLayout();
   if (ScanProgressWindow* progress = ScanProgressWindow::Existing()) progress->close();
   songView->setEnabled(true);
   emit scanFinished();
@@ -389,6 +449,7 @@ void MainWindow::ScanDone() {
 void MainWindow::StopScan() {
   if (!scan_) return;
   scan_->requestInterruption();
+  ++scanGeneration_;  // what it still sends is no longer wanted
   // The scan looks for the request after every file, and no file holds it
   // up for long; should a failing disk hold one read for good, quitting
   // still goes on, and the thread is left to end with the process.
@@ -396,7 +457,53 @@ void MainWindow::StopScan() {
     delete scan_.data();
   else
     scan_ = nullptr;
+  if (listing_) {
+    listing_ = false;
+    app_.UnlockIpodControls();
+    songView->setEnabled(true);
+  }
+  ShowReading(0, 0);
   if (ScanProgressWindow* progress = ScanProgressWindow::Existing()) progress->close();
+}
+
+// The popup of playlists: "All Songs", then the iPod's own playlists in its
+// order (the list of every song it keeps itself left out), each with its
+// songs in its order.
+void MainWindow::ShowPlaylists() {
+  const QSignalBlocker quiet(playlistChoice);
+  playlistChoice->clear();
+  playlistSongs_.clear();
+  playlistIndexes_.clear();
+  playlistChoice->addItem(QStringLiteral("All Songs"));
+  if (ipodSongs_) {
+    const std::vector<library::IpodPlaylist> playlists = ipodSongs_->Playlists();
+    for (size_t index = 0; index < playlists.size(); ++index) {
+      const library::IpodPlaylist& playlist = playlists[index];
+      if (playlist.master) continue;
+      std::vector<int> rows;
+      for (const std::string& path : playlist.paths)
+        if (const int song = songs_.SongAt(TextFromBytes(QByteArray::fromStdString(path))); song >= 0)
+          rows.push_back(song);
+      playlistChoice->addItem(TextFromBytes(QByteArray::fromStdString(playlist.name)));
+      playlistSongs_.push_back(std::move(rows));
+      playlistIndexes_.append(static_cast<int>(index));
+    }
+  }
+  playlistChoice->setEnabled(playlistChoice->count() > 1 && !listing_);
+}
+
+// A playlist chosen: its songs in its order, repeats kept, the sort
+// indicator cleared; "All Songs": every song in the scan's order.
+void MainWindow::ShowPlaylist(int index) {
+  QHeaderView* header = songView->header();
+  const QSignalBlocker quiet(header);
+  if (index <= 0 || index > static_cast<int>(playlistSongs_.size())) {
+    songs_.ShowAll();
+    header->setSortIndicator(SongList::kFileName, Qt::AscendingOrder);
+  } else {
+    songs_.ShowSongs(playlistSongs_[index - 1]);
+    header->setSortIndicator(-1, Qt::AscendingOrder);
+  }
 }
 
 // Search: selects the next row after the first selected one whose file name
@@ -496,8 +603,10 @@ void MainWindow::ShowIpodInfo() {
 void MainWindow::EjectIpod() {
   const QString ipod = SelectedIPod();
   if (ipod.isEmpty()) return;
-  // The preview player holds its song open, which would keep the iPod busy.
+  // The preview player holds its song open, and the scan may be reading
+  // tags: either would keep the iPod busy.
   if (SongDetailsDrawer* details = ExistingSongDetails()) details->ReleaseSong();
+  StopScan();
   QString why;
   const Unmounted unmounted = app_.platform().Unmount(ipod::MusicFolder(ipod), &why);
   if (unmounted == Unmounted::kRefused) {
@@ -507,6 +616,8 @@ void MainWindow::EjectIpod() {
   if (ipodInfoOpen) ShowIpodInfo();
   if (songDetailsOpen) ShowSongDetails();
   songs_.RemoveAllRows();
+  ipodSongs_.reset();
+  ShowPlaylists();
   app_.LockIpodControls();
   app_.platform().MessageBox(this, unmounted == Unmounted::kYes
                                        ? QStringLiteral("The iPod has been ejected and can be unplugged.")
@@ -556,12 +667,20 @@ void MainWindow::ShowSongDetails() {
 
 void MainWindow::ExportSongs() {
   const QString ipod = SelectedIPod();
-  if (ipod.isEmpty() || scan_) return;
+  if (ipod.isEmpty() || listing_) return;
+  // The rows selected; with none, the playlist shown (and its playlist
+  // file), else every song of the iPod.
+  QList<int> rows = SelectedRows();
+  const int chosen = playlistChoice->currentIndex();
+  const int playlist = rows.isEmpty() && chosen > 0 ? playlistIndexes_.value(chosen - 1, -1) : -1;
+  if (playlist >= 0)
+    for (int row = 0; row < songs_.rowCount(); ++row) rows.append(row);
   QStringList paths;
-  for (int row : SelectedRows())
+  for (int row : rows)
     if (const QString path = songs_.Cell(row, SongList::kPath); !path.isEmpty()) paths.append(path);
+  paths.removeDuplicates();
   ExportWindow* window = export_.Get([&] {
-    auto* made = new ExportWindow(app_.platform(), ipod, paths, this);
+    auto* made = new ExportWindow(app_.platform(), ipod, ipodSongs_, paths, playlist, this);
     made->setAttribute(Qt::WA_DeleteOnClose);
     made->setWindowModality(Qt::WindowModal);
     made->adjustSize();

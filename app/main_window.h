@@ -24,6 +24,7 @@ class SongCopier;
 class QAction;
 class QComboBox;
 class QLabel;
+class QProgressBar;
 class QLineEdit;
 class QMenu;
 class QPushButton;
@@ -53,7 +54,12 @@ public:
   QLineEdit* searchField;
   QPushButton* searchButton;  // "Search"
   QPushButton* ejectButton;   // "Eject iPod"
-  QLabel* scanNotes;          // in the status line
+  QComboBox* playlistChoice;  // "All Songs" and the iPod's playlists
+  // In the status line: what a scan left out, and how far the reading of
+  // the songs' tags is, with a button that stops it.
+  QLabel* scanNotes;
+  QProgressBar* readingBar;
+  QPushButton* stopReadingButton;
 
   // The controls that LockIpodControls and UnlockIpodControls act on.
   QList<QWidget*> IpodControls() const;
@@ -72,6 +78,9 @@ public:
   // and again when the preferences change; the list keeps it through window
   // resizes until the user resizes a column.
   void ApplyColumnLayout();
+  // Whether the list knows the songs' artists and titles: with the details
+  // flag, or from the iPod's library of the last scan.
+  bool NamesKnown() const;
   // Shows or hides one of the columns a user may add (SongList::kAlbum and
   // on), and remembers the choice.
   void ShowExtraColumn(int column, bool shown);
@@ -83,10 +92,13 @@ public:
 
   // The iPod's root folder chosen in the popup, or empty when none is.
   QString SelectedIPod() const;
-  // The scan that is running, if any.
+  // The scan that is running, if any: listing the songs, or reading their
+  // tags behind the list.
   SongScan* RunningScan() const { return scan_; }
   // Stops a running scan and waits for its thread to end.
   void StopScan();
+  // Shows a playlist's songs (index in the playlist popup; 0 for all songs).
+  void ShowPlaylist(int index);
 
   // The song details drawer, created hidden on first reference.
   SongDetailsDrawer* SongDetails();
@@ -115,8 +127,12 @@ public:
 signals:
   // A scan's thread is about to start: a test can connect to it here.
   void scanStarting(SongScan* thread);
-  // The song scan has put its rows in order and enabled the controls.
+  // The song scan has listed every song, put the rows in order and enabled
+  // the controls.
   void scanFinished();
+  // The songs' tags have been read (or their reading was stopped), after
+  // scanFinished: every row is as the scan leaves it.
+  void tagsFinished();
   // Save file is about to copy: a test can connect to the copier here.
   void copyStarting(SongCopier* copier);
 
@@ -143,6 +159,8 @@ private:
   void PlaceControls();
   void ScanDone();
   void ShowScanNotes(const QStringList& notes);
+  void ShowReading(int done, int total);
+  void ShowPlaylists();
   QList<int> SelectedRows() const;
   // Lets a test see the copier, then copies. False when the program quit
   // meanwhile.
@@ -155,6 +173,12 @@ private:
   QList<Anchored> anchored_;
   QList<int> columnPercents_;
   QPointer<SongScan> scan_;
+  bool listing_ = false;  // a scan is listing the songs: the controls are locked
+  int scanGeneration_ = 0;
+  // The playlists of the popup, after "All Songs": their songs in order,
+  // and their places among the iPod's playlists.
+  std::vector<std::vector<int>> playlistSongs_;
+  QList<int> playlistIndexes_;
   OneInstance<SongDetailsDrawer> songDetails_;
   OneInstance<ExportWindow> export_;
   QMenu* listMenu_;

@@ -18,14 +18,22 @@ QCollatorSortKey FileNameKey(const QCollator& collator, const QString& name) {
   return collator.sortKey(name.toCaseFolded());
 }
 
+QString SongList::Stars(int rating) {
+  if (rating <= 0) return {};
+  return QString(std::min(rating, 5), QChar(0x2605)) + QString(5 - std::min(rating, 5), QChar(0x2606));
+}
+
 int SongList::rowCount(const QModelIndex& parent) const {
-  return parent.isValid() ? 0 : static_cast<int>(rows_.size());
+  return parent.isValid() ? 0 : static_cast<int>(shown_.size());
 }
 
 int SongList::columnCount(const QModelIndex& parent) const { return parent.isValid() ? 0 : kColumnCount; }
 
 QVariant SongList::data(const QModelIndex& index, int role) const {
-  if (!index.isValid() || role != Qt::DisplayRole) return {};
+  if (!index.isValid()) return {};
+  if (role == Qt::AccessibleTextRole && index.column() == kRating)
+    return QStringLiteral("%1 of 5 stars").arg(songs_[shown_[index.row()]].rating);
+  if (role != Qt::DisplayRole) return {};
   return Cell(index.row(), index.column());
 }
 
@@ -42,6 +50,8 @@ QVariant SongList::headerData(int section, Qt::Orientation orientation, int role
     case kGenre: return QStringLiteral("Genre");
     case kYear: return QStringLiteral("Year");
     case kBitrate: return QStringLiteral("Bit rate");
+    case kRating: return QStringLiteral("Rating");
+    case kPlays: return QStringLiteral("Plays");
   }
   return {};
 }
@@ -54,15 +64,39 @@ void SongList::AddRow(const QString& name) {
 
 void SongList::AddRows(const QList<SongRow>& rows) {
   if (rows.isEmpty()) return;
-  int first = static_cast<int>(rows_.size());
+  // New songs show in the list of every song only.
+  if (!showsAll_) ShowAll();
+  const int first = static_cast<int>(shown_.size());
   beginInsertRows({}, first, first + static_cast<int>(rows.size()) - 1);
-  rows_.append(rows);
+  for (const SongRow& row : rows) {
+    const int song = static_cast<int>(songs_.size());
+    songs_.push_back(row);
+    if (!row.path.isEmpty()) songByPath_.insert(row.path, song);
+    shown_.push_back(song);
+    allOrder_.push_back(song);
+  }
   endInsertRows();
 }
 
+void SongList::Update(const QList<SongRow>& rows) {
+  bool changed = false;
+  for (const SongRow& row : rows) {
+    const int index = SongAt(row.path);
+    if (index < 0) continue;
+    SongRow& song = songs_[index];
+    std::optional<QCollatorSortKey> key = std::move(song.sortKey);
+    const bool sameName = song.name == row.name;
+    song = row;
+    if (sameName && !song.sortKey) song.sortKey = std::move(key);
+    changed = true;
+  }
+  // One signal for the whole batch: the view redraws the rows it shows.
+  if (changed && !shown_.empty()) emit dataChanged(index(0, 0), index(rowCount() - 1, kColumnCount - 1));
+}
+
 void SongList::SetCell(int row, int column, const QString& text) {
-  if (row < 0 || row >= rows_.size()) return;
-  SongRow& song = rows_[row];
+  if (row < 0 || row >= rowCount()) return;
+  SongRow& song = songs_[shown_[row]];
   switch (column) {
     case kFileName:
       song.name = text;
@@ -83,8 +117,8 @@ void SongList::SetCell(int row, int column, const QString& text) {
 }
 
 QString SongList::Cell(int row, int column) const {
-  if (row < 0 || row >= rows_.size()) return {};
-  const SongRow& song = rows_[row];
+  if (row < 0 || row >= rowCount()) return {};
+  const SongRow& song = songs_[shown_[row]];
   switch (column) {
     case kFileName: return song.name;
     case kPath: return song.path;
@@ -96,23 +130,62 @@ QString SongList::Cell(int row, int column) const {
     case kGenre: return song.genre;
     case kYear: return song.year;
     case kBitrate: return song.bitrate;
+    case kRating: return Stars(song.rating);
+    case kPlays: return song.plays < 0 ? QString() : QString::number(song.plays);
   }
   return {};
 }
 
+int SongList::SongOf(int row) const { return row >= 0 && row < rowCount() ? shown_[row] : -1; }
+
+int SongList::SongAt(const QString& path) const { return songByPath_.value(path, -1); }
+
 void SongList::RemoveAllRows() {
   beginResetModel();
-  rows_.clear();
+  songs_.clear();
+  songByPath_.clear();
+  shown_.clear();
+  allOrder_.clear();
+  showsAll_ = true;
   endResetModel();
 }
 
-void SongList::SortByName() { sort(kFileName, Qt::AscendingOrder); }
+void SongList::ShowSongs(const std::vector<int>& songs) {
+  beginResetModel();
+  shown_.clear();
+  for (int song : songs)
+    if (song >= 0 && song < static_cast<int>(songs_.size())) shown_.push_back(song);
+  showsAll_ = false;
+  endResetModel();
+}
+
+void SongList::ShowAll() {
+  beginResetModel();
+  shown_ = allOrder_;
+  showsAll_ = true;
+  endResetModel();
+}
+
+void SongList::SortByName() {
+  sort(kFileName, Qt::AscendingOrder);
+  if (showsAll_) allOrder_ = shown_;
+}
 
 void SongList::sort(int column, Qt::SortOrder order) {
   if (column < 0 || column >= kColumnCount) return;
-  const qsizetype count = rows_.size();
+  const qsizetype count = rowCount();
   // Numbers compare by value, text by collation key; both made once.
-  const bool numeric = column == kTrackNumber || column == kLength || column == kYear || column == kBitrate;
+  const bool numeric = column == kTrackNumber || column == kLength || column == kYear || column == kBitrate ||
+                       column == kRating || column == kPlays;
+  auto value = [&](qsizetype row) -> double {
+    const SongRow& song = songs_[shown_[row]];
+    switch (column) {
+      case kLength: return static_cast<double>(song.lengthMs);
+      case kRating: return song.rating;
+      case kPlays: return song.plays;
+      default: return Cell(static_cast<int>(row), column).toDouble();
+    }
+  };
   std::vector<double> numbers;
   std::vector<QCollatorSortKey> keys;
   QCollator collator = FileNameCollator();
@@ -120,18 +193,19 @@ void SongList::sort(int column, Qt::SortOrder order) {
   // columns' keys are made for this sort.
   std::vector<bool> blank(count);
   for (qsizetype row = 0; row < count; ++row) {
-    SongRow& song = rows_[row];
-    blank[row] = column == kLength ? song.lengthMs < 0 : Cell(static_cast<int>(row), column).isEmpty();
+    SongRow& song = songs_[shown_[row]];
+    const QString text = Cell(static_cast<int>(row), column);
+    blank[row] = column == kLength ? song.lengthMs < 0 : column == kPlays ? song.plays < 0 : text.isEmpty();
     if (numeric)
-      numbers.push_back(column == kLength ? static_cast<double>(song.lengthMs) : Cell(static_cast<int>(row), column).toDouble());
+      numbers.push_back(value(row));
     else if (column == kFileName && !song.sortKey)
       song.sortKey = FileNameKey(collator, song.name);
     else if (column != kFileName)
-      keys.push_back(FileNameKey(collator, Cell(static_cast<int>(row), column)));
+      keys.push_back(FileNameKey(collator, text));
   }
   auto compare = [&](qsizetype a, qsizetype b) {
     if (numeric) return numbers[a] < numbers[b] ? -1 : numbers[a] > numbers[b] ? 1 : 0;
-    if (column == kFileName) return rows_[a].sortKey->compare(*rows_[b].sortKey);
+    if (column == kFileName) return songs_[shown_[a]].sortKey->compare(*songs_[shown_[b]].sortKey);
     return keys[a].compare(keys[b]);
   };
   std::vector<qsizetype> sorted(count);
@@ -143,16 +217,19 @@ void SongList::sort(int column, Qt::SortOrder order) {
     const int c = compare(a, b);
     return order == Qt::AscendingOrder ? c < 0 : c > 0;
   });
+  Reorder(sorted);
+}
 
+void SongList::Reorder(const std::vector<qsizetype>& rows) {
   emit layoutAboutToBeChanged({}, QAbstractItemModel::VerticalSortHint);
-  std::vector<int> newRow(count);
-  QList<SongRow> reordered;
-  reordered.reserve(count);
-  for (qsizetype i = 0; i < count; ++i) {
-    newRow[sorted[i]] = static_cast<int>(i);
-    reordered.append(std::move(rows_[sorted[i]]));
+  std::vector<int> newRow(rows.size());
+  std::vector<int> reordered;
+  reordered.reserve(rows.size());
+  for (size_t i = 0; i < rows.size(); ++i) {
+    newRow[rows[i]] = static_cast<int>(i);
+    reordered.push_back(shown_[rows[i]]);
   }
-  rows_ = std::move(reordered);
+  shown_ = std::move(reordered);
   const QModelIndexList before = persistentIndexList();
   QModelIndexList after;
   after.reserve(before.size());
@@ -162,7 +239,10 @@ void SongList::sort(int column, Qt::SortOrder order) {
 }
 
 int SongList::FindNext(const QRegularExpression& pattern, int after) const {
-  for (int row = std::max(after + 1, 0); row < rowCount(); ++row)
-    if (pattern.match(rows_[row].name).hasMatch()) return row;
+  for (int row = std::max(after + 1, 0); row < rowCount(); ++row) {
+    const SongRow& song = songs_[shown_[row]];
+    for (const QString* text : {&song.name, &song.artist, &song.title, &song.album})
+      if (pattern.match(*text).hasMatch()) return row;
+  }
   return -1;
 }

@@ -1,17 +1,23 @@
 // The rows of the main window's song list: file name, absolute path (never
 // shown), artist and title, and the columns a user may add: album, track
-// number, length, genre, year and bit rate. The scan adds rows in batches;
-// the list is then sorted once by file name, ignoring letter case, in the
-// user's language, and by any column the user clicks after that.
+// number, length, genre, year, bit rate, rating and plays.
+//
+// The list holds every song the scan found, each once, and shows them all
+// (in the scan's order, or sorted by a clicked column) or the songs of one
+// playlist, in its order with its repeats. A song's row is updated in place
+// when its tags have been read, wherever it is shown. The scan's rows are
+// sorted once by file name, ignoring letter case, in the user's language.
 #pragma once
 
 #include <QAbstractTableModel>
+#include <QHash>
 #include <QCollatorSortKey>
 #include <QList>
 #include <QMetaType>
 #include <QRegularExpression>
 #include <QString>
 #include <optional>
+#include <vector>
 
 struct SongRow {
   QString name;  // column 0, "File name"
@@ -28,6 +34,8 @@ struct SongRow {
   // Collation key of name; the scan makes it off the user-interface thread,
   // and the sort makes it for rows that have none.
   std::optional<QCollatorSortKey> sortKey;
+  int rating = 0;  // stars, 0 to 5
+  int plays = -1;  // -1 when unknown
 };
 Q_DECLARE_METATYPE(SongRow)
 
@@ -51,7 +59,9 @@ public:
     kGenre = 7,
     kYear = 8,
     kBitrate = 9,
-    kColumnCount = 10
+    kRating = 10,
+    kPlays = 11,
+    kColumnCount = 12
   };
   static constexpr int kFirstExtraColumn = kAlbum;
 
@@ -62,21 +72,48 @@ public:
   QVariant data(const QModelIndex& index, int role) const override;
   QVariant headerData(int section, Qt::Orientation orientation, int role) const override;
 
+  // New songs, shown at the end.
   void AddRow(const QString& name);
   void AddRows(const QList<SongRow>& rows);
+  // Replaces what is known of songs already listed (each row names its
+  // song by its path), wherever they are shown; their sort keys stay.
+  void Update(const QList<SongRow>& rows);
   void SetCell(int row, int column, const QString& text);
   QString Cell(int row, int column) const;
+  // The song a row shows (its index in the order they were added).
+  int SongOf(int row) const;
+  // The song of the file at path, or -1.
+  int SongAt(const QString& path) const;
   void RemoveAllRows();
-  // Ascending by file name; rows that compare equal keep their order.
+
+  // Shows these songs, in this order (a playlist: repeats kept), or every
+  // song in the order the scan left them.
+  void ShowSongs(const std::vector<int>& songs);
+  void ShowAll();
+  bool ShowsAll() const { return showsAll_; }
+
+  // Ascending by file name; rows that compare equal keep their order. The
+  // order becomes the one ShowAll returns to.
   void SortByName();
   // By a column: text in the user's language ignoring letter case, numbers
   // by value, empty cells last; rows that compare equal keep their order,
   // and the selection stays with its rows.
   void sort(int column, Qt::SortOrder order = Qt::AscendingOrder) override;
-  // Search: the first row after `after` whose file name matches pattern, or
-  // -1. The search never wraps to the top.
+  // Search: the first row after `after` whose file name, artist, title or
+  // album matches pattern, or -1. The search never wraps to the top.
   int FindNext(const QRegularExpression& pattern, int after) const;
 
+  // The rating as the Rating column shows it: filled and empty stars.
+  static QString Stars(int rating);
+
 private:
-  QList<SongRow> rows_;
+  // Puts the rows in the order `rows` gives (the old rows, in their new
+  // order), the selection staying with its rows.
+  void Reorder(const std::vector<qsizetype>& rows);
+
+  std::vector<SongRow> songs_;
+  QHash<QString, int> songByPath_;
+  std::vector<int> shown_;     // songs, by row
+  std::vector<int> allOrder_;  // the scan's order, for ShowAll
+  bool showsAll_ = true;
 };

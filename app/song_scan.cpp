@@ -1,17 +1,13 @@
 #include "song_scan.h"
 
 #include <QCollator>
-#include <QDir>
 #include <QElapsedTimer>
-#include <QFile>
 #include <filesystem>
+#include <functional>
 #include <memory>
-
-#include <optional>
+#include <vector>
 
 #include "audio_tag.h"
-#include "ipod.h"
-#include "ipod_songs.h"
 #include "lossless_text.h"
 
 namespace {
@@ -22,9 +18,62 @@ namespace {
 constexpr qsizetype kBatchRows = 1000;
 constexpr qint64 kBatchMilliseconds = 30;
 
-QString NameOf(const std::filesystem::path& path) {
-  return TextFromBytes(QByteArray::fromStdString(path.filename().native()));
+QString NameOf(const std::string& path) {
+  return TextFromBytes(QByteArray::fromStdString(std::filesystem::path(path).filename().native()));
 }
+
+// A song's row: its tags first, where they were read (tags may be null),
+// and what the library knows of it for what they leave empty.
+SongRow RowOf(const library::SongFile& file, const AudioTagX* tags, const QCollator& collator) {
+  const AudioTagX none;
+  const AudioTagX& tag = tags ? *tags : none;
+  const library::Track unknown;
+  const library::Track& track = file.track ? *file.track : unknown;
+  auto pick = [](const std::string& fromTags, const std::string& fromLibrary) {
+    return QString::fromStdString(fromTags.empty() ? fromLibrary : fromTags);
+  };
+  auto number = [](uint32_t value) { return value ? std::to_string(value) : std::string(); };
+  SongRow row;
+  row.name = NameOf(file.path);
+  row.path = TextFromBytes(QByteArray::fromStdString(file.path));
+  row.artist = pick(tag.Artist, track.artist);
+  row.title = pick(tag.Title, track.title);
+  row.album = pick(tag.Album, track.album);
+  row.trackNumber = pick(tag.Track, number(track.trackNumber));
+  row.genre = pick(tag.Genre, track.genre);
+  row.year = pick(tag.Year.substr(0, 4), number(track.year));
+  row.bitrate = pick(tag.Bitrate, number(track.bitrate));
+  row.lengthMs = !tag.LengthMs.empty() ? QString::fromStdString(tag.LengthMs).toLongLong()
+                 : track.lengthMs     ? qint64{track.lengthMs}
+                                      : -1;
+  if (row.lengthMs >= 0) row.length = QString::fromStdString(AudioTagX::SecondsToTime(row.lengthMs / 1000));
+  if (file.track) {
+    row.rating = static_cast<int>(std::min<uint32_t>(track.rating, 100) / 20);
+    row.plays = static_cast<int>(std::min<uint32_t>(track.playCount, INT32_MAX));
+  }
+  row.sortKey = FileNameKey(collator, row.name);
+  return row;
+}
+
+// Sends rows a batch at a time.
+class Batches {
+public:
+  explicit Batches(std::function<void(const QList<SongRow>&)> send) : send_(std::move(send)) { age_.start(); }
+  void Add(SongRow row) {
+    rows_.append(std::move(row));
+    if (rows_.size() >= kBatchRows || age_.elapsed() >= kBatchMilliseconds) Send();
+  }
+  void Send() {
+    if (!rows_.isEmpty()) send_(rows_);
+    rows_.clear();
+    age_.restart();
+  }
+
+private:
+  std::function<void(const QList<SongRow>&)> send_;
+  QList<SongRow> rows_;
+  QElapsedTimer age_;
+};
 
 }  // namespace
 
@@ -32,67 +81,65 @@ SongScan::SongScan(MainWindow* caller, QString ipod, const std::atomic<bool>& de
     : caller(caller), ipod_(std::move(ipod)), details_(details) {}
 
 void SongScan::Run() {
-  // The songs are listed as the iPod's library and its folders give them;
-  // a scan that starts with the flag off reads no tags even if the flag is
-  // turned on meanwhile.
   const auto listing = std::make_shared<const library::IpodSongs>(BytesFromText(ipod_).toStdString());
-  const library::IpodSongs& ipod = *listing;
-  std::unique_ptr<AudioTagX> tag;
-  if (details_.load()) tag = std::make_unique<AudioTagX>();
-  QCollator collator = FileNameCollator();
-
-  QList<SongRow> batch;
-  QElapsedTimer sinceBatch;
-  sinceBatch.start();
-  auto sendBatch = [&] {
-    if (!batch.isEmpty()) emit rowsFound(batch);
-    batch.clear();
-    sinceBatch.restart();
-  };
-
-  const library::SongFiles& files = ipod.Files();
+  const library::SongFiles& files = listing->Files();
   emit listed(listing);
-  sinceBatch.restart();
+  const bool fromLibrary = listing->Known().has_value();
+  const QCollator collator = FileNameCollator();
+
+  // Without a library, a scan that starts with the flag off reads no tags
+  // even if the flag is turned on meanwhile.
+  std::unique_ptr<AudioTagX> tag;
+  if (!fromLibrary && details_.load()) tag = std::make_unique<AudioTagX>();
+  Batches listed([this](const QList<SongRow>& rows) { emit rowsFound(rows); });
+  bool stopped = false;
   for (const library::SongFile& file : files.songs) {
     if (isInterruptionRequested()) {
-      // Stopped: what was found so far is kept.
-      sendBatch();
-      emit scanDone();
-      return;
+      stopped = true;  // what was found so far is kept
+      break;
     }
-    const std::filesystem::path path(file.path);
-    QString name = NameOf(path);
-    SongRow row;
-    row.name = name;
-    row.path = TextFromBytes(QByteArray::fromStdString(file.path));
-    if (tag && details_.load()) {
-      // Read empties the record first, so a file it cannot read gets empty
-      // cells rather than the previous file's. What the song's tags leave
-      // empty, the iPod's library may know.
-      tag->Read(file.path);
-      std::string artist = tag->Artist;
-      std::string title = tag->Title;
-      if (file.track && artist.empty()) artist = file.track->artist;
-      if (file.track && title.empty()) title = file.track->title;
-      row.artist = QString::fromStdString(artist);
-      row.title = QString::fromStdString(title);
-      // The columns a user may add, from what Read gave anyway.
-      row.album = QString::fromStdString(tag->Album);
-      row.trackNumber = QString::fromStdString(tag->Track);
-      row.length = QString::fromStdString(tag->Length);
-      row.lengthMs = tag->LengthMs.empty() ? -1 : QString::fromStdString(tag->LengthMs).toLongLong();
-      row.genre = QString::fromStdString(tag->Genre);
-      row.year = QString::fromStdString(tag->Year.substr(0, 4));
-      row.bitrate = QString::fromStdString(tag->Bitrate);
-    }
-    row.sortKey = FileNameKey(collator, name);
-    batch.append(std::move(row));
+    // Read empties the record first, so a file it cannot read gets empty
+    // cells rather than the previous file's.
+    const bool read = tag && details_.load();
+    if (read) tag->Read(file.path);
+    SongRow row = RowOf(file, read ? tag.get() : nullptr, collator);
+    const QString name = row.name;
+    listed.Add(std::move(row));
     emit itemListed(name);
-    if (batch.size() >= kBatchRows || sinceBatch.elapsed() >= kBatchMilliseconds) sendBatch();
   }
-  sendBatch();
+  listed.Send();
   QStringList notes;
-  for (const std::string& note : ipod.Notes("was left out")) notes.append(TextFromBytes(QByteArray::fromStdString(note)));
+  for (const std::string& note : listing->Notes("was left out")) notes.append(TextFromBytes(QByteArray::fromStdString(note)));
   if (!notes.isEmpty()) emit notesFound(notes);
   emit scanDone();
+  if (fromLibrary && !stopped) ReadTags(listing);
+  emit tagsDone();
+}
+
+// The tags of the files the library does not list first (they have no
+// names yet), then, while the details flag is set, of the others.
+void SongScan::ReadTags(const std::shared_ptr<const library::IpodSongs>& listing) {
+  const std::vector<library::SongFile>& songs = listing->Files().songs;
+  std::vector<int> order;
+  for (size_t i = 0; i < songs.size(); ++i)
+    if (!songs[i].track) order.push_back(static_cast<int>(i));
+  if (details_.load())
+    for (size_t i = 0; i < songs.size(); ++i)
+      if (songs[i].track) order.push_back(static_cast<int>(i));
+  if (order.empty()) return;
+
+  const QCollator collator = FileNameCollator();
+  AudioTagX tag;
+  int done = 0;
+  const int total = static_cast<int>(order.size());
+  Batches read([&](const QList<SongRow>& rows) { emit tagsRead(rows, done, total); });
+  for (int song : order) {
+    if (isInterruptionRequested()) break;
+    const library::SongFile& file = songs[song];
+    ++done;
+    if (file.track && !details_.load()) continue;  // the flag was turned off meanwhile
+    tag.Read(file.path);
+    read.Add(RowOf(file, &tag, collator));
+  }
+  read.Send();
 }

@@ -1,20 +1,26 @@
 // SongScan: the song scan. It lists every song file of one iPod as the
 // iPod's library and its song folders give them ("iPod_Control/Music/
-// <folder>/<item>", nothing that points outside the iPod) and, while the
-// details flag is set, reads each file's artist and title. It runs on its own thread and
-// never touches a widget: rows reach the main window in batches through
-// queued signals, so the window stays responsive and the tag reading stays
-// off the user-interface thread.
+// <folder>/<item>", nothing that points outside the iPod), and reads the
+// songs' tags. It runs on its own thread and never touches a widget: rows
+// reach the main window in batches through queued signals, so the window
+// stays responsive and the tag reading stays off the user-interface thread.
+//
+// On an iPod with a library, every song is listed at once with what the
+// library knows of it, without opening a song file; the tags are read
+// afterwards (those of the files the library does not list first, the
+// others while the details flag is set), and each batch of songs read
+// updates its rows in place. On an iPod without one, each file's tags are
+// read as it is listed, while the details flag is set.
 #pragma once
 
 #include <QList>
 #include <QString>
+#include <QStringList>
 #include <QThread>
 #include <atomic>
 #include <memory>
 
 #include "ipod_songs.h"
-
 #include "song_list.h"
 
 class MainWindow;
@@ -23,9 +29,8 @@ class SongScan : public QThread {
   Q_OBJECT
 public:
   // ipod: the iPod's root folder; details: the application's details flag,
-  // read once at the start and again for every file. With details, a song
-  // whose own tags give no artist or title takes them from the iPod's
-  // library, where it has one.
+  // read once at the start and again for every file. A song's tags come
+  // first; what they leave empty, the iPod's library fills where it has one.
   SongScan(MainWindow* caller, QString ipod, const std::atomic<bool>& details);
 
   MainWindow* const caller;
@@ -34,7 +39,7 @@ public:
 
 signals:
   // The iPod's songs have been listed, before any row is sent: what the
-  // library knows of them, for the window to show beside their tags.
+  // library knows of them, and its playlists.
   void listed(std::shared_ptr<const library::IpodSongs> songs);
   // Rows in the order they were listed, a batch at a time.
   void rowsFound(const QList<SongRow>& rows);
@@ -44,13 +49,21 @@ signals:
   // not be read whole, songs without a file, paths that point outside the
   // iPod), a sentence each; before scanDone, and only when there is any.
   void notesFound(const QStringList& notes);
-  // The last signal of a scan that ran to its end.
+  // Every song is listed: the last signal of a scan that ran to its end or
+  // was stopped, unless songs' tags are still to be read.
   void scanDone();
+  // Rows of songs whose tags have been read (their paths say which), a
+  // batch at a time, and how far the reading is.
+  void tagsRead(const QList<SongRow>& rows, int done, int total);
+  // The tags are read, or the reading was stopped: the last signal.
+  void tagsDone();
 
 protected:
   void run() override { Run(); }
 
 private:
+  void ReadTags(const std::shared_ptr<const library::IpodSongs>& listing);
+
   const QString ipod_;
   const std::atomic<bool>& details_;
 };

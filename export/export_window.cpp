@@ -88,8 +88,9 @@ void RunInBackground(QObject* receiver, std::function<Result()> work, std::funct
 
 }  // namespace
 
-ExportWindow::ExportWindow(Platform& platform, const QString& ipod, const QStringList& paths, QWidget* parent)
-    : QDialog(parent), platform_(platform) {
+ExportWindow::ExportWindow(Platform& platform, const QString& ipod, std::shared_ptr<const library::IpodSongs> listing,
+                           const QStringList& paths, int playlist, QWidget* parent)
+    : QDialog(parent), platform_(platform), ipod_(std::move(listing)) {
   setObjectName("ExportWindow");
   setWindowTitle("Export Songs");
 
@@ -167,7 +168,8 @@ ExportWindow::ExportWindow(Platform& platform, const QString& ipod, const QStrin
   ShowPlan();
 
   // The songs' records: tags read from the iPod, the library filling gaps.
-  ipod_ = std::make_shared<library::IpodSongs>(BytesFromText(ipod).toStdString());
+  if (!ipod_ || ipod_->Root() != BytesFromText(ipod).toStdString())
+    ipod_ = std::make_shared<const library::IpodSongs>(BytesFromText(ipod).toStdString());
   std::vector<std::string> wanted;
   for (const QString& path : paths) wanted.push_back(BytesFromText(path).toStdString());
   struct Read {
@@ -177,7 +179,7 @@ ExportWindow::ExportWindow(Platform& platform, const QString& ipod, const QStrin
   };
   RunInBackground<Read>(
       this,
-      [ipod = ipod_, wanted] {
+      [ipod = ipod_, wanted, playlist] {
         Read read;
         if (wanted.empty()) {
           read.songs = ipod->All();
@@ -185,6 +187,11 @@ ExportWindow::ExportWindow(Platform& platform, const QString& ipod, const QStrin
           for (const std::string& path : wanted) read.songs.push_back(ipod->Describe(path));
         }
         read.playlists = ipod->Playlists();
+        if (playlist >= 0) {
+          std::vector<library::IpodPlaylist> chosen;
+          if (static_cast<size_t>(playlist) < read.playlists.size()) chosen.push_back(read.playlists[playlist]);
+          read.playlists = std::move(chosen);
+        }
         for (const std::string& note : ipod->Notes("will not be copied"))
           read.notes.append(TextFromBytes(QByteArray::fromStdString(note)));
         return read;

@@ -30,8 +30,12 @@ class ExportWindow : public QDialog {
   Q_OBJECT
 public:
   // Exports the songs at paths (on the iPod whose root folder is ipod), or
-  // every song of it when paths is empty.
-  ExportWindow(Platform& platform, const QString& ipod, const QStringList& paths, QWidget* parent);
+  // every song of it when paths is empty, with the iPod's playlists as far
+  // as they name them, or only the playlist at that place among them (-1:
+  // all). listing is the iPod's songs as a scan listed them, if there was
+  // one.
+  ExportWindow(Platform& platform, const QString& ipod, std::shared_ptr<const library::IpodSongs> listing,
+               const QStringList& paths, int playlist, QWidget* parent);
   ~ExportWindow() override;
 
   QLineEdit* folder;
@@ -63,7 +67,7 @@ private:
   void ShowPlan();
 
   Platform& platform_;
-  std::shared_ptr<library::IpodSongs> ipod_;
+  std::shared_ptr<const library::IpodSongs> ipod_;
   std::shared_ptr<const std::vector<library::IpodSong>> songs_;  // once read
   std::vector<library::IpodPlaylist> playlists_;
   QStringList notes_;  // what the listing of the songs must tell

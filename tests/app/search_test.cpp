@@ -47,7 +47,7 @@ TEST_F(SearchTest, EmptyFieldAndInvalidExpressionChangeNothing) {
   EXPECT_EQ(Selected(), QList<int>{0});
 }
 
-TEST_F(SearchTest, TheTextIsAnExpressionAndOnlyFileNamesAreSearched) {
+TEST_F(SearchTest, TheTextIsAnExpressionOverFileNamesArtistsTitlesAndAlbums) {
   AddRows({"one.mp3", "two.mp3", "", "three.mp3"});
   window_->Songs().SetCell(1, 2, "Beatles");
   Search(".");
@@ -58,10 +58,18 @@ TEST_F(SearchTest, TheTextIsAnExpressionAndOnlyFileNamesAreSearched) {
   EXPECT_EQ(Selected(), QList<int>{3}) << "the empty name does not match";
   SelectRows({});
   Search("beatles");
-  EXPECT_EQ(Selected(), QList<int>{0}) << "the artist column is not searched";
+  EXPECT_EQ(Selected(), QList<int>{1}) << "the artist is searched";
+  window_->Songs().SetCell(3, SongList::kAlbum, "Abbey Road");
+  window_->Songs().SetCell(0, SongList::kTrack, "Come Together");
+  Search("road");
+  EXPECT_EQ(Selected(), QList<int>{3}) << "the album is searched";
   SelectRows({});
+  Search("^come");
+  EXPECT_EQ(Selected(), QList<int>{0}) << "the title is searched, each field on its own";
+  SelectRows({});
+  window_->Songs().SetCell(2, SongList::kPath, "/ipod/t3");
   Search("^t.*3$");
-  EXPECT_EQ(Selected(), QList<int>{1});
+  EXPECT_EQ(Selected(), QList<int>{1}) << "the path is not searched";
 }
 
 TEST_F(SearchTest, StartsAfterTheFirstSelectedRow) {

@@ -214,10 +214,10 @@ TEST_F(AppTest, ControlsHaveNamesAndTabFollowsTheReadingOrder) {
     EXPECT_TRUE(!control->accessibleName().isEmpty() || (button && !button->text().isEmpty()))
         << control->objectName().toStdString();
   }
-  const QList<QWidget*> order{window_->findIpodButton, window_->ejectButton,     window_->ipodChoice,
-                              window_->ipodInfoButton, window_->findSongsButton, window_->songView,
-                              window_->searchField,    window_->searchButton,    window_->fileInfosButton,
-                              window_->saveFileButton};
+  const QList<QWidget*> order{window_->findIpodButton,  window_->ejectButton,     window_->ipodChoice,
+                              window_->ipodInfoButton,  window_->findSongsButton, window_->playlistChoice,
+                              window_->songView,        window_->searchField,     window_->searchButton,
+                              window_->fileInfosButton, window_->saveFileButton};
   auto nextTabStop = [](QWidget* from) {
     QWidget* next = from->nextInFocusChain();
     while (next != from && !((next->focusPolicy() & Qt::TabFocus) && next->isVisibleTo(next->window())))

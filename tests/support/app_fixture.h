@@ -77,9 +77,10 @@ protected:
       selection->select(window_->Songs().index(row, 0), QItemSelectionModel::Select | QItemSelectionModel::Rows);
   }
 
-  // Presses Find Songs and waits for the scan to end.
+  // Presses Find Songs and waits for the scan to end: every song listed and
+  // every tag the scan reads read.
   void ScanAndWait() {
-    QSignalSpy finished(window_, &MainWindow::scanFinished);
+    QSignalSpy finished(window_, &MainWindow::tagsFinished);
     window_->FindSongs();
     ASSERT_TRUE(finished.wait(20000)) << "the scan did not finish";
   }

@@ -1,0 +1,181 @@
+// The list built from the iPod's library: every song named at once, the tags
+// read behind it and its rows updated in place, songs the library does not
+// know and library songs without a file, ratings and plays, and the
+// playlists.
+#include <QComboBox>
+#include <QHeaderView>
+#include <QLabel>
+#include <QProgressBar>
+#include <QPushButton>
+#include <QSemaphore>
+#include <QSignalSpy>
+#include <QTest>
+#include <QTreeView>
+
+#include "app_fixture.h"
+#include "export_window.h"
+#include "song_scan.h"
+#include "test_files.h"
+
+namespace {
+
+class LibraryListTest : public AppTest {
+protected:
+  // Four songs: two stripped of their tags and named by the library only,
+  // one whose tags name it otherwise than the library, one the library does
+  // not know; and a library song whose file is gone. Two playlists, one
+  // repeating a song.
+  void SetUp() override {
+    AppTest::SetUp();
+    root_ = MakeVolume("IPOD", {{"iPod_Control/Music/F00/AAAA.mp3", TestData("untagged.mp3")},
+                                {"iPod_Control/Music/F00/BBBB.mp3", TestData("untagged.mp3")},
+                                {"iPod_Control/Music/F01/CCCC.mp3", TestData("id3v2_3.mp3")},
+                                {"iPod_Control/Music/F01/DDDD.m4a", TestData("aac_mutagen.m4a")}});
+    WriteLibrary(root_,
+                 "track\tZebra Song\tLibrary Band\tLibrary Album\t\t\t\t\t:iPod_Control:Music:F00:AAAA.mp3\t2\t\t\t"
+                 "\t1999\t61000\t100\t7\t\t\n"
+                 "track\tApple Song\tLibrary Band\tLibrary Album\t\t\t\t\t:iPod_Control:Music:F00:BBBB.mp3\t1\t\t\t"
+                 "\t1999\t62000\t40\t12\t\t\n"
+                 "track\tLibrary Title\tLibrary Artist\t\t\t\t\t\t:iPod_Control:Music:F01:CCCC.mp3\t\t\t\t\t\t\t60"
+                 "\t1\t\t\n"
+                 "track\tGone\tNobody\t\t\t\t\t\t:iPod_Control:Music:F09:GONE.mp3\n"
+                 "playlist\tRoad Trip\t1\t2\t1\t3\n"
+                 "playlist\tQuiet\t0\n");
+  }
+  QStringList Column(int column) const {
+    QStringList cells;
+    for (int row = 0; row < window_->Songs().rowCount(); ++row) cells.append(window_->Songs().Cell(row, column));
+    return cells;
+  }
+  QString root_;
+};
+
+}  // namespace
+
+// With details off no song file the library names is opened: the rows are
+// named at once, and the one file it does not know is named by its tags.
+TEST_F(LibraryListTest, EverySongIsNamedFromTheLibraryWithoutOpeningItsFile) {
+  Start();
+  window_->FindIpod();
+  const int64_t before = testfiles::BytesReadSoFar();
+  ScanAndWait();
+  const int64_t read = testfiles::BytesReadSoFar() - before;
+  EXPECT_EQ(Column(SongList::kFileName), (QStringList{"AAAA.mp3", "BBBB.mp3", "CCCC.mp3", "DDDD.m4a"}));
+  EXPECT_EQ(Column(SongList::kArtist), (QStringList{"Library Band", "Library Band", "Library Artist", "Björk Ålund"}));
+  EXPECT_EQ(Column(SongList::kTrack), (QStringList{"Zebra Song", "Apple Song", "Library Title", "Café Noir"}));
+  EXPECT_GT(window_->songView->header()->sectionSize(SongList::kArtist), 0) << "the three columns are shown";
+  const qint64 database = QFileInfo(root_ + "/iPod_Control/iTunes/iTunesDB").size();
+  const qint64 unknownSong = QFileInfo(TestData("aac_mutagen.m4a")).size();
+  EXPECT_LE(read, database + unknownSong + 65536) << "no more than the library and the one song it does not know";
+  EXPECT_EQ(window_->scanNotes->text(), "1 song in the iPod's library has no file");
+}
+
+// With details on, the list is named from the library first; the tags then
+// come in behind it and win where they have a value, row by row in place.
+TEST_F(LibraryListTest, TagsReadAfterTheListingUpdateTheRowsInPlace) {
+  WritePrefs("cbDetail\ntrue\n");
+  Start();
+  window_->FindIpod();
+  QStringList artistsAtFirst;
+  QObject::connect(window_, &MainWindow::scanFinished, window_,
+                   [&] { artistsAtFirst = Column(SongList::kArtist); });
+  ScanAndWait();
+  EXPECT_EQ(artistsAtFirst.value(2), "Library Artist") << "named by the library as soon as the list is there";
+  EXPECT_EQ(Column(SongList::kArtist), (QStringList{"Library Band", "Library Band", "The Testers", "Björk Ålund"}));
+  EXPECT_EQ(Column(SongList::kTrack), (QStringList{"Zebra Song", "Apple Song", "Café Ünïcode", "Café Noir"}));
+  EXPECT_EQ(Column(SongList::kAlbum), (QStringList{"Library Album", "Library Album", "Fixtures", "Über Straße"}));
+  EXPECT_FALSE(window_->readingBar->isVisible());
+}
+
+// The list is the user's while the tags are read: it sorts and exports,
+// and Stop ends the reading, keeping the rows as they are.
+TEST_F(LibraryListTest, TheListCanBeUsedAndTheReadingStoppedMeanwhile) {
+  WritePrefs("cbDetail\ntrue\n");
+  Start();
+  window_->FindIpod();
+  // The scan thread is held once it has read tags, until the test has used
+  // the list.
+  QSemaphore held;
+  QObject::connect(window_, &MainWindow::scanStarting, window_, [&](SongScan* thread) {
+    QObject::connect(thread, &SongScan::tagsRead, thread, [&] { held.acquire(); }, Qt::DirectConnection);
+  });
+  QSignalSpy tagsDone(window_, &MainWindow::tagsFinished);
+  window_->FindSongs();
+  ASSERT_TRUE(QTest::qWaitFor([&] { return window_->readingBar->isVisible(); }, 20000));
+  EXPECT_TRUE(window_->stopReadingButton->isVisible());
+  EXPECT_TRUE(window_->songView->isEnabled());
+  EXPECT_TRUE(window_->saveFileButton->isEnabled());
+  window_->songView->header()->setSortIndicator(SongList::kTrack, Qt::AscendingOrder);
+  EXPECT_EQ(Column(SongList::kTrack).first(), "Apple Song");
+  window_->stopReadingButton->click();
+  held.release(1000);
+  ASSERT_TRUE(tagsDone.count() || tagsDone.wait(20000));
+  EXPECT_FALSE(window_->readingBar->isVisible());
+  EXPECT_FALSE(window_->stopReadingButton->isVisible());
+}
+
+// Rating and Plays: columns a user adds from the header, the plays counting
+// those the iPod recorded since the last sync; they sort by value.
+TEST_F(LibraryListTest, RatingsAndPlaysAreColumnsThatSort) {
+  // Play Counts: three more plays of the first track since the last sync.
+  QByteArray counts("mhdp");
+  auto le32 = [](uint32_t v) {
+    const char bytes[4] = {char(v), char(v >> 8), char(v >> 16), char(v >> 24)};
+    return QByteArray(bytes, 4);
+  };
+  counts += le32(0x60) + le32(0x1C) + le32(4);
+  counts.resize(0x60, '\0');
+  counts += le32(3) + QByteArray(0x18, '\0');
+  counts += QByteArray(3 * 0x1C, '\0');
+  QFile file(root_ + "/iPod_Control/iTunes/Play Counts");
+  ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+  file.write(counts);
+  file.close();
+  Start();
+  window_->ShowExtraColumn(SongList::kRating, true);
+  window_->ShowExtraColumn(SongList::kPlays, true);
+  window_->FindIpod();
+  ScanAndWait();
+  EXPECT_EQ(window_->songView->model()->headerData(SongList::kRating, Qt::Horizontal).toString(), "Rating");
+  EXPECT_FALSE(window_->songView->header()->isSectionHidden(SongList::kPlays));
+  EXPECT_EQ(Column(SongList::kRating), (QStringList{"★★★★★", "★★☆☆☆", "★★★☆☆", ""}));
+  EXPECT_EQ(Column(SongList::kPlays), (QStringList{"10", "12", "1", ""}));
+  window_->songView->header()->setSortIndicator(SongList::kPlays, Qt::DescendingOrder);
+  EXPECT_EQ(Column(SongList::kFileName), (QStringList{"BBBB.mp3", "AAAA.mp3", "CCCC.mp3", "DDDD.m4a"}));
+  window_->songView->header()->setSortIndicator(SongList::kRating, Qt::AscendingOrder);
+  EXPECT_EQ(Column(SongList::kFileName), (QStringList{"BBBB.mp3", "CCCC.mp3", "AAAA.mp3", "DDDD.m4a"}));
+}
+
+// Each playlist shows its songs in its order, repeats kept; "All Songs"
+// returns to the scan's order; Export offers the playlist shown.
+TEST_F(LibraryListTest, PlaylistsShowTheirSongsInOrderAndTheExportFollows) {
+  Start();
+  window_->FindIpod();
+  ScanAndWait();
+  QComboBox* playlists = window_->playlistChoice;
+  ASSERT_TRUE(playlists->isEnabled());
+  EXPECT_EQ(playlists->accessibleName(), "Playlists");
+  QStringList names;
+  for (int i = 0; i < playlists->count(); ++i) names.append(playlists->itemText(i));
+  EXPECT_EQ(names, (QStringList{"All Songs", "Road Trip", "Quiet"}));
+
+  window_->songView->header()->setSortIndicator(SongList::kTrack, Qt::AscendingOrder);
+  playlists->setCurrentIndex(1);
+  EXPECT_EQ(Column(SongList::kFileName), (QStringList{"BBBB.mp3", "CCCC.mp3", "BBBB.mp3"}))
+      << "the playlist's order, the repeat kept; its track without a file left out";
+  EXPECT_EQ(window_->songView->header()->sortIndicatorSection(), -1);
+  playlists->setCurrentIndex(2);
+  EXPECT_EQ(Column(SongList::kFileName), QStringList{"AAAA.mp3"});
+  playlists->setCurrentIndex(0);
+  EXPECT_EQ(Column(SongList::kFileName), (QStringList{"AAAA.mp3", "BBBB.mp3", "CCCC.mp3", "DDDD.m4a"}));
+
+  playlists->setCurrentIndex(1);
+  window_->ExportSongs();
+  ExportWindow* exporting = window_->ExistingExportWindow();
+  ASSERT_NE(exporting, nullptr);
+  QSignalSpy planned(exporting, &ExportWindow::planned);
+  ASSERT_TRUE(exporting->CurrentPlan() || planned.wait(10000));
+  EXPECT_EQ(exporting->CurrentPlan()->copies.size(), 2);
+  ASSERT_EQ(exporting->CurrentPlan()->playlists.size(), 1);
+  EXPECT_EQ(exporting->CurrentPlan()->playlists.first().name, "Road Trip");
+}
