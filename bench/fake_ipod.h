@@ -111,6 +111,35 @@ inline std::optional<SongsToCopy> MakeFakeIpodToCopy(const BenchStart& start, co
   return songs;
 }
 
+// The iPod's library for the fake iPod of songs at paths, written by libgpod
+// (makeItunesdb, the tests' tool): every song, with the fields an iTunes
+// sync gives, and two playlists, one of every tenth song and one of the
+// first thousand. The database's path, or empty after saying why not.
+inline QString WriteFakeLibrary(const BenchStart& start, const QStringList& paths, const char* makeItunesdb) {
+  QFile lines(start.config.filePath("tracks"));
+  if (!lines.open(QIODevice::WriteOnly)) return {};
+  QString tenth = "playlist\tEvery tenth", first = "playlist\tFirst thousand";
+  for (int i = 0; i < paths.size(); ++i) {
+    QString location = ":" + paths[i].mid(start.ipod.path().size() + 1).replace('/', ':');
+    lines.write(QString("track\tSong %1\tArtist %2\tAlbum %3\tArtist %2\tGenre\tComposer\tMPEG audio file\t%4"
+                        "\t%5\t12\t1\t1\t2001\t180000\t60\t%6\t1600000000\t\n")
+                    .arg(i).arg(i % 500).arg(i % 2000).arg(location).arg(i % 12 + 1).arg(i % 30)
+                    .toUtf8());
+    if (i % 10 == 0) tenth += QString("\t%1").arg(i);
+    if (i < 1000) first += QString("\t%1").arg(i);
+  }
+  lines.write((tenth + "\n" + first + "\n").toUtf8());
+  lines.close();
+  const QString database = start.ipod.filePath("iPod_Control/iTunes/iTunesDB");
+  QDir().mkpath(start.ipod.filePath("iPod_Control/iTunes"));
+  const QString command = QString("%1 '%2' < '%3'").arg(makeItunesdb, database, lines.fileName());
+  if (std::system(command.toLocal8Bit().constData()) != 0) {
+    std::fprintf(stderr, "the database could not be written: %s\n", qPrintable(command));
+    return {};
+  }
+  return database;
+}
+
 // The fake iPod as the one volume of a platform that answers in place of a
 // person.
 inline FakePlatform BenchPlatform(const QString& root) {

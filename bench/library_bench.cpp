@@ -39,25 +39,8 @@ int main(int argc, char** argv) {
                    [](int) { return qsizetype{0}; }, "library_bench");
   if (!made) return 1;
 
-  // The database: every song, with the fields an iTunes sync gives, and two
-  // playlists, one of every tenth song and one of the first thousand.
-  QFile lines(start.config.filePath("tracks"));
-  if (!lines.open(QIODevice::WriteOnly)) return 1;
-  QString tenth = "playlist\tEvery tenth", first = "playlist\tFirst thousand";
-  for (int i = 0; i < start.songs; ++i) {
-    QString location = ":" + (*made)[i].mid(start.ipod.path().size() + 1).replace('/', ':');
-    lines.write(QString("track\tSong %1\tArtist %2\tAlbum %3\tArtist %2\tGenre\tComposer\tMPEG audio file\t%4"
-                        "\t%5\t12\t1\t1\t2001\t180000\t60\t%6\t1600000000\t\n")
-                    .arg(i).arg(i % 500).arg(i % 2000).arg(location).arg(i % 12 + 1).arg(i % 30)
-                    .toUtf8());
-    if (i % 10 == 0) tenth += QString("\t%1").arg(i);
-    if (i < 1000) first += QString("\t%1").arg(i);
-  }
-  lines.write((tenth + "\n" + first + "\n").toUtf8());
-  lines.close();
-  const QString database = start.ipod.filePath("iPod_Control/iTunes/iTunesDB");
-  QDir().mkpath(start.ipod.filePath("iPod_Control/iTunes"));
-  Run(std::string(SONGHAUL_MAKE_ITUNESDB) + " " + Quoted(database) + " < " + Quoted(lines.fileName()));
+  const QString database = WriteFakeLibrary(start, *made, SONGHAUL_MAKE_ITUNESDB);
+  if (database.isEmpty()) return 1;
   std::printf("%d songs, a database of %.1f MB, %d rounds, medians\n", start.songs, QFile(database).size() / 1e6, start.rounds);
 
   const double cat = Median(TimeRounds(start.rounds, [&] { Run("cat " + Quoted(database) + " > /dev/null"); }));

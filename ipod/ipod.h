@@ -8,8 +8,10 @@
 
 namespace ipod {
 
-// A volume is an iPod when its root holds an item named "iPod_Control"; a
-// plain file of that name counts as well as a folder.
+// A volume is an iPod when its root holds an item named "iPod_Control" (in
+// any letter case, as FAT iPods may spell it); a plain file of that name
+// counts as well as a folder. The parts below are found ignoring letter
+// case too.
 bool IsIpod(const QString& root);
 // "iPod_Control/Music": its sub-folders hold the songs.
 QString MusicFolder(const QString& root);

@@ -19,6 +19,7 @@
 #include <QRegularExpression>
 #include <QStorageInfo>
 
+#include "ipod.h"
 #include "preview_player.h"
 #include "remembered.h"
 
@@ -33,15 +34,58 @@ QString DesktopPlatform::VolumeName(const QString& label, const QString& root) {
   return name.isEmpty() ? root : name;
 }
 
+namespace {
+
+// The mount points of /proc/self/mounts with their file system types, the
+// escapes of their paths (\040 for a space) undone.
+QList<std::pair<QString, QByteArray>> MountPoints() {
+  QList<std::pair<QString, QByteArray>> points;
+  QFile mounts(QStringLiteral("/proc/self/mounts"));
+  if (!mounts.open(QIODevice::ReadOnly)) return points;
+  for (const QByteArray& line : mounts.readAll().split('\n')) {
+    const QList<QByteArray> fields = line.split(' ');
+    if (fields.size() < 3) continue;
+    QByteArray point;
+    for (qsizetype i = 0; i < fields[1].size(); ++i) {
+      if (fields[1][i] == '\\' && i + 3 < fields[1].size()) {
+        point += char(fields[1].mid(i + 1, 3).toInt(nullptr, 8));
+        i += 3;
+      } else {
+        point += fields[1][i];
+      }
+    }
+    points.append({QFile::decodeName(point), fields[2]});
+  }
+  return points;
+}
+
+// File systems of the kernel's own, which never hold an iPod.
+bool IsKernelFileSystem(const QByteArray& type) {
+  static const QByteArrayList kTypes{"proc",   "sysfs",    "cgroup", "cgroup2",   "devpts",  "mqueue",
+                                     "debugfs", "tracefs", "securityfs", "pstore", "bpf",     "configfs",
+                                     "fusectl", "hugetlbfs", "autofs", "binfmt_misc", "nsfs", "devtmpfs"};
+  return kTypes.contains(type);
+}
+
+}  // namespace
+
+// Qt leaves out the volumes whose device is no path, as a FUSE mount's is
+// (a FAT image mounted with fusefat, say); those that hold an iPod are
+// offered too.
 QList<Volume> DesktopPlatform::MountedVolumes() {
   QList<Volume> volumes;
-  for (const QString& folder : extraVolumes_) volumes.append({VolumeName({}, folder), folder});
-  for (const QStorageInfo& storage : QStorageInfo::mountedVolumes()) {
-    if (!storage.isValid()) continue;
-    QString root = storage.rootPath();
-    if (extraVolumes_.contains(QDir::cleanPath(root))) continue;  // already listed
-    volumes.append({VolumeName(storage.name(), root), root});
-  }
+  QStringList roots;
+  auto add = [&](const QString& name, const QString& root) {
+    if (roots.contains(QDir::cleanPath(root))) return;  // already listed
+    roots.append(QDir::cleanPath(root));
+    volumes.append({name, root});
+  };
+  for (const QString& folder : extraVolumes_) add(VolumeName({}, folder), folder);
+  for (const QStorageInfo& storage : QStorageInfo::mountedVolumes())
+    if (storage.isValid()) add(VolumeName(storage.name(), storage.rootPath()), storage.rootPath());
+  for (const auto& [point, type] : MountPoints())
+    if (!roots.contains(QDir::cleanPath(point)) && !IsKernelFileSystem(type) && ipod::IsIpod(point))
+      add(VolumeName({}, point), point);
   return volumes;
 }
 

@@ -5,15 +5,18 @@
 set -euo pipefail
 # The preview player plays through Qt Multimedia's GStreamer back end, which
 # needs the GStreamer plugins for MP3 and AAC.
+# fonts-noto-color-emoji: the glyphs of the emoji that song titles hold.
 build=(cmake ninja-build g++ zlib1g-dev qt6-base-dev qt6-svg-dev qt6-multimedia-dev
-  gstreamer1.0-plugins-good gstreamer1.0-plugins-bad gstreamer1.0-libav)
+  gstreamer1.0-plugins-good gstreamer1.0-plugins-bad gstreamer1.0-libav fonts-noto-color-emoji)
 # pulseaudio: a null sink for the tests that play sound; dbus-daemon: the
 # eject test runs its own message bus.
 # libtag1-dev: the read bench's yardstick; libgpod-dev: an independent writer
 # of iPod databases for the library's tests. dpkg-dev and file: the package's
 # library dependencies; appstream and desktop-file-utils: its validators.
+# fusefat, dosfstools and mtools: a FAT32 iPod image, made and mounted
+# through FUSE (the kernel here has no vfat).
 tests=(libgtest-dev clang ffmpeg python3-mutagen pulseaudio dbus-daemon libtag1-dev libgpod-dev pkg-config
-  dpkg-dev file appstream desktop-file-utils)
+  dpkg-dev file appstream desktop-file-utils fusefat dosfstools mtools)
 case "${1:-}" in
   run) packages=("${build[@]}") ;;
   test) packages=("${build[@]}" "${tests[@]}") ;;

@@ -5,6 +5,11 @@
 #include <cerrno>
 #include <cstring>
 
+#include <unistd.h>
+
+#include <cstdlib>
+#include <string>
+
 #include "app_fixture.h"
 #include "desktop_platform.h"
 
@@ -106,6 +111,40 @@ TEST_F(AppTest, FindsAnIpodOnAMountedTmpfs) {
   int row = window_->ipodChoice->findText("TMPIPOD");
   ASSERT_GE(row, 0) << "the tmpfs was not among the mounted volumes";
   EXPECT_EQ(window_->ipods[row + 1], point);
+  app_.reset();
+}
+
+// A FAT32 iPod image mounted through FUSE, as this machine mounts FAT:
+// Qt leaves such a volume out of its list, and Find iPod still offers it.
+TEST_F(AppTest, FindsAnIpodOnAFuseMountedFatImage) {
+  if (geteuid() != 0 || access("/dev/fuse", R_OK | W_OK) != 0) GTEST_SKIP() << "FUSE needs root and /dev/fuse here";
+  for (const char* tool : {"mkfs.vfat", "mmd", "mcopy", "fusefat"})
+    if (std::system((std::string("command -v ") + tool + " >/dev/null").c_str()) != 0)
+      GTEST_SKIP() << tool << " is not installed";
+  QTemporaryDir images;
+  const QString image = images.filePath("ipod.img");
+  const QString point = disks_.filePath("FATIPOD");
+  ASSERT_TRUE(QDir().mkpath(point));
+  const QString make = QString("truncate -s 40M '%1' && mkfs.vfat -F 32 -n IPOD '%1' >/dev/null && "
+                               "mmd -i '%1' ::/iPod_Control ::/iPod_Control/Music ::/iPod_Control/Music/F00 && "
+                               "mcopy -i '%1' '%2' ::/iPod_Control/Music/F00/ABCD.mp3 && fusefat -o ro '%1' '%3'")
+                           .arg(image, TestData("id3v2_3.mp3"), point);
+  ASSERT_EQ(std::system(make.toLocal8Bit().constData()), 0);
+  mounts_.append(point);
+
+  DesktopPlatform desktop;
+  app_ = std::make_unique<App>(desktop);
+  app_->Open();
+  window_ = app_->Window();
+  window_->FindIpod();
+  const int row = window_->ipodChoice->findText("FATIPOD");
+  ASSERT_GE(row, 0) << "the FUSE volume was not offered";
+  EXPECT_EQ(window_->ipods[row + 1], point);
+  window_->ipodChoice->setCurrentIndex(row);
+  ScanAndWait();
+  ASSERT_EQ(window_->Songs().rowCount(), 1);
+  EXPECT_EQ(window_->Songs().Cell(0, SongList::kFileName).toUpper(), "ABCD.MP3");
+  window_->StopScan();
   app_.reset();
 }
 
