@@ -170,6 +170,8 @@ MainWindow::MainWindow(App& app) : app_(app) {
     headerMenu_->actions()[number - SongList::kFirstExtraColumn]->setChecked(true);
   }
 
+  ShowPlaylists();
+
   // The open steps.
   ipods = QStringList{QString()};
   ipodInfoOpen = false;
@@ -184,7 +186,7 @@ MainWindow::MainWindow(App& app) : app_(app) {
   readingBar = new QProgressBar(this);
   readingBar->setObjectName("readingBar");
   readingBar->setAccessibleName("Reading the songs' tags");
-  readingBar->setMaximumWidth(220);
+  readingBar->setFixedWidth(readingBar->fontMetrics().horizontalAdvance("Tags: 40,000 of 40,000") + 40);
   readingBar->setTextVisible(true);
   statusBar()->addPermanentWidget(readingBar);
   stopReadingButton = new QPushButton("Stop", this);
@@ -194,10 +196,13 @@ MainWindow::MainWindow(App& app) : app_(app) {
   connect(stopReadingButton, &QPushButton::clicked, this, [this] {
     if (scan_) scan_->requestInterruption();
   });
+  // As tall with the progress as without, so that the window keeps its size
+  // when a scan shows it.
+  statusBar()->setMinimumHeight(std::max(stopReadingButton->sizeHint().height(), readingBar->sizeHint().height()) + 4);
   ShowReading(0, 0);
   statusBar()->setSizeGripEnabled(false);
 
-  resize(kContentWidth, kContentHeight + menuBar()->sizeHint().height() + statusBar()->sizeHint().height());
+  resize(kContentWidth, kContentHeight + menuBar()->sizeHint().height() + statusBar()->minimumHeight());
   // Where the user left the window last time, if it still fits a screen.
   if (const QByteArray geometry = QByteArray::fromBase64(Remembered::Get("WindowGeometry", QString()).toLatin1());
       !geometry.isEmpty())
