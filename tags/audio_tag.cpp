@@ -22,6 +22,10 @@ const AudioTagX::Property AudioTagX::kProperties[19] = {
 void AudioTagX::ClearAllProperties() {
   for (const Property& property : kProperties)
     if (!property.keptByClear) (this->*property.member).clear();
+  AlbumArtist.clear();
+  Composer.clear();
+  Rating = 0;
+  PlayCount.clear();
 }
 
 std::string AudioTagX::SecondsToTime(int64_t seconds) {

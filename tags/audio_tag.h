@@ -64,6 +64,18 @@ public:
   std::string Cd;
   std::string TotCds;
 
+  // Beyond the nineteen properties: read where the file has them and
+  // written only when set (an empty one, or a rating of 0, leaves what the
+  // file holds): what an export adds from the iPod's library. The album
+  // artist (TPE2, aART) and composer (TCOM, ©wrt); the rating in stars, 1
+  // to 5 (a popularimeter of Windows Media Player's email and a user text
+  // FMPS_Rating, or the MP4 item ----:com.apple.iTunes:FMPS_Rating), and the
+  // play count, a whole number (FMPS_Playcount). Written only, the last two.
+  std::string AlbumArtist;
+  std::string Composer;
+  int Rating = 0;
+  std::string PlayCount;
+
   // The nineteen properties in the record's order, by name; those that
   // ClearAllProperties keeps are marked.
   struct Property {
@@ -73,7 +85,8 @@ public:
   };
   static const Property kProperties[19];
 
-  // Empties the record, except LengthMs, Cd and TotCds.
+  // Empties the record, except LengthMs, Cd and TotCds (and the written-only
+  // rating and play count too).
   void ClearAllProperties();
 
   // Reads the song file at path into the record, opening it once.
@@ -179,17 +192,22 @@ public:
   static std::string GenreOfContentType(const std::string& contentType);
 
   // Stores the record's Album, Artist, Comments, Title, Genre, Track with
-  // TotTracks, and Year into the song file at path: an ID3v2.2/2.3/2.4 tag is
-  // rewritten, an untagged MP3 file gets an ID3v2.3 tag, an MP4 file its
-  // ilst items. Normalises Track, TotTracks and Year first (CanonicalNumber;
-  // a date keeps its year, and a year outside 1000 to 2100 is dropped), and
-  // the record keeps them so. Every
-  // refusal is decided before a byte is written; a write that changes the
-  // file's length writes a new file beside the old one and renames it over
-  // it, so that a failure leaves the old file (kWriteFailed). Fields that
-  // are empty in the record lose their frames: the record should come from
-  // a Read that gave 0 (or 1, where only the audio walk failed).
+  // TotTracks, and Year (and the album artist, composer, disc, rating and
+  // play count where they are set) into the song file at path: an
+  // ID3v2.2/2.3/2.4 tag is rewritten, an untagged MP3 file gets an ID3v2.3
+  // tag, an MP4 file its ilst items. Normalises the numbers first
+  // (CanonicalNumber; a date keeps its year, and a year outside 1000 to 2100
+  // is dropped), and the record keeps them so. Every refusal is decided
+  // before a byte is written; a write that changes the file's length writes
+  // a new file beside the old one and renames it over it, so that a failure
+  // leaves the old file (kWriteFailed). The seven fields lose their frames
+  // when they are empty in the record: the record should come from a Read
+  // that gave 0 (or 1, where only the audio walk failed).
   int Write(const std::string& path);
+  // The values of FMPS_Rating ("0.2" to "1.0" for one to five stars) and
+  // FMPS_Playcount ("37.0"), or nothing when the record has none.
+  std::string RatingText() const;
+  std::string PlayCountText() const;
   // The text when it is a whole number written the canonical way (7, 2004),
   // otherwise the empty text (07, 7/12, 2004-05-06, 0).
   static std::string CanonicalNumber(const std::string& text);

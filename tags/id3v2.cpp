@@ -293,16 +293,18 @@ void AudioTagX::StoreId3v2Frame(int fieldNumber, std::string_view data, const id
   if (id3v2FieldsSet_ & bit) return;
   id3v2FieldsSet_ |= bit;
   std::optional<std::string> decoded = DecodeText(encoding, bytes, version);
-  if (field == Field::kTrack) {
+  if (field == Field::kTrack || field == Field::kDisc) {
     if (!decoded) return;
-    // "5/12": the track, and the number of tracks after the slash.
-    std::string track = AudioTagX::TrimLeadingZeros(version.major < 4 ? JoinValues(*decoded, version) : *decoded);
-    size_t slash = track.find('/');
+    // "5/12": the track (or disc), and the number of them after the slash.
+    std::string& number = field == Field::kTrack ? Track : Cd;
+    std::string& count = field == Field::kTrack ? TotTracks : TotCds;
+    std::string pair = AudioTagX::TrimLeadingZeros(version.major < 4 ? JoinValues(*decoded, version) : *decoded);
+    size_t slash = pair.find('/');
     if (slash == std::string::npos) {
-      Track = AudioTagX::TrimLeadingZeros(track);
+      number = AudioTagX::TrimLeadingZeros(pair);
     } else {
-      Track = AudioTagX::TrimLeadingZeros(track.substr(0, slash));
-      TotTracks = AudioTagX::TrimLeadingZeros(track.substr(slash + 1));
+      number = AudioTagX::TrimLeadingZeros(pair.substr(0, slash));
+      count = AudioTagX::TrimLeadingZeros(pair.substr(slash + 1));
     }
     return;
   }
@@ -313,8 +315,11 @@ void AudioTagX::StoreId3v2Frame(int fieldNumber, std::string_view data, const id
     case Field::kTitle: Title = std::move(value); break;
     case Field::kYear: Year = std::move(value); break;
     case Field::kGenre: Genre = GenreName(value); break;
+    case Field::kAlbumArtist: AlbumArtist = std::move(value); break;
+    case Field::kComposer: Composer = std::move(value); break;
     case Field::kComment:
-    case Field::kTrack: break;
+    case Field::kTrack:
+    case Field::kDisc: break;
   }
 }
 

@@ -15,13 +15,16 @@
 
 namespace id3v2 {
 
-enum class Field { kAlbum, kArtist, kComment, kTitle, kGenre, kTrack, kYear };
+enum class Field { kAlbum, kArtist, kComment, kTitle, kGenre, kTrack, kYear, kAlbumArtist, kComposer, kDisc };
 
 struct FieldFrame {
   std::string_view v2;  // ID3v2.2 identifier
   std::string_view v3;
   std::string_view v4;
   Field field;
+  // The writer leaves the frame as it is when the field is empty (the
+  // fields an export adds), rather than removing it.
+  bool keptWhenEmpty = false;
 };
 
 // In the order in which the writer appends missing frames.
@@ -29,8 +32,19 @@ inline constexpr FieldFrame kFieldFrames[] = {
     {"TAL", "TALB", "TALB", Field::kAlbum},   {"TP1", "TPE1", "TPE1", Field::kArtist},
     {"COM", "COMM", "COMM", Field::kComment}, {"TT2", "TIT2", "TIT2", Field::kTitle},
     {"TCO", "TCON", "TCON", Field::kGenre},   {"TRK", "TRCK", "TRCK", Field::kTrack},
-    {"TYE", "TYER", "TDRC", Field::kYear},
+    {"TYE", "TYER", "TDRC", Field::kYear},    {"TP2", "TPE2", "TPE2", Field::kAlbumArtist, true},
+    {"TCM", "TCOM", "TCOM", Field::kComposer, true}, {"TPA", "TPOS", "TPOS", Field::kDisc, true},
 };
+
+// Frames of other kinds the writer replaces when the record says so: the
+// rating, as a popularimeter of the email Windows Media Player writes (which
+// Windows, MusicBee and others read) and as FMPS_Rating, and the play count
+// as FMPS_Playcount, both user text frames.
+inline constexpr std::string_view kPopularimeter[] = {"POP", "POPM", "POPM"};
+inline constexpr std::string_view kUserText[] = {"TXX", "TXXX", "TXXX"};
+inline constexpr std::string_view kRatingEmail = "Windows Media Player 9 Series";
+inline constexpr std::string_view kRatingDescription = "FMPS_Rating";
+inline constexpr std::string_view kPlayCountDescription = "FMPS_Playcount";
 inline constexpr size_t kFieldCount = std::size(kFieldFrames);
 
 // A version's layout. A flag bit of -1 is one the version does not have.

@@ -1,11 +1,12 @@
-// Writing ID3v2.2, ID3v2.3 and ID3v2.4 tags: the frames of the record's seven
-// fields, the room check, the in-place rewrite and the growth of a tag, and a
+// Writing ID3v2.2, ID3v2.3 and ID3v2.4 tags: the frames of the record's
+// fields, its rating and play count, the room check, the in-place rewrite and the growth of a tag, and a
 // new ID3v2.3 tag in front of an untagged MP3 file.
 #include <algorithm>
 #include <string_view>
 
 #include "audio_tag.h"
 #include "binary_stream.h"
+#include "bytes.h"
 #include "file_replace.h"
 #include "id3v2_frames.h"
 #include "text.h"
@@ -35,12 +36,21 @@ bool IsWritten(const AudioTagX& tag, Field field) {
     case Field::kGenre: return !tag.Genre.empty();
     case Field::kTrack: return !tag.Track.empty();
     case Field::kYear: return !tag.Year.empty();
+    case Field::kAlbumArtist: return !tag.AlbumArtist.empty();
+    case Field::kComposer: return !tag.Composer.empty();
+    case Field::kDisc: return !tag.Cd.empty();
   }
   return false;
 }
 
+// "5" or "5/12": a track or disc number, and the count where there is one.
+std::string NumberPair(const std::string& number, const std::string& count) {
+  if (count.empty()) return AudioTagX::TrimLeadingZeros(number);
+  return AudioTagX::TrimLeadingZeros(number) + "/" + AudioTagX::TrimLeadingZeros(count);
+}
+
 // The text a field's frame holds: the property less one trailing terminator;
-// the track is Track, or Track/TotTracks.
+// the track is Track, or Track/TotTracks, and the disc likewise.
 std::string FieldText(const AudioTagX& tag, Field field) {
   switch (field) {
     case Field::kAlbum:
@@ -55,9 +65,14 @@ std::string FieldText(const AudioTagX& tag, Field field) {
       return AudioTagX::TrimLeadingZeros(tag.Genre);
     case Field::kYear:
       return AudioTagX::TrimLeadingZeros(tag.Year);
+    case Field::kAlbumArtist:
+      return AudioTagX::TrimLeadingZeros(tag.AlbumArtist);
+    case Field::kComposer:
+      return AudioTagX::TrimLeadingZeros(tag.Composer);
     case Field::kTrack:
-      if (tag.TotTracks.empty()) return AudioTagX::TrimLeadingZeros(tag.Track);
-      return AudioTagX::TrimLeadingZeros(tag.Track) + "/" + AudioTagX::TrimLeadingZeros(tag.TotTracks);
+      return NumberPair(tag.Track, tag.TotTracks);
+    case Field::kDisc:
+      return NumberPair(tag.Cd, tag.TotCds);
   }
   return {};
 }
@@ -73,8 +88,8 @@ std::string MarkedUtf16(std::string_view utf8) {
 }
 
 // The body of a new field frame. Versions 3 and 4 hold text in UTF-16 behind
-// a byte-order mark, and the track and year, which are digits once Write has
-// normalised them, in ISO-8859-1 without a terminator. Version 2 holds
+// a byte-order mark, and the track, disc and year, which are digits once
+// Write has normalised them, in ISO-8859-1 without a terminator. Version 2 holds
 // ISO-8859-1 text with its terminator, or UTF-16 (encoding 1, which version 2
 // allows too) when the text has characters that ISO-8859-1 cannot hold. The
 // comment has a language and an empty description before the text.
@@ -84,7 +99,8 @@ std::string FrameBody(Field field, std::string_view value, const id3v2::Version&
   const std::string language(field == Field::kComment ? version.commentLanguage : "");
   if (version.writesLatin1Text && isLatin1)
     return kLatin1Encoding + language + (language.empty() ? "" : std::string(1, '\0')) + latin1 + '\0';
-  if (!version.writesLatin1Text && (field == Field::kTrack || field == Field::kYear) && isLatin1)
+  const bool digits = field == Field::kTrack || field == Field::kDisc || field == Field::kYear;
+  if (!version.writesLatin1Text && digits && isLatin1)
     return kLatin1Encoding + latin1;
   if (field == Field::kComment) return kUtf16Encoding + language + kBigEndianMark + kUtf16Terminator + MarkedUtf16(value);
   return kUtf16Encoding + MarkedUtf16(value);
@@ -104,6 +120,74 @@ std::string FrameHeader(std::string_view id, size_t bodySize, const id3v2::Versi
 std::string NewFrame(const AudioTagX& tag, const FieldFrame& frame, const id3v2::Version& version) {
   std::string body = FrameBody(frame.field, FieldText(tag, frame.field), version);
   return FrameHeader(FrameId(frame, version), body.size(), version) + body;
+}
+
+// The rating and play count frames: written where the record holds them,
+// each in place of the frame of its kind that the tag has, if any.
+enum class Extra { kPopularimeter, kRatingText, kPlayCountText };
+constexpr Extra kExtras[] = {Extra::kPopularimeter, Extra::kRatingText, Extra::kPlayCountText};
+constexpr size_t kExtraCount = std::size(kExtras);
+
+// What Windows Media Player writes for one to five stars.
+constexpr uint8_t kPopularimeterStars[] = {0, 1, 64, 128, 196, 255};
+
+std::string_view ExtraDescription(Extra extra) {
+  return extra == Extra::kRatingText ? id3v2::kRatingDescription : id3v2::kPlayCountDescription;
+}
+
+// The body the record gives the frame, or nothing when it is not written.
+std::string ExtraBody(const AudioTagX& tag, Extra extra) {
+  switch (extra) {
+    case Extra::kPopularimeter:
+      if (tag.RatingText().empty()) return {};
+      return std::string(id3v2::kRatingEmail) + '\0' + static_cast<char>(kPopularimeterStars[tag.Rating]);
+    case Extra::kRatingText:
+    case Extra::kPlayCountText: {
+      const std::string value = extra == Extra::kRatingText ? tag.RatingText() : tag.PlayCountText();
+      if (value.empty()) return {};
+      return kLatin1Encoding + std::string(ExtraDescription(extra)) + '\0' + value;
+    }
+  }
+  return {};
+}
+
+std::string_view ExtraId(Extra extra, const id3v2::Version& version) {
+  const auto column = static_cast<size_t>(version.major - 2);
+  return extra == Extra::kPopularimeter ? id3v2::kPopularimeter[column] : id3v2::kUserText[column];
+}
+
+// Whether a user text frame's body begins with the description, in any of
+// the encodings a tagger may have used.
+bool HasDescription(std::string_view body, std::string_view description) {
+  std::string latin1 = std::string(description) + '\0';
+  std::string bigEndian = text::Utf8ToUtf16BigEndian(description) + kUtf16Terminator;
+  std::string littleEndian = bigEndian;
+  for (size_t i = 0; i + 1 < littleEndian.size(); i += 2) std::swap(littleEndian[i], littleEndian[i + 1]);
+  for (const std::string& start : {kLatin1Encoding + latin1, "\x03" + latin1, "\x01\xFE\xFF" + bigEndian,
+                                   "\x01\xFF\xFE" + littleEndian, "\x02" + bigEndian})
+    if (body.substr(0, start.size()) == start) return true;
+  return false;
+}
+
+// Which extra frame a frame is (its identifier and body as stored; a frame
+// whose format flags change its body is none), or kExtraCount.
+size_t ExtraIndex(std::string_view id, std::string_view body, uint8_t formatFlags, const id3v2::Version& version) {
+  if (formatFlags != 0) return kExtraCount;
+  for (size_t i = 0; i < kExtraCount; ++i) {
+    if (!text::EqualsIgnoringCase(id, ExtraId(kExtras[i], version))) continue;
+    if (kExtras[i] == Extra::kPopularimeter) {
+      const std::string email = std::string(id3v2::kRatingEmail) + '\0';
+      if (body.substr(0, email.size()) == email) return i;
+    } else if (HasDescription(body, ExtraDescription(kExtras[i]))) {
+      return i;
+    }
+  }
+  return kExtraCount;
+}
+
+std::string NewExtraFrame(const AudioTagX& tag, Extra extra, const id3v2::Version& version) {
+  std::string body = ExtraBody(tag, extra);
+  return FrameHeader(ExtraId(extra, version), body.size(), version) + body;
 }
 
 // The frame size whose size field starts at offset in tag, or 0 when the
@@ -218,10 +302,14 @@ int64_t AudioTagX::EstimatedFramesSize(const id3v2::Version& version) const {
   // From the character counts: two bytes a character and a frame header with
   // a little over, for each field that is written.
   int64_t needed = 0;
-  for (const std::string* value : {&Album, &Artist, &Comments, &Genre, &Title, &Year})
+  for (const std::string* value : {&Album, &Artist, &Comments, &Genre, &Title, &Year, &AlbumArtist, &Composer})
     if (!value->empty()) needed += 2 * text::CharacterCount(*value) + perText;
   if (!Track.empty() || !TotTracks.empty())
     needed += 2 * text::CharacterCount(Track) + text::CharacterCount(TotTracks) + perTrack;
+  if (!Cd.empty()) needed += 2 * text::CharacterCount(Cd) + text::CharacterCount(TotCds) + perTrack;
+  for (Extra extra : kExtras)
+    if (std::string body = ExtraBody(*this, extra); !body.empty())
+      needed += static_cast<int64_t>(body.size()) + perText;
   return needed;
 }
 
@@ -240,15 +328,17 @@ std::string AudioTagX::Id3v2TagBytes(std::string_view tag, uint32_t framesEnd, c
   const size_t end = std::min<size_t>(framesEnd, tag.size());
   std::string frames(tag.substr(0, std::min<size_t>(kTagHeaderSize, tag.size())));
   bool met[kFieldCount] = {};
+  bool metExtra[kExtraCount] = {};
 
   size_t at = kTagHeaderSize;
   while (at < end) {
     std::string_view id = tag.substr(at, version.idLength);
     int64_t size = FrameSizeAt(tag, at + version.idLength, version);
     size_t index = FieldFrameIndex(id, version);
-    // Version 4 keeps its album frame when there is no album to write.
-    if (index != kFieldCount && version.keepsAlbumFrame && kFieldFrames[index].field == Field::kAlbum &&
-        Album.empty())
+    // The fields an export adds keep their frames when there is nothing to
+    // write, and version 4 its album frame.
+    if (index != kFieldCount && !IsWritten(*this, kFieldFrames[index].field) &&
+        (kFieldFrames[index].keptWhenEmpty || (version.keepsAlbumFrame && kFieldFrames[index].field == Field::kAlbum)))
       index = kFieldCount;
 
     if (index != kFieldCount) {
@@ -270,6 +360,16 @@ std::string AudioTagX::Id3v2TagBytes(std::string_view tag, uint32_t framesEnd, c
       break;
     }
     if (headerLength + static_cast<uint64_t>(size) > end - at) break;
+    // A rating or play count frame of the kind the record writes gives way
+    // to the new one, as a field frame does.
+    const uint8_t formatFlags = id3v2::FrameFlagsLength(version) == 2 ? bytes::At(tag, at + headerLength - 1) : 0;
+    const size_t extra = ExtraIndex(id, tag.substr(at + headerLength, static_cast<size_t>(size)), formatFlags, version);
+    if (extra != kExtraCount && !ExtraBody(*this, kExtras[extra]).empty()) {
+      if (!metExtra[extra]) frames += NewExtraFrame(*this, kExtras[extra], version);
+      metExtra[extra] = true;
+      at += headerLength + static_cast<size_t>(size);
+      continue;
+    }
     frames += tag.substr(at, headerLength + static_cast<size_t>(size));
     at += headerLength + static_cast<size_t>(size);
   }
@@ -277,6 +377,8 @@ std::string AudioTagX::Id3v2TagBytes(std::string_view tag, uint32_t framesEnd, c
   for (size_t i = 0; i < kFieldCount; ++i)
     if (!met[i] && IsWritten(*this, kFieldFrames[i].field))
       frames += NewFrame(*this, kFieldFrames[i], version);
+  for (size_t i = 0; i < kExtraCount; ++i)
+    if (!metExtra[i] && !ExtraBody(*this, kExtras[i]).empty()) frames += NewExtraFrame(*this, kExtras[i], version);
   if (frames.size() < framesEnd) frames.resize(framesEnd, '\0');
   return frames;
 }
@@ -380,10 +482,13 @@ int AudioTagX::WriteNewId3v23(const std::string& path) {
   // An estimate of the tag: the header, each field's characters and frame
   // header, and room to spare.
   int64_t estimate = kTagHeaderSize;
-  for (const std::string* value : {&Album, &Artist, &Comments, &Genre, &Title, &Year})
+  for (const std::string* value : {&Album, &Artist, &Comments, &Genre, &Title, &Year, &AlbumArtist, &Composer})
     if (!value->empty()) estimate += text::CharacterCount(*value) + 10;
   if (!Track.empty() || !TotTracks.empty())
     estimate += text::CharacterCount(Track) + text::CharacterCount(TotTracks) + 11;
+  if (!Cd.empty()) estimate += text::CharacterCount(Cd) + text::CharacterCount(TotCds) + 11;
+  for (Extra extra : kExtras)
+    if (std::string body = ExtraBody(*this, extra); !body.empty()) estimate += static_cast<int64_t>(body.size()) + 10;
   estimate += kGrowthPadding;
 
   // An empty tag takes the place of the leading zero bytes; when there are

@@ -26,14 +26,17 @@
 
 namespace mp4 {
 
-const Item kItems[7] = {
+const Item kItems[10] = {
     {"\xA9" "alb", &AudioTagX::Album},
     {"\xA9" "ART", &AudioTagX::Artist},
     {"\xA9" "cmt", &AudioTagX::Comments},
     {"\xA9" "nam", &AudioTagX::Title},
     {"\xA9" "gen", &AudioTagX::Genre},
-    {"trkn", &AudioTagX::Track},
+    {"trkn", &AudioTagX::Track, &AudioTagX::TotTracks},
     {"\xA9" "day", &AudioTagX::Year},
+    {"aART", &AudioTagX::AlbumArtist, nullptr, true},
+    {"\xA9" "wrt", &AudioTagX::Composer, nullptr, true},
+    {"disk", &AudioTagX::Cd, &AudioTagX::TotCds, true},
 };
 
 const Item* FindItem(std::string_view type) {
@@ -314,16 +317,15 @@ int ReadItem(AudioTagX& tag, BinaryStream& stream, const Box& item) {
   const int64_t payload = data->End() - (data->Body() + 8);
 
   if (const mp4::Item* known = mp4::FindItem(item.type)) {
-    if (known->IsTrack()) {
-      if (dataClass != 0) return AudioTagX::kBadStructure;
-      ReadPair(stream, tag.Track, tag.TotTracks);
+    if (known->IsPair()) {
+      // A pair holds binary numbers; a track of another class is damage.
+      if (dataClass == 0) ReadPair(stream, tag.*known->property, tag.*known->count);
+      else if (known->property == &AudioTagX::Track) return AudioTagX::kBadStructure;
     } else if (known->property == &AudioTagX::Genre && dataClass == 0) {
       tag.Genre.clear();  // a ©gen of class 0 holds no text: no genre
     } else {
       tag.*known->property = AudioTagX::TrimLeadingZeros(DecodeText(stream.Read(payload), dataClass));
     }
-  } else if (text::EqualsIgnoringCase(item.type, "disk")) {
-    if (dataClass == 0) ReadPair(stream, tag.Cd, tag.TotCds);
   } else if (text::EqualsIgnoringCase(item.type, "gnre")) {
     // The ID3v1 genre number plus one; a ©gen text, where there is one,
     // says more and wins.

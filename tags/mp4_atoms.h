@@ -16,16 +16,26 @@ class AudioTagX;
 namespace mp4 {
 
 // The ilst items that hold the record's fields, in the order the writer
-// appends missing ones: text items, whose type begins with the byte 0xA9
-// (the copyright sign), and trkn, the track number and count (Track and
-// TotTracks). The reader also takes disk and gnre, which the writer leaves
-// as they are.
+// appends missing ones: text items, and the number pairs trkn and disk (the
+// track or disc number and the count after it). The reader also takes
+// gnre, which the writer leaves as it is.
 struct Item {
   std::string_view type;
   std::string AudioTagX::*property;
-  bool IsTrack() const { return type == "trkn"; }
+  // A number pair's count; null for a text item.
+  std::string AudioTagX::*count = nullptr;
+  // The writer leaves the item as it is when the property is empty (the
+  // fields an export adds), rather than removing it.
+  bool keptWhenEmpty = false;
+  bool IsPair() const { return count != nullptr; }
 };
-extern const Item kItems[7];
+extern const Item kItems[10];
+
+// Freeform items (----) of iTunes' mean, named for the rating and the play
+// count that the writer writes, as other players read them.
+inline constexpr std::string_view kFreeformMean = "com.apple.iTunes";
+inline constexpr std::string_view kRatingName = "FMPS_Rating";
+inline constexpr std::string_view kPlayCountName = "FMPS_Playcount";
 // The item of that type (letter case aside), or nullptr.
 const Item* FindItem(std::string_view type);
 

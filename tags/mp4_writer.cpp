@@ -32,7 +32,7 @@ constexpr int64_t kLargestFile = 0xFFFFFFFF;
 // Room left beyond the estimate when the file has to grow, so that the next
 // write is likely to fit in place.
 constexpr int64_t kExtraRoom = 500;
-constexpr uint16_t kLargestTrackNumber = 0xFFFF;
+constexpr uint16_t kLargestPairNumber = 0xFFFF;
 
 constexpr size_t kManagedCount = sizeof(mp4::kItems) / sizeof(mp4::kItems[0]);
 
@@ -58,10 +58,43 @@ std::string NewTextData(const std::string& value) {
   return NewAtom("data", Be32(1) + Be32(0) + utf8);
 }
 
-// Class 0: the track number as 32 bits (its high half is the reserved field
-// before it), the count, and 2 reserved bytes.
-std::string NewTrackData(uint16_t track, uint16_t total) {
-  return NewAtom("data", Be32(0) + Be32(0) + Be32(track) + Be16(total) + Be16(0));
+// Class 0: the number as 32 bits (its high half is the reserved field
+// before it) and the count; trkn has 2 reserved bytes more, as iTunes
+// writes it.
+std::string NewPairData(const mp4::Item& item, const std::string& number, const std::string& count) {
+  const auto first = static_cast<uint16_t>(text::LeadingNumber(number));
+  const auto second = static_cast<uint16_t>(text::LeadingNumber(count));
+  std::string payload = Be32(first) + Be16(second);
+  if (item.property == &AudioTagX::Track) payload += Be16(0);
+  return NewAtom("data", Be32(0) + Be32(0) + payload);
+}
+
+// The freeform items the record writes: the rating and the play count.
+struct Freeform {
+  std::string_view name;
+  std::string value;  // empty: not written
+};
+
+std::string NewFreeform(const Freeform& freeform) {
+  return NewAtom("----", NewAtom("mean", Be32(0) + std::string(mp4::kFreeformMean)) +
+                             NewAtom("name", Be32(0) + std::string(freeform.name)) +
+                             NewAtom("data", Be32(1) + Be32(0) + freeform.value));
+}
+
+// The name of a freeform item of iTunes' mean, or nothing.
+std::string FreeformName(BinaryStream& stream, const AtomHeader& item) {
+  std::string mean, name;
+  int64_t position = item.start + kAtomHeaderSize;
+  while (item.End() - position >= kAtomHeaderSize) {
+    AtomHeader child = ReadAtomHeader(stream, position);
+    if (!UsableSize(child.size) || child.End() > item.End() || child.size < kAtomHeaderSize + 4) break;
+    mp4::Skip(stream, 4);  // version and flags
+    const auto length = static_cast<int64_t>(child.size) - kAtomHeaderSize - 4;
+    if (text::EqualsIgnoringCase(child.type, "mean")) mean = stream.Read(length);
+    else if (text::EqualsIgnoringCase(child.type, "name")) name = stream.Read(length);
+    position = child.End();
+  }
+  return mean == mp4::kFreeformMean ? name : std::string();
 }
 
 bool IsFree(const std::string& type) { return text::EqualsIgnoringCase(type, "free"); }
@@ -215,19 +248,23 @@ int64_t AudioTagX::Mp4FreeSpace(BinaryStream& stream) {
   int64_t freeSize = FindMp4Free(stream);
   mp4::Skip(stream, -kAtomHeaderSize);
   int64_t estimate = 0;
-  for (const std::string* field : {&Album, &Artist, &Comments, &Genre, &Title, &Year})
+  for (const std::string* field : {&Album, &Artist, &Comments, &Genre, &Title, &Year, &AlbumArtist, &Composer})
     if (!field->empty()) estimate += text::CharacterCount(*field) + 24;
   if (!Track.empty() || !TotTracks.empty()) estimate += 32;
+  if (!Cd.empty()) estimate += 32;
+  for (const Freeform& freeform : {Freeform{mp4::kRatingName, RatingText()}, Freeform{mp4::kPlayCountName, PlayCountText()}})
+    if (!freeform.value.empty()) estimate += static_cast<int64_t>(NewFreeform(freeform).size());
   // The bytes of the items already there are not counted as room.
   return (freeSize >= 0 ? freeSize - kAtomHeaderSize : 0) - estimate;
 }
 
 std::string AudioTagX::Mp4Items(BinaryStream& stream, uint32_t end) {
-  uint16_t track = static_cast<uint16_t>(text::LeadingNumber(Track));
-  uint16_t total = static_cast<uint16_t>(text::LeadingNumber(TotTracks));
   auto newData = [&](const mp4::Item& item) {
-    return item.IsTrack() ? NewTrackData(track, total) : NewTextData(this->*item.property);
+    return item.IsPair() ? NewPairData(item, this->*item.property, this->*item.count)
+                         : NewTextData(this->*item.property);
   };
+  Freeform freeforms[] = {{mp4::kRatingName, RatingText()}, {mp4::kPlayCountName, PlayCountText()}};
+  bool metFreeform[std::size(freeforms)] = {};
 
   std::string items;
   bool met[kManagedCount] = {};
@@ -236,11 +273,27 @@ std::string AudioTagX::Mp4Items(BinaryStream& stream, uint32_t end) {
     AtomHeader atom = ReadAtomHeader(stream, position);
     if (!UsableSize(atom.size)) break;  // WriteMp4 refuses such files before this
     int managed = ManagedIndex(atom.type);
+    size_t freeform = std::size(freeforms);
+    if (atom.type == "----") {
+      const std::string name = FreeformName(stream, atom);
+      for (size_t i = 0; i < std::size(freeforms); ++i)
+        if (name == freeforms[i].name && !freeforms[i].value.empty()) freeform = i;
+    }
     if (managed >= 0) {
-      // Written when its field holds a value, dropped when it is empty.
+      // Written when its field holds a value; otherwise dropped, or kept
+      // for a field an export adds.
       met[managed] = true;
       const mp4::Item& item = mp4::kItems[managed];
-      if (!(this->*item.property).empty()) items += RebuildItem(stream, atom, newData(item));
+      if (!(this->*item.property).empty()) {
+        items += RebuildItem(stream, atom, newData(item));
+      } else if (item.keptWhenEmpty) {
+        stream.SetPosition(position);
+        items += stream.Read(atom.size);
+      }
+    } else if (freeform < std::size(freeforms)) {
+      // The rating or play count, in place of the one there was.
+      if (!metFreeform[freeform]) items += NewFreeform(freeforms[freeform]);
+      metFreeform[freeform] = true;
     } else if (!IsFree(atom.type)) {
       stream.SetPosition(position);
       items += stream.Read(atom.size);
@@ -251,6 +304,8 @@ std::string AudioTagX::Mp4Items(BinaryStream& stream, uint32_t end) {
     const mp4::Item& item = mp4::kItems[i];
     if (!met[i] && !(this->*item.property).empty()) items += NewAtom(item.type, newData(item));
   }
+  for (size_t i = 0; i < std::size(freeforms); ++i)
+    if (!metFreeform[i] && !freeforms[i].value.empty()) items += NewFreeform(freeforms[i]);
   stream.SetPosition(position);
   return items;
 }
@@ -353,11 +408,11 @@ int AudioTagX::WriteMp4(const std::string& path) {
   if (!stream.IsOpen()) return kBadStructure;
   Layout layout;
   if (!ReadLayout(stream, layout)) return kBadStructure;
-  if (!Track.empty()) {
-    int64_t track = text::LeadingNumber(Track);
-    int64_t total = text::LeadingNumber(TotTracks);
-    if (track < 0 || track > kLargestTrackNumber || total < 0 || total > kLargestTrackNumber)
-      return kTagNotWritable;
+  for (const mp4::Item& item : mp4::kItems) {
+    if (!item.IsPair() || (this->*item.property).empty()) continue;
+    const int64_t number = text::LeadingNumber(this->*item.property);
+    const int64_t count = text::LeadingNumber(this->*item.count);
+    if (number < 0 || number > kLargestPairNumber || count < 0 || count > kLargestPairNumber) return kTagNotWritable;
   }
 
   const int64_t available = Mp4FreeSpace(stream);

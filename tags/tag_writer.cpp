@@ -12,6 +12,13 @@ std::string AudioTagX::CanonicalNumber(const std::string& value) {
   return canonical;
 }
 
+std::string AudioTagX::RatingText() const {
+  constexpr std::string_view kTexts[] = {"0.2", "0.4", "0.6", "0.8", "1.0"};
+  return Rating >= 1 && Rating <= 5 ? std::string(kTexts[Rating - 1]) : std::string();
+}
+
+std::string AudioTagX::PlayCountText() const { return PlayCount.empty() ? std::string() : PlayCount + ".0"; }
+
 int AudioTagX::Write(const std::string& path) {
   enum class Writer { kAac, kId3v2, kNewId3v23 } writer;
   int major = 0;
@@ -21,11 +28,16 @@ int AudioTagX::Write(const std::string& path) {
     if (!stream.IsOpen()) return kWriteFailed;
     if (stream.Length() <= 3) return kNoSync;
 
-    // The track, the track count and the year go into the tag as plain
-    // whole numbers or not at all; a date (2004-05-06, as version 2.4 tags
-    // and MP4 items hold it) keeps its year.
+    // The track and disc numbers, their counts, the play count and the
+    // year go into the tag as plain whole numbers or not at all; a date
+    // (2004-05-06, as version 2.4 tags and MP4 items hold it) keeps its
+    // year. A rating is one to five stars.
     Track = CanonicalNumber(Track);
     TotTracks = CanonicalNumber(TotTracks);
+    Cd = CanonicalNumber(Cd);
+    TotCds = CanonicalNumber(TotCds);
+    PlayCount = CanonicalNumber(PlayCount);
+    if (Rating < 1 || Rating > 5) Rating = 0;
     if (Year.size() > 4 && (Year[4] == '-' || Year[4] == 'T')) Year.resize(4);
     Year = CanonicalNumber(Year);
     int64_t year = text::LeadingNumber(Year);

@@ -221,3 +221,90 @@ TEST(WriterPeers, WrittenSongsReadBackEverywhereWithTheSameAudio) {
               mutagen[originals[i]].count("pictures") ? mutagen[originals[i]].at("pictures") : "0");
   }
 }
+
+// What an export adds from the iPod's library: the album artist, composer,
+// disc, rating and play count, written twice (the second write replaces the
+// first's frames and items rather than adding to them) into every kind of
+// sample, as mutagen reads them; a frame of the same kind from another
+// player stays, and the audio does not change.
+TEST(WriterPeers, RatingsPlayCountsAndNamesAnExportAddsReadBack) {
+  const char* const samples[] = {"id3v2_2.mp3", "id3v2_3.mp3", "id3v2_4.mp3", "untagged.mp3",
+                                 "aac_ffmpeg.m4a", "aac_mutagen.m4a"};
+  TempFiles files;
+  std::vector<std::string> originals, written;
+  for (const char* sample : samples) {
+    SCOPED_TRACE(sample);
+    const std::string path = files.Write(FileContents(DataFile(sample)), std::string("added-") + sample);
+    for (int rating : {2, 4}) {
+      AudioTagX tag;
+      EXPECT_LE(tag.Read(path), AudioTagX::kNoSync);
+      tag.AlbumArtist = "Various Artists";
+      tag.Composer = "Clara Schumann";
+      tag.Cd = "2";
+      tag.TotCds = "3";
+      tag.Rating = rating;
+      tag.PlayCount = std::to_string(10 * rating);
+      ASSERT_EQ(tag.Write(path), AudioTagX::kDone);
+    }
+    AudioTagX back;
+    EXPECT_LE(back.Read(path), AudioTagX::kNoSync);
+    EXPECT_EQ(back.AlbumArtist + "|" + back.Composer + "|" + back.Cd + "/" + back.TotCds,
+              "Various Artists|Clara Schumann|2/3");
+    // A record with none of them leaves them as they are.
+    AudioTagX plain;
+    EXPECT_LE(plain.Read(path), AudioTagX::kNoSync);
+    plain.AlbumArtist.clear();
+    plain.Composer.clear();
+    plain.Cd.clear();
+    ASSERT_EQ(plain.Write(path), AudioTagX::kDone);
+    originals.push_back(DataFile(sample));
+    written.push_back(path);
+  }
+  // Another player's rating in the ID3v2.3 file survives a write.
+  const std::string other = files.Write(FileContents(DataFile("id3v2_3.mp3")), "other-player.mp3");
+  CommandRun popm = RunCommand("/usr/bin/python3 -c \"import sys; from mutagen.id3 import ID3, POPM; t = ID3(sys.argv[1]); "
+                               "t.add(POPM(email='rockbox', rating=200, count=5)); t.save(v2_version=3)\" " +
+                               Quoted(other) + " 2>&1");
+  ASSERT_EQ(popm.status, 0) << popm.out;
+  AudioTagX rated;
+  ASSERT_EQ(rated.Read(other), AudioTagX::kDone);
+  rated.Rating = 5;
+  ASSERT_EQ(rated.Write(other), AudioTagX::kDone);
+
+  std::string command = "PYTHONIOENCODING=utf-8 /usr/bin/python3 -";
+  for (const std::string& path : written) command += " " + Quoted(path);
+  command += " " + Quoted(other) + R"( <<'PY'
+import sys
+import mutagen
+for path in sys.argv[1:]:
+    tags = mutagen.File(path).tags
+    if hasattr(tags, "getall"):
+        popms = sorted("%s=%d" % (p.email, p.rating) for p in tags.getall("POPM"))
+        texts = sorted("%s=%s" % (t.desc, t.text[0]) for t in tags.getall("TXXX"))
+        names = [str(tags.get(k, "")) for k in ("TPE2", "TCOM", "TPOS")]
+        print("|".join(names + [",".join(popms), ",".join(texts)]))
+    else:
+        free = lambda name: ",".join(bytes(v).decode() for v in tags.get("----:com.apple.iTunes:" + name, []))
+        disk = "%d/%d" % tags["disk"][0] if "disk" in tags else ""
+        print("|".join([tags.get("aART", [""])[0], tags.get("\xa9wrt", [""])[0], disk,
+                        free("FMPS_Rating"), free("FMPS_Playcount")]))
+PY
+)";
+  CommandRun mutagen = RunCommand(command);
+  ASSERT_EQ(mutagen.status, 0) << mutagen.out;
+  std::vector<std::string> lines = Lines(mutagen.out);
+  ASSERT_EQ(lines.size(), written.size() + 1) << mutagen.out;
+  const std::string id3 = "Various Artists|Clara Schumann|2/3|Windows Media Player 9 Series=196|"
+                          "FMPS_Playcount=40.0,FMPS_Rating=0.8";
+  const std::string mp4 = "Various Artists|Clara Schumann|2/3|0.8|40.0";
+  for (size_t i = 0; i < written.size(); ++i)
+    EXPECT_EQ(lines[i], written[i].ends_with(".m4a") ? mp4 : id3) << samples[i];
+  EXPECT_NE(lines.back().find("Windows Media Player 9 Series=255,rockbox=200|FMPS_Rating=1.0"), std::string::npos)
+      << lines.back();
+
+  std::vector<std::string> all = originals;
+  all.insert(all.end(), written.begin(), written.end());
+  std::vector<std::string> md5s = AudioMd5s(all, files.Path(""));
+  for (size_t i = 0; i < written.size(); ++i)
+    EXPECT_EQ(md5s[written.size() + i], md5s[i]) << samples[i] << ": the decoded audio changed";
+}
