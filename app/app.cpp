@@ -105,6 +105,10 @@ QMenuBar* App::BuildMenu() {
   exportSongs->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_E));
   connect(exportSongs, &QAction::triggered, this, [this] { Window()->ExportSongs(); });
 
+  QAction* savePlays = menu->addAction("Save Plays for Scrobbling…");
+  savePlays->setObjectName("savePlays");
+  connect(savePlays, &QAction::triggered, this, [this] { Window()->SavePlays(); });
+
   menu->addSeparator();
 
   QAction* about = menu->addAction("About");

@@ -2,6 +2,7 @@
 
 #include "lossless_text.h"
 
+#include <QApplication>
 #include <QComboBox>
 #include <QDeadlineTimer>
 #include <QEvent>
@@ -16,8 +17,10 @@
 #include <QMenuBar>
 #include <QPlainTextEdit>
 #include <QProgressBar>
+#include <QPointer>
 #include <QPushButton>
 #include <QRegularExpression>
+#include <QThreadPool>
 #include <QTreeView>
 #include <algorithm>
 
@@ -25,6 +28,7 @@
 #include "copy_progress.h"
 #include "ipod.h"
 #include "ipod_picture.h"
+#include "plays_saving.h"
 #include "lossless_text.h"
 #include "song_scan.h"
 #include "platform.h"
@@ -575,6 +579,45 @@ void MainWindow::SaveSongs() {
   SongCopier copier(jobs);
   if (!RunCopy(copier)) return;
   app_.platform().MessageBox(this, FolderCopyMessage(copier.Summary()));
+}
+
+void MainWindow::SavePlays() {
+  const QString ipod = SelectedIPod();
+  if (ipod.isEmpty()) {
+    app_.platform().MessageBox(this, "Find your iPod first: its plays are kept in its library.");
+    emit playsOffered();
+    return;
+  }
+  const std::string root = BytesFromText(ipod).toStdString();
+  if (ipodSongs_ && ipodSongs_->Root() == root) {
+    OfferPlays(ipodSongs_->Known());
+    return;
+  }
+  // A slow iPod takes seconds to give its library.
+  QPointer<MainWindow> window(this);
+  QThreadPool::globalInstance()->start([window, root] {
+    std::optional<library::Library> known = library::ReadIpodLibrary(root);
+    QMetaObject::invokeMethod(
+        qApp, [window, known = std::move(known)] {
+          if (window) window->OfferPlays(known);
+        },
+        Qt::QueuedConnection);
+  });
+}
+
+void MainWindow::OfferPlays(const std::optional<library::Library>& known) {
+  const PlaysOffer offer = OfferPlaysLog(known);
+  if (offer.log.plays > 0) {
+    const QString target = app_.platform().SaveFileName(this, QStringLiteral("scrobbler.log"));
+    if (target.isEmpty()) {
+      emit playsOffered();
+      return;
+    }
+    app_.platform().MessageBox(this, SavePlaysLog(offer, target));
+  } else {
+    app_.platform().MessageBox(this, offer.message);
+  }
+  emit playsOffered();
 }
 
 bool MainWindow::RunCopy(SongCopier& copier) {

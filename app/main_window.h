@@ -119,6 +119,10 @@ public:
   void ShowSongDetails();  // File infos
   // Export Songs…: the selected songs, or every song of the chosen iPod.
   void ExportSongs();
+  // Save Plays for Scrobbling…: the plays the chosen iPod recorded since its
+  // last sync, into a log file the user names. The library is the last
+  // scan's, or is read off the user-interface thread; playsOffered follows.
+  void SavePlays();
   // The export window while it exists, else nullptr.
   ExportWindow* ExistingExportWindow() const { return export_.Existing(); }
   // The list's context menu: Save file, File infos, Export Songs….
@@ -133,6 +137,8 @@ signals:
   // The songs' tags have been read (or their reading was stopped), after
   // scanFinished: every row is as the scan leaves it.
   void tagsFinished();
+  // Save Plays for Scrobbling… has said what it did.
+  void playsOffered();
   // Save file is about to copy: a test can connect to the copier here.
   void copyStarting(SongCopier* copier);
 
@@ -161,6 +167,7 @@ private:
   void ShowScanNotes(const QStringList& notes);
   void ShowReading(int done, int total);
   void ShowPlaylists();
+  void OfferPlays(const std::optional<library::Library>& known);
   QList<int> SelectedRows() const;
   // Lets a test see the copier, then copies. False when the program quit
   // meanwhile.

@@ -1,5 +1,6 @@
 // songhaul-ipod list [--volume DIR]...: what an iPod holds, as JSON lines.
 // songhaul-ipod export --to DIR ...: the iPod's songs as a music library.
+// songhaul-ipod plays ...: the plays since the last sync, for scrobbling.
 // Finds iPods as the program does (mounted volumes whose root holds
 // iPod_Control, and the folders given), takes the one named first with
 // --volume or else the first found, and prints one object per song (its
@@ -12,6 +13,7 @@
 #include <QCoreApplication>
 #include <QElapsedTimer>
 #include <QDir>
+#include <QSaveFile>
 #include <QStorageInfo>
 #include <QStringList>
 #include <algorithm>
@@ -23,6 +25,7 @@
 #include "exporter.h"
 #include "ipod.h"
 #include "ipod_songs.h"
+#include "plays_log.h"
 #include "record_json.h"
 #include "songhaul_config.h"
 
@@ -74,6 +77,13 @@ const std::string kUsage = std::string() +
     "  not be read whole, 2 for a wrong option or template, 130 when stopped.\n"
     + Wrapped("TEMPLATE fields: " + std::string(exporting::kTemplateHelp)) +
     "\n"
+    "Usage: songhaul-ipod plays [--volume DIR] [--to FILE] [--all-kinds]\n"
+    "  Writes the plays the iPod recorded since it last met iTunes as an\n"
+    "  Audioscrobbler log (.scrobbler.log, version 1.1: one tab-separated line\n"
+    "  per play, oldest first, times in the iPod's local clock), for uploading to\n"
+    "  Last.fm or ListenBrainz. To standard output, or with --to into FILE, whole\n"
+    "  or not at all. Podcasts and audiobooks are left out without --all-kinds.\n"
+    "\n"
     "Usage: songhaul-ipod --version | --help\n";
 
 std::optional<QString> ChooseIpod(const QStringList& given) {
@@ -85,16 +95,23 @@ std::optional<QString> ChooseIpod(const QStringList& given) {
   return std::nullopt;
 }
 
-// The iPod's songs, or nothing after saying on standard error that none was
-// found.
-std::optional<library::IpodSongs> FindIpod(const QStringList& volumes) {
+// The iPod's root folder as the file system spells it, or nothing after
+// saying on standard error that none was found.
+std::optional<std::string> FindIpodRoot(const QStringList& volumes) {
   const std::optional<QString> ipod = ChooseIpod(volumes);
   if (!ipod) {
     std::fprintf(stderr, "songhaul-ipod: no iPod found%s\n",
                  volumes.isEmpty() ? " (none is mounted; name one with --volume DIR)" : " in the folders given");
     return std::nullopt;
   }
-  return library::IpodSongs(QFile::encodeName(*ipod).toStdString());
+  return QFile::encodeName(*ipod).toStdString();
+}
+
+// The iPod's songs, or nothing when no iPod was found.
+std::optional<library::IpodSongs> FindIpod(const QStringList& volumes) {
+  const std::optional<std::string> root = FindIpodRoot(volumes);
+  if (!root) return std::nullopt;
+  return library::IpodSongs(*root);
 }
 
 void Print(const library::IpodSong& song) {
@@ -136,6 +153,45 @@ int List(const QStringList& volumes) {
     std::fputs((line + "]}\n").c_str(), stdout);
   }
   return TellNotes(ipodSongs, "was not listed") ? 0 : 1;
+}
+
+// The plays since the last sync, to standard output or into a file.
+int Plays(const QStringList& volumes, const QString& to, bool allKinds) {
+  const std::optional<std::string> root = FindIpodRoot(volumes);
+  if (!root) return 1;
+  const std::optional<library::Library> known = library::ReadIpodLibrary(*root);
+  if (!known) {
+    std::fprintf(stderr, "songhaul-ipod: the iPod has no library of its own (no iTunesDB), so it keeps no plays\n");
+    return 1;
+  }
+  if (!known->error.empty() && known->tracks.empty()) {
+    std::fprintf(stderr, "songhaul-ipod: the iPod's library could not be read: %s\n", known->error.c_str());
+    return 1;
+  }
+  const library::PlaysLog log = library::MakePlaysLog(*known, config::kAppVersion, allKinds);
+  if (to.isEmpty()) {
+    std::fwrite(log.text.data(), 1, log.text.size(), stdout);
+    if (std::fflush(stdout) != 0) return 1;
+  } else {
+    QSaveFile file(to);
+    if (!file.open(QIODevice::WriteOnly) || file.write(log.text.data(), qint64(log.text.size())) < 0 ||
+        !file.commit()) {
+      std::fprintf(stderr, "songhaul-ipod: %s could not be written: %s\n", qPrintable(to),
+                   qPrintable(file.errorString()));
+      return 1;
+    }
+  }
+  if (log.plays == 0)
+    std::fprintf(stderr, "songhaul-ipod: the iPod has recorded no plays since its last sync\n");
+  else
+    std::fprintf(stderr, "songhaul-ipod: %zu %s of %zu %s\n", log.plays, log.plays == 1 ? "play" : "plays", log.songs,
+                 log.songs == 1 ? "song" : "songs");
+  if (!known->error.empty()) {
+    std::fprintf(stderr, "songhaul-ipod: the iPod's library could not be read whole (%s): plays after that are "
+                 "missing\n", known->error.c_str());
+    return 1;
+  }
+  return 0;
 }
 
 struct ExportArguments {
@@ -272,12 +328,14 @@ int main(int argc, char** argv) {
     return 0;
   }
   const QString command = arguments[0];
-  if (command != "list" && command != "export") {
+  if (command != "list" && command != "export" && command != "plays") {
     std::fprintf(stderr, "songhaul-ipod: %s is not a command\n%s", qPrintable(command), kUsage.c_str());
     return 2;
   }
   QStringList volumes;
   ExportArguments exportArguments;
+  QString playsTo;
+  bool allKinds = false;
   for (qsizetype i = 1; i < arguments.size(); ++i) {
     const QString& option = arguments[i];
     const bool hasValue = i + 1 < arguments.size();
@@ -285,6 +343,10 @@ int main(int argc, char** argv) {
       volumes.append(arguments[++i]);
     } else if (command == "export" && option == "--to" && hasValue) {
       exportArguments.options.folder = arguments[++i];
+    } else if (command == "plays" && option == "--to" && hasValue) {
+      playsTo = arguments[++i];
+    } else if (command == "plays" && option == "--all-kinds") {
+      allKinds = true;
     } else if (command == "export" && option == "--names" && hasValue) {
       exportArguments.options.nameTemplate = arguments[++i];
     } else if (command == "export" && option == "--no-playlists") {
@@ -300,6 +362,7 @@ int main(int argc, char** argv) {
     }
   }
   if (command == "list") return List(volumes);
+  if (command == "plays") return Plays(volumes, playsTo, allKinds);
   if (exportArguments.options.folder.isEmpty()) {
     std::fprintf(stderr, "songhaul-ipod: export needs --to DIR\n%s", kUsage.c_str());
     return 2;

@@ -125,7 +125,9 @@ bool ReadTrack(std::string_view bytes, const Record& mhit, Track& track) {
   track.lastPlayed = played ? int64_t{played} - kMacEpochOffset : 0;
   track.discNumber = GetLe32(h, 92);
   track.discCount = GetLe32(h, 96);
+  track.databaseId = uint64_t{GetLe32(h, 116)} << 32 | GetLe32(h, 112);
   track.kind = h.size() >= 0xD4 ? KindOf(GetLe32(h, 0xD0)) : Kind::kMusic;
+  track.artworkId = GetLe32(h, 0x160);
   const size_t end = mhit.start + mhit.totalLength;
   for (size_t at = mhit.start + mhit.headerLength; at < end;) {
     std::optional<Record> mhod = ReadRecord(bytes, at, end);
@@ -284,8 +286,10 @@ Library ParseDatabase(std::string_view bytes) {
     const uint32_t type = GetLe32(records, mhsd->start + 12);
     bool whole = true;
     if (type == 1) {
+      size_t order = 0;
       whole = ReadList(records, *mhsd, "mhlt", "mhit", library.damagedTracks, [&](const Record& mhit) {
         Track track;
+        track.order = order++;
         if (!ReadTrack(records, mhit, track)) return false;
         library.tracks.push_back(std::move(track));
         return true;
@@ -320,13 +324,17 @@ bool ApplyPlayCounts(std::string_view bytes, Library& library) {
   const uint32_t entryLength = GetLe32(bytes, 8);
   const uint32_t entries = GetLe32(bytes, 12);
   if (entryLength < 8 || headerLength > bytes.size()) return false;
-  for (uint32_t i = 0; i < entries && i < library.tracks.size(); ++i) {
-    const size_t at = headerLength + size_t{i} * entryLength;
+  for (Track& track : library.tracks) {
+    if (track.order >= entries) break;
+    const size_t at = headerLength + track.order * entryLength;
     if (at + entryLength > bytes.size()) return false;
-    Track& track = library.tracks[i];
-    track.playCount += GetLe32(bytes, at);
+    track.playsSinceSync = GetLe32(bytes, at);
+    track.playCount += track.playsSinceSync;
     const uint32_t played = GetLe32(bytes, at + 4);
-    if (played) track.lastPlayed = std::max<int64_t>(track.lastPlayed, int64_t{played} - kMacEpochOffset);
+    if (played) {
+      track.lastPlayedSinceSync = int64_t{played} - kMacEpochOffset;
+      track.lastPlayed = std::max(track.lastPlayed, track.lastPlayedSinceSync);
+    }
     // A rating given on the iPod since the last sync replaces the old one.
     if (entryLength >= 16 && GetLe32(bytes, at + 12) != 0) track.rating = GetLe32(bytes, at + 12);
   }

@@ -42,9 +42,20 @@ struct Track {
   uint32_t lengthMs = 0;
   uint32_t bitrate = 0;      // kbit/s
   uint32_t rating = 0;       // 0 to 100, 20 a star
-  uint32_t playCount = 0;
+  uint32_t playCount = 0;     // with the plays since the last sync
   int64_t lastPlayed = 0;    // Unix time; 0 for never
   Kind kind = Kind::kMusic;
+  // The plays the iPod recorded since it last met iTunes (Play Counts), and
+  // when the last of them began: the iPod's local clock, read as Unix time.
+  uint32_t playsSinceSync = 0;
+  int64_t lastPlayedSinceSync = 0;
+  // The track's place among the database's tracks, counting any damaged
+  // ones passed over: Play Counts holds an entry for each in this order.
+  size_t order = 0;
+  // The ids by which the artwork database names the track's cover: the
+  // track's 64-bit id, and the image's id where the database links it.
+  uint64_t databaseId = 0;
+  uint32_t artworkId = 0;
 };
 
 struct Playlist {
@@ -69,7 +80,8 @@ struct Library {
 // Parses database bytes (iTunesDB or iTunesCDB).
 Library ParseDatabase(std::string_view bytes);
 // Adds the plays, last plays and ratings of Play Counts bytes to the tracks,
-// entry by entry in track order; false when the bytes are no Play Counts.
+// entry by entry in the database's track order; false when the bytes are
+// no Play Counts.
 bool ApplyPlayCounts(std::string_view bytes, Library& library);
 
 // Reads the library of the iPod whose root folder is root: its database

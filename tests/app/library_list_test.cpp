@@ -179,3 +179,48 @@ TEST_F(LibraryListTest, PlaylistsShowTheirSongsInOrderAndTheExportFollows) {
   ASSERT_EQ(exporting->CurrentPlan()->playlists.size(), 1);
   EXPECT_EQ(exporting->CurrentPlan()->playlists.first().name, "Road Trip");
 }
+
+// Save Plays for Scrobbling… reads the plays from the library, the scan's or
+// read afresh off the user-interface thread, offers a file only when there
+// are plays, and says what it saved.
+TEST_F(LibraryListTest, SavePlaysWritesTheLogTheUserNames) {
+  Start();
+  QSignalSpy offered(window_, &MainWindow::playsOffered);
+  window_->SavePlays();
+  ASSERT_EQ(offered.count(), 1);
+  EXPECT_EQ(platform_.messages.value(0), "Find your iPod first: its plays are kept in its library.");
+
+  window_->FindIpod();
+  window_->SavePlays();  // no Play Counts yet: nothing to save
+  ASSERT_TRUE(offered.wait(5000));
+  EXPECT_EQ(platform_.messages.value(1), "The iPod has recorded no plays since its last sync.");
+  EXPECT_TRUE(platform_.proposedNames.isEmpty());
+
+  QFile counts(root_ + "/iPod_Control/iTunes/Play Counts");
+  ASSERT_TRUE(counts.open(QIODevice::WriteOnly));
+  const std::string bytes = testfiles::PlayCountsFile({{2, 1700000000}, {0, 0}, {1, 1700000500}});
+  counts.write(bytes.data(), qint64(bytes.size()));
+  counts.close();
+  QTemporaryDir target;
+  platform_.savedFileName = target.filePath("scrobbler.log");
+  window_->SavePlays();  // read afresh, off the user-interface thread
+  ASSERT_TRUE(offered.wait(5000));
+  EXPECT_EQ(platform_.proposedNames, QStringList{"scrobbler.log"});
+  EXPECT_EQ(platform_.messages.value(2), "Saved 3 plays of 2 songs for scrobbling in scrobbler.log.");
+  QFile log(platform_.savedFileName);
+  ASSERT_TRUE(log.open(QIODevice::ReadOnly));
+  const QList<QByteArray> lines = log.readAll().split('\n');
+  ASSERT_EQ(lines.size(), 7);  // three header lines, three plays and the last line break
+  EXPECT_EQ(lines[3], "Library Band\tLibrary Album\tZebra Song\t2\t61\tL\t1699999938\t");
+  EXPECT_EQ(lines[5], "Library Artist\t\tLibrary Title\t\t0\tL\t1700000500\t");
+
+  // After a scan its library is used; a cancelled save writes nothing.
+  ScanAndWait();
+  QFile::remove(platform_.savedFileName);
+  platform_.savedFileName.clear();
+  window_->SavePlays();
+  ASSERT_EQ(offered.count(), 4);
+  EXPECT_EQ(platform_.proposedNames.size(), 2);
+  EXPECT_EQ(platform_.messages.size(), 3);
+  EXPECT_FALSE(QFile::exists(target.filePath("scrobbler.log")));
+}

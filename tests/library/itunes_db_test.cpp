@@ -41,6 +41,32 @@ const std::string kTracks = std::string() +
     "playlist\tMine\t1\t0\t1\n"
     "podcasts\tPodcasts\t2\n";
 
+
+uint32_t GetLe32(const std::string& b, size_t at) {
+  return uint32_t(uint8_t(b[at])) | uint32_t(uint8_t(b[at + 1])) << 8 | uint32_t(uint8_t(b[at + 2])) << 16 |
+         uint32_t(uint8_t(b[at + 3])) << 24;
+}
+void SetLe32(std::string& b, size_t at, uint32_t v) {
+  for (int i = 0; i < 4; ++i) b[at + i] = char(v >> (8 * i));
+}
+
+// The start of the index-th track record.
+size_t TrackAt(const std::string& db, size_t index) {
+  size_t at = db.find("mhit");
+  for (size_t i = 0; i < index; ++i) at = db.find("mhit", at + 4);
+  return at;
+}
+
+// Puts record into the index-th track after its header, and makes the
+// lengths of the track, its section and the database say so.
+void InsertIntoTrack(std::string& db, size_t index, const std::string& record) {
+  const size_t mhit = TrackAt(db, index);
+  const size_t mhsd = db.rfind("mhsd", mhit);
+  db.insert(mhit + GetLe32(db, mhit + 4), record);
+  for (size_t at : {mhit, mhsd, size_t{0}}) SetLe32(db, at + 8, GetLe32(db, at + 8) + record.size());
+  SetLe32(db, mhit + 12, GetLe32(db, mhit + 12) + 1);  // its count of string records
+}
+
 }  // namespace
 
 // Every field libgpod was given comes back, with the playlists in order
@@ -112,21 +138,30 @@ TEST(ItunesDb, ReadsManyTracksAndTheCompressedForm) {
 }
 
 // Plays, last plays and ratings recorded on the iPod since the last sync add
-// to the database's own, entry by entry in track order.
+// to the database's own, entry by entry in the database's track order, which
+// a damaged track passed over does not shift.
 TEST(ItunesDb, PlayCountsAddToTheDatabase) {
   TempFiles files;
-  Library library = ParseDatabase(MakeDatabase(files, kTracks));
-  std::string counts = "mhdp" + std::string{96, 0, 0, 0} + std::string{16, 0, 0, 0} + std::string{2, 0, 0, 0};
-  counts.resize(96, '\0');
-  const uint32_t played = 1700000000 + 2082844800u;
-  auto le32 = [](uint32_t v) { return std::string{char(v), char(v >> 8), char(v >> 16), char(v >> 24)}; };
-  counts += le32(2) + le32(played) + le32(0) + le32(100);  // first track: 2 more plays, 5 stars
-  counts += le32(0) + le32(0) + le32(0) + le32(0);
+  std::string db = MakeDatabase(files, kTracks);
+  const size_t title = db.find("mhod", TrackAt(db, 1));
+  SetLe32(db, title + 28, 0x7FFFFFF0);  // the second track's title runs past its record
+  Library library = ParseDatabase(db);
+  ASSERT_EQ(library.tracks.size(), 3u);
+  ASSERT_EQ(library.damagedTracks, 1u);
+  // The first track: 2 more plays, 5 stars; the damaged one; the podcast.
+  const std::string counts = PlayCountsFile({{2, 1700000000, 100}, {7, 1700000000}, {1, 1700000060}});
   ASSERT_TRUE(library::ApplyPlayCounts(counts, library));
   EXPECT_EQ(library.tracks[0].playCount, 5u);
+  EXPECT_EQ(library.tracks[0].playsSinceSync, 2u);
   EXPECT_EQ(library.tracks[0].lastPlayed, 1700000000);
+  EXPECT_EQ(library.tracks[0].lastPlayedSinceSync, 1700000000);
   EXPECT_EQ(library.tracks[0].rating, 100u);
-  EXPECT_EQ(library.tracks[1].playCount, 0u);
+  EXPECT_EQ(library.tracks[1].title, "Episode 1");
+  EXPECT_EQ(library.tracks[1].playsSinceSync, 1u);
+  EXPECT_EQ(library.tracks[1].lastPlayedSinceSync, 1700000060);
+  // The fourth track has no entry: nothing since the last sync.
+  EXPECT_EQ(library.tracks[2].playsSinceSync, 0u);
+  EXPECT_EQ(library.tracks[2].lastPlayedSinceSync, 0);
   EXPECT_FALSE(library::ApplyPlayCounts("not play counts", library));
 }
 
@@ -162,35 +197,6 @@ TEST(ItunesDb, DamageGivesAnErrorAndWhatCameBefore) {
   unknown[mhsd + 12] = 99;
   EXPECT_EQ(ParseDatabase(unknown).tracks.size(), 4u);
 }
-
-namespace {
-
-uint32_t GetLe32(const std::string& b, size_t at) {
-  return uint32_t(uint8_t(b[at])) | uint32_t(uint8_t(b[at + 1])) << 8 | uint32_t(uint8_t(b[at + 2])) << 16 |
-         uint32_t(uint8_t(b[at + 3])) << 24;
-}
-void SetLe32(std::string& b, size_t at, uint32_t v) {
-  for (int i = 0; i < 4; ++i) b[at + i] = char(v >> (8 * i));
-}
-
-// The start of the index-th track record.
-size_t TrackAt(const std::string& db, size_t index) {
-  size_t at = db.find("mhit");
-  for (size_t i = 0; i < index; ++i) at = db.find("mhit", at + 4);
-  return at;
-}
-
-// Puts record into the index-th track after its header, and makes the
-// lengths of the track, its section and the database say so.
-void InsertIntoTrack(std::string& db, size_t index, const std::string& record) {
-  const size_t mhit = TrackAt(db, index);
-  const size_t mhsd = db.rfind("mhsd", mhit);
-  db.insert(mhit + GetLe32(db, mhit + 4), record);
-  for (size_t at : {mhit, mhsd, size_t{0}}) SetLe32(db, at + 8, GetLe32(db, at + 8) + record.size());
-  SetLe32(db, mhit + 12, GetLe32(db, mhit + 12) + 1);  // its count of string records
-}
-
-}  // namespace
 
 // Records of kinds the reader does not take as strings (chapter data, the
 // podcast URLs, a binary record of a newer version, smart playlist rules)

@@ -168,3 +168,67 @@ TEST(SonghaulIpod, ADamagedTrackIsSkippedAloneAndSaid) {
   EXPECT_TRUE(Has(lines[3], "\"playlist\": \"Clever\"")) << lines[3];
   EXPECT_TRUE(Has(lines[4], "\"playlist\": \"Mine\"")) << lines[4];
 }
+
+// The plays since the last sync as a scrobbler log: a line per play, the
+// latest of each song at its recorded time and the earlier ones its length
+// and a second apart, no two in the same second, the artist falling back to
+// the album artist and then <UNTAGGED>; podcasts only when asked for. The
+// iPod's files are only read.
+TEST(SonghaulIpod, PlaysBecomeAScrobblerLogLinePerPlay) {
+  TempFiles files;
+  const std::string root = files.Path("ipod");
+  std::filesystem::create_directories(root + "/iPod_Control/iTunes");
+  const std::string db = root + "/iPod_Control/iTunes/iTunesDB";
+  const std::string tracks = files.Write(
+      "track\tFirst\tBand\tAlbum\t\t\t\t\t:iPod_Control:Music:F00:A.mp3\t3\t\t\t\t\t200500\t\t40\t\t\n"
+      "track\tSecond\t\tMix\tVarious\t\t\t\t:iPod_Control:Music:F00:B.mp3\t\t\t\t\t\t90000\t\t\t\t\n"
+      "track\t\t\t\t\t\t\t\t:iPod_Control:Music:F00:Nameless.mp3\t\t\t\t\t\t1000\t\t\t\t\n"
+      "track\tEpisode\tShow\t\t\t\t\t\t:iPod_Control:Music:F00:P.mp3\t\t\t\t\t\t59000\t\t\t\t4\n"
+      "track\tUnplayed\tBand\t\t\t\t\t\t:iPod_Control:Music:F00:U.mp3\n",
+      "tracks");
+  ASSERT_EQ(RunCommand(std::string(SONGHAUL_MAKE_ITUNESDB) + " " + Quoted(db) + " < " + Quoted(tracks)).status, 0);
+  const int64_t t = 1700000000;
+  files.Write(PlayCountsFile({{3, t}, {1, t}, {1, t + 1000}, {2, t + 5000}, {0, 0}}),
+              "ipod/iPod_Control/iTunes/Play Counts");
+  const std::string before = FileContents(db) + FileContents(root + "/iPod_Control/iTunes/Play Counts");
+
+  const std::string tool = std::string(SONGHAUL_IPOD_TOOL) + " plays --volume " + Quoted(root);
+  CommandRun run = RunCommand(tool + " 2>" + Quoted(files.Path("err")));
+  EXPECT_EQ(run.status, 0);
+  EXPECT_EQ(FileContents(files.Path("err")), "songhaul-ipod: 5 plays of 3 songs\n");
+  const std::vector<std::string> lines = Lines(run.out);
+  const std::string n = std::to_string(t);
+  const std::vector<std::string> expected = {
+      "#AUDIOSCROBBLER/1.1",
+      "#TZ/UNKNOWN",
+      "#CLIENT/Songhaul " + Lines(RunCommand(std::string(SONGHAUL_IPOD_TOOL) + " --version").out)[0].substr(14),
+      "Band\tAlbum\tFirst\t3\t200\tL\t" + std::to_string(t - 402) + "\t",
+      "Band\tAlbum\tFirst\t3\t200\tL\t" + std::to_string(t - 201) + "\t",
+      "Various\tMix\tSecond\t\t90\tL\t" + std::to_string(t - 1) + "\t",
+      "Band\tAlbum\tFirst\t3\t200\tL\t" + n + "\t",
+      "<UNTAGGED>\t\tNameless\t\t1\tL\t" + std::to_string(t + 1000) + "\t",
+  };
+  EXPECT_EQ(lines, expected) << run.out;
+
+  // Into a file, with the podcast: the same lines and its two plays.
+  CommandRun all = RunCommand(tool + " --all-kinds --to " + Quoted(files.Path("scrobbler.log")) + " 2>&1");
+  EXPECT_EQ(all.status, 0) << all.out;
+  EXPECT_EQ(all.out, "songhaul-ipod: 7 plays of 4 songs\n");
+  std::vector<std::string> withPodcast = expected;
+  withPodcast.push_back("Show\t\tEpisode\t\t59\tL\t" + std::to_string(t + 5000 - 60) + "\t");
+  withPodcast.push_back("Show\t\tEpisode\t\t59\tL\t" + std::to_string(t + 5000) + "\t");
+  EXPECT_EQ(Lines(FileContents(files.Path("scrobbler.log"))), withPodcast);
+
+  // A file that cannot be written is not written at all.
+  CommandRun unwritable = RunCommand(tool + " --to " + Quoted(files.Path("no/such/folder/log")) + " 2>&1");
+  EXPECT_EQ(unwritable.status, 1);
+  EXPECT_TRUE(Has(unwritable.out, "could not be written")) << unwritable.out;
+
+  // Without Play Counts there is nothing since the last sync.
+  std::filesystem::remove(root + "/iPod_Control/iTunes/Play Counts");
+  CommandRun none = RunCommand(tool + " 2>&1");
+  EXPECT_EQ(none.status, 0);
+  EXPECT_TRUE(Has(none.out, "the iPod has recorded no plays since its last sync")) << none.out;
+  files.Write(before.substr(FileContents(db).size()), "ipod/iPod_Control/iTunes/Play Counts");
+  EXPECT_EQ(FileContents(db) + FileContents(root + "/iPod_Control/iTunes/Play Counts"), before);
+}

@@ -195,4 +195,24 @@ inline std::string DataFile(const std::string& name) {
   return std::string(SONGHAUL_TEST_DATA) + "/" + name;
 }
 
+// An iPod's Play Counts file: "mhdp", a 0x60-byte header, then an entry of
+// 0x1C bytes per track in the database's order (plays, the last play's
+// start as Mac time, bookmark, rating, an unknown field, skips, the last
+// skip). Each play is given as a count and a Unix time (0 for none).
+struct RecentPlays {
+  uint32_t plays = 0;
+  int64_t lastPlayed = 0;
+  uint32_t rating = 0;
+};
+inline std::string PlayCountsFile(const std::vector<RecentPlays>& entries) {
+  auto le32 = [](uint32_t v) { return std::string{char(v), char(v >> 8), char(v >> 16), char(v >> 24)}; };
+  std::string bytes = "mhdp" + le32(0x60) + le32(0x1C) + le32(static_cast<uint32_t>(entries.size()));
+  bytes.resize(0x60, '\0');
+  for (const RecentPlays& entry : entries) {
+    const uint32_t mac = entry.lastPlayed ? static_cast<uint32_t>(entry.lastPlayed + 2082844800) : 0;
+    bytes += le32(entry.plays) + le32(mac) + le32(0) + le32(entry.rating) + le32(0) + le32(0) + le32(0);
+  }
+  return bytes;
+}
+
 }  // namespace testfiles

@@ -1,0 +1,67 @@
+#include "plays_log.h"
+
+#include <algorithm>
+#include <set>
+#include <string_view>
+#include <vector>
+
+namespace library {
+namespace {
+
+// A field of the log holds no tab or line break: they become spaces.
+std::string Field(std::string_view text) {
+  std::string field(text);
+  for (char& c : field)
+    if (c == '\t' || c == '\n' || c == '\r') c = ' ';
+  return field;
+}
+
+// The title, or for a track without one the name of its file.
+std::string TitleOf(const Track& track) {
+  if (!track.title.empty()) return track.title;
+  std::string_view name = track.location;
+  name.remove_prefix(std::min(name.size(), name.find_last_of(":/") + 1));
+  return std::string(name.substr(0, name.rfind('.')));
+}
+
+struct Play {
+  int64_t start;
+  const Track* track;
+};
+
+}  // namespace
+
+PlaysLog MakePlaysLog(const Library& library, const std::string& version, bool allKinds) {
+  PlaysLog log;
+  std::vector<Play> plays;
+  for (const Track& track : library.tracks) {
+    if (track.playsSinceSync == 0 || track.lastPlayedSinceSync <= 0) continue;
+    if (!allKinds && (track.kind == Kind::kPodcast || track.kind == Kind::kAudiobook)) continue;
+    ++log.songs;
+    const int64_t spacing = track.lengthMs / 1000 + 1;
+    for (uint32_t i = 0; i < track.playsSinceSync; ++i)
+      plays.push_back({track.lastPlayedSinceSync - int64_t{i} * spacing, &track});
+  }
+  // Two songs the iPod gave the same second: the one met later in the
+  // library moves a second earlier, and on until its second is free.
+  std::stable_sort(plays.begin(), plays.end(), [](const Play& a, const Play& b) { return a.start > b.start; });
+  std::set<int64_t> taken;
+  for (Play& play : plays) {
+    while (taken.count(play.start)) --play.start;
+    taken.insert(play.start);
+  }
+  std::stable_sort(plays.begin(), plays.end(), [](const Play& a, const Play& b) { return a.start < b.start; });
+
+  log.text = "#AUDIOSCROBBLER/1.1\n#TZ/UNKNOWN\n#CLIENT/Songhaul " + version + "\n";
+  for (const Play& play : plays) {
+    const Track& track = *play.track;
+    const std::string& artist = !track.artist.empty() ? track.artist : track.albumArtist;
+    log.text += Field(artist.empty() ? "<UNTAGGED>" : artist) + '\t' + Field(track.album) + '\t' +
+                Field(TitleOf(track)) + '\t' + (track.trackNumber ? std::to_string(track.trackNumber) : "") + '\t' +
+                std::to_string(track.lengthMs / 1000) + "\tL\t" + std::to_string(play.start) + "\t\n";
+  }
+  log.plays = plays.size();
+  return log;
+}
+
+}  // namespace library

@@ -1,0 +1,32 @@
+// The plays the iPod recorded since it last met iTunes, as an Audioscrobbler
+// portable log (the .scrobbler.log format, version 1.1, that Rockbox writes
+// and desktop uploaders read), so that they can be sent to Last.fm or
+// ListenBrainz.
+#pragma once
+
+#include <cstddef>
+#include <string>
+
+#include "itunes_db.h"
+
+namespace library {
+
+struct PlaysLog {
+  std::string text;   // the whole log, its header lines first
+  size_t plays = 0;   // its play lines
+  size_t songs = 0;   // the songs they are of
+};
+
+// The log of the library's plays since the last sync (Track::playsSinceSync,
+// never the all-time counts): the lines #AUDIOSCROBBLER/1.1, #TZ/UNKNOWN
+// (the iPod's clock keeps local time), #CLIENT/Songhaul version, then a line
+// per play, oldest first, of eight tab-separated fields: artist (else the
+// album artist, else <UNTAGGED>), album, title, track number, length in
+// whole seconds, L, the play's start as Unix seconds, and an empty
+// MusicBrainz id. A song played N times gets N lines: the latest at its
+// recorded time, each earlier one its length and a second before the next.
+// No two lines share a second. Podcasts and audiobooks are left out unless
+// allKinds.
+PlaysLog MakePlaysLog(const Library& library, const std::string& version, bool allKinds);
+
+}  // namespace library
