@@ -63,7 +63,7 @@ const std::string kUsage = std::string() +
     "  (a folder holding iPod_Control), else the first mounted one found.\n"
     "\n"
     "Usage: songhaul-ipod export --to DIR [--volume DIR] [--names TEMPLATE]\n"
-    "                            [--no-playlists] [--dry-run] [--json]\n"
+    "                            [--no-playlists] [--fill-tags] [--dry-run] [--json]\n"
     "  Copies every song of the iPod into DIR under readable names, by default\n"
     "  " + exporting::kDefaultTemplate.toStdString() + " (podcasts and audiobooks\n"
     "  under Podcasts/ and Audiobooks/), with each album's cover where its songs\n"
@@ -71,10 +71,16 @@ const std::string kUsage = std::string() +
     "  skipped: a file of the same name, size and modification time whose first\n"
     "  and last megabyte and 16 blocks spread between them are the song's. Nothing\n"
     "  is overwritten: another file of the same name makes the copy \"NAME (2)\".\n"
+    "  --fill-tags writes what the iPod knows into each copy (never into the\n"
+    "  iPod's file): the names its tags lack, its rating (POPM and FMPS_Rating)\n"
+    "  and its play count (FMPS_Playcount); the audio stays as it is, and a song\n"
+    "  already there is known by its audio. A copy whose tags cannot be written\n"
+    "  is copied as it is and named on standard error.\n"
     "  --dry-run prints what would be copied where; --json prints one object per\n"
-    "  song (source, target, outcome). Exit status 0 only when every song was\n"
-    "  copied or already there, 1 when any was not or the iPod's library could\n"
-    "  not be read whole, 2 for a wrong option or template, 130 when stopped.\n"
+    "  song (source, target, outcome, and a note where the copy could not be\n"
+    "  tagged). Exit status 0 only when every song was copied or already there,\n"
+    "  1 when any was not or the iPod's library could not be read whole, 2 for a\n"
+    "  wrong option or template, 130 when stopped.\n"
     + Wrapped("TEMPLATE fields: " + std::string(exporting::kTemplateHelp)) +
     "\n"
     "Usage: songhaul-ipod plays [--volume DIR] [--to FILE] [--all-kinds]\n"
@@ -208,10 +214,12 @@ extern "C" void StopOnInterrupt(int) {
 
 std::string Utf8(const QString& text) { return text.toStdString(); }
 
-void PrintOutcome(const exporting::PlannedCopy& copy, const char* outcome, const QString& error) {
+void PrintOutcome(const exporting::PlannedCopy& copy, const char* outcome, const QString& error,
+                  const QString& note = {}) {
   std::string line = "{\"source\": " + JsonString(Utf8(copy.source)) + ", \"target\": " +
                      JsonString(Utf8(copy.target)) + ", \"outcome\": \"" + outcome + "\"";
   if (!error.isEmpty()) line += ", \"error\": " + JsonString(Utf8(error));
+  if (!note.isEmpty()) line += ", \"note\": " + JsonString(Utf8(note));
   std::fputs((line + "}\n").c_str(), stdout);
 }
 
@@ -283,6 +291,7 @@ int Export(const QStringList& volumes, const ExportArguments& arguments) {
   const exporting::Summary summary = exporter.Result();
   QList<const char*> outcomes(plan.copies.size(), "already there");
   QList<QString> errors(plan.copies.size());
+  QList<QString> notes(plan.copies.size());
   for (qsizetype job = 0; job < exporter.JobCopies().size(); ++job) {
     const CopyOutcome& outcome = copier.Outcomes()[job];
     const qsizetype copy = exporter.JobCopies()[job];
@@ -290,11 +299,15 @@ int Export(const QStringList& volumes, const ExportArguments& arguments) {
                      : outcome.result == CopyOutcome::kFailed ? "failed"
                                                               : "not tried";
     errors[copy] = outcome.error;
+    if (outcome.result == CopyOutcome::kCopied) notes[copy] = outcome.note;
   }
   for (qsizetype i = 0; i < plan.copies.size(); ++i) {
-    if (arguments.json) PrintOutcome(plan.copies[i], outcomes[i], errors[i]);
+    if (arguments.json) PrintOutcome(plan.copies[i], outcomes[i], errors[i], notes[i]);
     if (!errors[i].isEmpty())
       std::fprintf(stderr, "songhaul-ipod: %s: %s\n", Utf8(plan.copies[i].source).c_str(), Utf8(errors[i]).c_str());
+    if (!notes[i].isEmpty())
+      std::fprintf(stderr, "songhaul-ipod: %s: copied as it is on the iPod, since its tags could not be written: %s\n",
+                   Utf8(plan.copies[i].source).c_str(), Utf8(notes[i]).c_str());
   }
   // Then the covers and playlists that could not be written.
   for (qsizetype i = copier.Summary().failures.size(); i < summary.failures.size(); ++i)
@@ -351,6 +364,8 @@ int main(int argc, char** argv) {
       exportArguments.options.nameTemplate = arguments[++i];
     } else if (command == "export" && option == "--no-playlists") {
       exportArguments.options.playlists = false;
+    } else if (command == "export" && option == "--fill-tags") {
+      exportArguments.options.fillTags = true;
     } else if (command == "export" && option == "--dry-run") {
       exportArguments.dryRun = true;
     } else if (command == "export" && option == "--json") {

@@ -321,6 +321,16 @@ QString TargetName(const library::IpodSong& song, const Options& options) {
   return parts.join('/');
 }
 
+// The parts of size bytes that are compared: the first and last megabyte,
+// and blocks spread evenly between them.
+std::vector<std::pair<qint64, qint64>> SampledParts(qint64 size) {
+  std::vector<std::pair<qint64, qint64>> parts{{0, std::min(kEnds, size)}};
+  if (size > kEnds) parts.push_back({std::max(kEnds, size - kEnds), std::min(kEnds, size - kEnds)});
+  if (size > 2 * kEnds)
+    for (int i = 1; i <= kMiddleBlocks; ++i) parts.push_back({kEnds + (size - 2 * kEnds) * i / (kMiddleBlocks + 1), kMiddleBlock});
+  return parts;
+}
+
 bool SameContent(const QString& a, const QString& b) {
   struct stat first {}, second {};
   if (!IsRegularFile(a, first) || !IsRegularFile(b, second) || first.st_size != second.st_size) return false;
@@ -329,18 +339,80 @@ bool SameContent(const QString& a, const QString& b) {
   const int two = OpenRegularFile(b);
   bool same = one >= 0 && two >= 0;
   const qint64 size = first.st_size;
-  // The first and last megabyte, and blocks spread evenly between them.
-  std::vector<std::pair<qint64, qint64>> parts{{0, kEnds}};
-  if (size > kEnds) parts.push_back({std::max(kEnds, size - kEnds), kEnds});
-  if (size > 2 * kEnds)
-    for (int i = 1; i <= kMiddleBlocks; ++i) parts.push_back({kEnds + (size - 2 * kEnds) * i / (kMiddleBlocks + 1), kMiddleBlock});
-  for (const auto& [at, count] : parts) {
+  for (const auto& [at, count] : SampledParts(size)) {
     if (!same) break;
     same = ReadAt(one, at, count) == ReadAt(two, at, count);
   }
   if (one >= 0) ::close(one);
   if (two >= 0) ::close(two);
   return same;
+}
+
+bool SameSong(const QString& a, const QString& b) {
+  struct stat first {}, second {};
+  if (!IsRegularFile(a, first) || !IsRegularFile(b, second)) return false;
+  if (std::abs(qint64{first.st_mtim.tv_sec} - qint64{second.st_mtim.tv_sec}) > kTimeSlackSeconds) return false;
+  const std::optional<AudioTagX::Span> one = AudioTagX::AudioSpan(BytesFromText(a).toStdString());
+  const std::optional<AudioTagX::Span> two = AudioTagX::AudioSpan(BytesFromText(b).toStdString());
+  if (!one || !two || one->end - one->start != two->end - two->start) return false;
+  const int fdOne = OpenRegularFile(a);
+  const int fdTwo = OpenRegularFile(b);
+  bool same = fdOne >= 0 && fdTwo >= 0;
+  for (const auto& [at, count] : SampledParts(one->end - one->start)) {
+    if (!same) break;
+    same = ReadAt(fdOne, one->start + at, count) == ReadAt(fdTwo, two->start + at, count);
+  }
+  if (fdOne >= 0) ::close(fdOne);
+  if (fdTwo >= 0) ::close(fdTwo);
+  return same;
+}
+
+std::shared_ptr<const AudioTagX> TagsToFill(const library::IpodSong& song) {
+  auto fill = std::make_shared<AudioTagX>();
+  fill->writesOnlyWhatIsSet = true;
+  auto fromLibrary = [&song](std::string_view name) {
+    for (const library::SongField& field : song.fields)
+      if (field.name == name) return field.source == library::Source::kLibrary && !field.text.empty();
+    return false;
+  };
+  bool any = false;
+  const struct {
+    const char* name;
+    std::string AudioTagX::*member;
+  } kNames[] = {{"title", &AudioTagX::Title},       {"artist", &AudioTagX::Artist},
+                {"album", &AudioTagX::Album},       {"albumArtist", &AudioTagX::AlbumArtist},
+                {"genre", &AudioTagX::Genre},       {"composer", &AudioTagX::Composer},
+                {"year", &AudioTagX::Year}};
+  for (const auto& [name, member] : kNames)
+    if (fromLibrary(name)) {
+      (*fill).*member = song.Text(name);
+      any = true;
+    }
+  // A number and its count share a frame: both go in when the library
+  // gives either.
+  const struct {
+    const char* number;
+    const char* count;
+    std::string AudioTagX::*numberMember;
+    std::string AudioTagX::*countMember;
+  } kPairs[] = {{"track", "tracks", &AudioTagX::Track, &AudioTagX::TotTracks},
+                {"disc", "discs", &AudioTagX::Cd, &AudioTagX::TotCds}};
+  for (const auto& pair : kPairs)
+    if ((fromLibrary(pair.number) || fromLibrary(pair.count)) && !song.Text(pair.number).empty()) {
+      (*fill).*pair.numberMember = song.Text(pair.number);
+      (*fill).*pair.countMember = song.Text(pair.count);
+      any = true;
+    }
+  // The library rates from 0 to 100, 20 a star.
+  if (const uint32_t stars = std::min<uint32_t>(song.Number("rating") / 20, 5); stars > 0) {
+    fill->Rating = static_cast<int>(stars);
+    any = true;
+  }
+  if (const uint32_t plays = song.Number("playCount"); plays > 0) {
+    fill->PlayCount = std::to_string(plays);
+    any = true;
+  }
+  return any ? fill : nullptr;
 }
 
 Plan PlanExport(const std::vector<library::IpodSong>& songs, const std::vector<library::IpodPlaylist>& playlists,
@@ -366,8 +438,10 @@ Plan PlanExport(const std::vector<library::IpodSong>& songs, const std::vector<l
              name.mid(slash);
     }
     bool never = false;  // a song is never written over
-    const QString chosen = ChooseName(name, root, taken, copy.alreadyThere, never, [&copy](const QString& path) {
-      return SameContent(copy.source, path) ? Found::kSame : Found::kOther;
+    if (options.fillTags) copy.fill = TagsToFill(song);
+    const QString chosen = ChooseName(name, root, taken, copy.alreadyThere, never, [&](const QString& path) {
+      const bool same = SameContent(copy.source, path) || (options.fillTags && SameSong(copy.source, path));
+      return same ? Found::kSame : Found::kOther;
     });
     copy.target = root + '/' + chosen;
     targetOf.insert(copy.source, {chosen, &song});

@@ -8,8 +8,10 @@
 #include <QList>
 #include <QString>
 #include <QStringList>
+#include <memory>
 #include <vector>
 
+#include "audio_tag.h"
 #include "ipod_songs.h"
 
 namespace exporting {
@@ -37,6 +39,9 @@ struct Options {
   bool playlists = true;
   // Podcasts and audiobooks go under "Podcasts" and "Audiobooks".
   bool kindFolders = true;
+  // Each copy gets what the iPod knows of it (TagsToFill); a song already
+  // there is known by its audio (SameSong).
+  bool fillTags = false;
 };
 
 // What is wrong with a names' template, in a sentence for the user, or
@@ -65,11 +70,26 @@ QString TargetName(const library::IpodSong& song, const Options& options);
 // on its copy.
 bool SameContent(const QString& a, const QString& b);
 
+// Two song files with the same audio, whatever their tags say: the same
+// modification time (to FAT's two seconds), audio spans of the same length
+// (AudioTagX::AudioSpan), and the same first and last megabyte of them and
+// 16 blocks between. A copy whose tags an export filled in is its song.
+bool SameSong(const QString& a, const QString& b);
+
+// What an export that fills in tags writes into a song's copy: the names
+// its own tags lack, which the iPod's library gives (title, artist, album,
+// album artist, genre, composer, year, and a track or disc number with its
+// count), its rating in stars where it has one, and its play count where
+// it was played; every other frame and item as it is. Nothing when there
+// is nothing to add.
+std::shared_ptr<const AudioTagX> TagsToFill(const library::IpodSong& song);
+
 struct PlannedCopy {
   QString source;
   QString target;  // absolute
   qint64 size = 0;
   bool alreadyThere = false;  // a file of the same content has the name
+  std::shared_ptr<const AudioTagX> fill;  // with fillTags: what to write into the copy
 };
 
 struct PlannedCover {

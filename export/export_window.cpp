@@ -90,7 +90,7 @@ void RunInBackground(QObject* receiver, std::function<Result()> work, std::funct
 
 ExportWindow::ExportWindow(Platform& platform, const QString& ipod, std::shared_ptr<const library::IpodSongs> listing,
                            const QStringList& paths, int playlist, QWidget* parent)
-    : QDialog(parent), platform_(platform), ipod_(std::move(listing)) {
+    : QDialog(parent), platform_(platform) {
   setObjectName("ExportWindow");
   setWindowTitle("Export Songs");
 
@@ -125,6 +125,12 @@ ExportWindow::ExportWindow(Platform& platform, const QString& ipod, std::shared_
   playlists = new QCheckBox("Write the iPod's playlists");
   playlists->setObjectName("playlists");
   playlists->setChecked(Remembered::Get("ExportPlaylists", "true") == "true");
+  fillTags = new QCheckBox("Write what the iPod knows into the copies");
+  fillTags->setObjectName("fillTags");
+  fillTags->setToolTip(
+      "The names a song's own tags lack, its rating and its play count, from the iPod's library, go into the "
+      "copy's tags. The iPod's files and the audio stay as they are.");
+  fillTags->setChecked(Remembered::Get("ExportFillTags", "false") == "true");
   summary = new QLabel;
   summary->setObjectName("summary");
   summary->setWordWrap(true);
@@ -141,6 +147,7 @@ ExportWindow::ExportWindow(Platform& platform, const QString& ipod, std::shared_
   form->addRow(QString(), templateProblem);
   form->addRow("For example:", preview);
   form->addRow(QString(), playlists);
+  form->addRow(QString(), fillTags);
   auto* layout = new QVBoxLayout(this);
   layout->addLayout(form);
   layout->addWidget(summary);
@@ -162,14 +169,17 @@ ExportWindow::ExportWindow(Platform& platform, const QString& ipod, std::shared_
   connect(folder, &QLineEdit::textChanged, this, choiceChanged);
   connect(names, &QComboBox::currentTextChanged, this, choiceChanged);
   connect(playlists, &QCheckBox::toggled, this, choiceChanged);
+  connect(fillTags, &QCheckBox::toggled, this, choiceChanged);
   connect(choose, &QPushButton::clicked, this, &ExportWindow::ChooseFolder);
   connect(buttons, &QDialogButtonBox::accepted, this, &ExportWindow::Export);
   connect(buttons, &QDialogButtonBox::rejected, this, &QDialog::reject);
   ShowPlan();
 
   // The songs' records: tags read from the iPod, the library filling gaps.
-  if (!ipod_ || ipod_->Root() != BytesFromText(ipod).toStdString())
-    ipod_ = std::make_shared<const library::IpodSongs>(BytesFromText(ipod).toStdString());
+  // Without a scan's listing the iPod is listed first, off this thread: a
+  // slow iPod takes seconds.
+  const std::string root = BytesFromText(ipod).toStdString();
+  if (listing && listing->Root() != root) listing.reset();
   std::vector<std::string> wanted;
   for (const QString& path : paths) wanted.push_back(BytesFromText(path).toStdString());
   struct Read {
@@ -179,7 +189,9 @@ ExportWindow::ExportWindow(Platform& platform, const QString& ipod, std::shared_
   };
   RunInBackground<Read>(
       this,
-      [ipod = ipod_, wanted, playlist] {
+      [listing, root, wanted, playlist] {
+        const std::shared_ptr<const library::IpodSongs> ipod =
+            listing ? listing : std::make_shared<const library::IpodSongs>(root);
         Read read;
         if (wanted.empty()) {
           read.songs = ipod->All();
@@ -211,6 +223,7 @@ exporting::Options ExportWindow::Choices() const {
   options.folder = folder->text().trimmed();
   options.nameTemplate = names->currentText();
   options.playlists = playlists->isChecked();
+  options.fillTags = fillTags->isChecked();
   return options;
 }
 
@@ -278,6 +291,7 @@ void ExportWindow::Export() {
   Remembered::Set("ExportFolder", options.folder);
   Remembered::Set("ExportNames", options.nameTemplate);
   Remembered::Set("ExportPlaylists", options.playlists ? "true" : "false");
+  Remembered::Set("ExportFillTags", options.fillTags ? "true" : "false");
   // The plan shown is the one carried out; the folder may have changed
   // since, which the copier's own checks cover.
   exporting::Exporter exporter(*plan_);

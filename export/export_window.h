@@ -1,5 +1,6 @@
 // ExportWindow: "Export Songs". The target folder, the name template with a
-// preview of three real names, the playlist switch, and what the export will
+// preview of three real names, the playlist switch, the switch that writes
+// what the iPod knows into the copies, and what the export will
 // do (songs, megabytes, how many are there already, the free space); Export
 // runs it behind a progress dialog and tells the user what it did.
 //
@@ -44,6 +45,7 @@ public:
   QLabel* templateProblem;   // what is wrong with it, shown only then
   QLabel* preview;           // three names the template gives
   QCheckBox* playlists;      // "Write the iPod's playlists"
+  QCheckBox* fillTags;       // "Write what the iPod knows into the copies"
   QLabel* summary;           // what the export will do
   QDialogButtonBox* buttons; // Export, Cancel
 
@@ -67,7 +69,6 @@ private:
   void ShowPlan();
 
   Platform& platform_;
-  std::shared_ptr<const library::IpodSongs> ipod_;
   std::shared_ptr<const std::vector<library::IpodSong>> songs_;  // once read
   std::vector<library::IpodPlaylist> playlists_;
   QStringList notes_;  // what the listing of the songs must tell

@@ -1,6 +1,7 @@
 #include "exporter.h"
 
 #include <fcntl.h>
+#include <cerrno>
 #include <sys/file.h>
 #include <unistd.h>
 
@@ -23,6 +24,15 @@ Exporter::Exporter(Plan plan) : plan_(std::move(plan)) {
     job.target = plan_.copies[i].target;
     job.intoFolder = false;
     job.newFile = true;
+    if (std::shared_ptr<const AudioTagX> fill = plan_.copies[i].fill)
+      job.finish = [fill = std::move(fill)](const QString& written) {
+        AudioTagX tag = *fill;
+        const std::string path = BytesFromText(written).toStdString();
+        const int result = tag.Write(path);
+        const int error = errno;
+        return result == AudioTagX::kDone ? QString()
+                                          : QString::fromStdString(tag.WhyNotWritten(result, error, path));
+      };
     jobs.append(job);
     jobCopies_.append(i);
   }
@@ -39,6 +49,7 @@ void Exporter::Run() {
   summary_.notTried = copied.notTried;
   summary_.failed = static_cast<int>(copied.failures.size());
   summary_.failures = copied.failures;
+  summary_.untagged = copied.notes;
   summary_.targetFailure = copied.targetFailure;
   // A target that takes no more files takes no covers or playlists either.
   if (!copier_->TargetStopped()) {
@@ -130,6 +141,12 @@ QString SummaryMessage(const Summary& summary) {
   text += '.';
   if (!summary.failures.isEmpty())
     text += QStringLiteral("\n\n%1 could not be written:").arg(summary.failures.size()) + FailureLines(summary.failures);
+  if (!summary.untagged.isEmpty())
+    text += QStringLiteral("\n\n%1 could not be tagged and %2 copied as %3 on the iPod:")
+                .arg(summary.untagged.size())
+                .arg(summary.untagged.size() == 1 ? "was" : "were")
+                .arg(summary.untagged.size() == 1 ? "it is" : "they are") +
+            FailureLines(summary.untagged);
   if (!summary.targetFailure.isEmpty())
     text += QStringLiteral("\n\n") + TargetStoppedMessage(summary);
   else if (summary.notTried)

@@ -26,6 +26,9 @@ struct Summary {
   int playlists = 0;
   // What could not be written, and why, in order.
   QList<std::pair<QString, QString>> failures;
+  // Songs copied as they are on the iPod, since what it knows of them
+  // could not be written into the copy, and why.
+  QList<std::pair<QString, QString>> untagged;
   bool Complete() const { return failures.isEmpty() && notTried == 0 && !cancelled; }
 };
 

@@ -258,6 +258,13 @@ CopyOutcome SongCopier::CopyOne(const CopyJob& job) {
     if (TargetStopsTakingFiles(errno)) NoteTargetFailure(errno);
     error = Reason(errno);
   }
+  // The tag writer opens the copy by name and may put a new file in its
+  // place: the song's times go on afterwards, by name too.
+  if (error.isEmpty() && !cancelled_ && job.finish) {
+    outcome.note = job.finish(written);
+    const struct timespec times[2] = {status.st_atim, status.st_mtim};
+    ::utimensat(AT_FDCWD, Native(written).constData(), times, 0);
+  }
   // Read once: a cancel that comes after this point is too late for this file.
   const bool cancelled = cancelled_;
   QString copy = target;
@@ -356,6 +363,8 @@ CopySummary SongCopier::Summary() const {
     switch (outcomes_[i].result) {
       case CopyOutcome::kCopied:
         ++summary.copied;
+        if (!outcomes_[i].note.isEmpty())
+          summary.notes.append({QFileInfo(jobs_[i].source).fileName(), outcomes_[i].note});
         break;
       case CopyOutcome::kFailed:
         summary.failures.append({QFileInfo(jobs_[i].source).fileName(), outcomes_[i].error});

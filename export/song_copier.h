@@ -16,6 +16,7 @@
 #include <QObject>
 #include <QString>
 #include <atomic>
+#include <functional>
 
 struct CopyJob {
   QString source;  // absolute path of the song on the iPod
@@ -26,6 +27,11 @@ struct CopyJob {
   // The export: target is a new file, made with any missing folders above
   // it; a file of that name makes the copy fail rather than be replaced.
   bool newFile = false;
+  // A new file only: run on the whole copy (written, its temporary path)
+  // before it gets its name, as the export fills in its tags. Empty when it
+  // went well, else why the copy stays as it was copied. The copy then
+  // gets the song's modification time.
+  std::function<QString(const QString& written)> finish = nullptr;
 };
 
 struct CopyOutcome {
@@ -33,6 +39,7 @@ struct CopyOutcome {
   Result result = kNotTried;
   QString copy;  // kCopied: the path written
   QString error;  // kFailed: why, in words for the user
+  QString note;  // kCopied: what finish could not do, and why
 };
 
 // What a run did, for the message shown afterwards.
@@ -41,6 +48,8 @@ struct CopySummary {
   int notTried = 0;  // left over by a cancel, or by a target that stopped
   // File name and reason of each copy that failed, in job order.
   QList<std::pair<QString, QString>> failures;
+  // File name and note of each copy made whose finish could not be done.
+  QList<std::pair<QString, QString>> notes;
   // Why the target took no more files (no space, read-only, gone), when it
   // stopped the copy; empty otherwise.
   QString targetFailure;

@@ -1,6 +1,7 @@
 // Read on any file gives a result code: no crash, no read outside a buffer,
 // no allocation beyond the file's length, and a record of valid UTF-8. The
-// album art reader on the same file stays within its bound.
+// album art reader on the same file stays within its bound, and the audio's
+// span within the file.
 #include <cstdint>
 #include <cstdlib>
 
@@ -14,10 +15,13 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   const std::string path = fuzzing::WriteInput(data, size);
   int result = tag.Read(path);
   if (result < 0 || result > 14) std::abort();
-  for (const std::string* property : {&tag.Album, &tag.Artist, &tag.Title, &tag.Comments,
-                                      &tag.Genre, &tag.Year, &tag.Track, &tag.TotTracks})
+  for (const std::string* property : {&tag.Album, &tag.Artist, &tag.Title, &tag.Comments, &tag.Genre, &tag.Year,
+                                      &tag.Track, &tag.TotTracks, &tag.AlbumArtist, &tag.Composer, &tag.Cd})
     if (text::ValidUtf8(*property) != *property) std::abort();
   RecordToJson("input", result, tag);
   if (auto picture = AudioTagX::ReadPicture(path, 4096); picture && picture->data.size() > 4096) std::abort();
+  if (auto span = AudioTagX::AudioSpan(path);
+      span && (span->start < 0 || span->start > span->end || span->end > static_cast<int64_t>(size)))
+    std::abort();
   return 0;
 }

@@ -76,6 +76,11 @@ public:
   int Rating = 0;
   std::string PlayCount;
 
+  // Write changes only what the record sets: an empty field leaves the
+  // file's frame or item as it is rather than removing it. What an export
+  // uses to fill in what a copy's tags lack and touch nothing else.
+  bool writesOnlyWhatIsSet = false;
+
   // The nineteen properties in the record's order, by name; those that
   // ClearAllProperties keeps are marked.
   struct Property {
@@ -204,6 +209,18 @@ public:
   // when they are empty in the record: the record should come from a Read
   // that gave 0 (or 1, where only the audio walk failed).
   int Write(const std::string& path);
+  // Why Write (or another writer) gave code for the file at path, in words
+  // for the user; error is the errno a failed write left.
+  std::string WhyNotWritten(int code, int error, const std::string& path) const;
+  // Where a song file's audio lies, without its tags: an MP4 file's media
+  // data, or an MP3 file's frames between an ID3v2 tag (and the zero bytes
+  // after it) and an ID3v1 tag; another file whole. What stays the same
+  // when only the tags are written. Nothing for a file that cannot be read.
+  struct Span {
+    int64_t start = 0;
+    int64_t end = 0;
+  };
+  static std::optional<Span> AudioSpan(const std::string& path);
   // The values of FMPS_Rating ("0.2" to "1.0" for one to five stars) and
   // FMPS_Playcount ("37.0"), or nothing when the record has none.
   std::string RatingText() const;

@@ -336,9 +336,11 @@ std::string AudioTagX::Id3v2TagBytes(std::string_view tag, uint32_t framesEnd, c
     int64_t size = FrameSizeAt(tag, at + version.idLength, version);
     size_t index = FieldFrameIndex(id, version);
     // The fields an export adds keep their frames when there is nothing to
-    // write, and version 4 its album frame.
+    // write, and version 4 its album frame; every field does for a record
+    // that writes only what it sets.
     if (index != kFieldCount && !IsWritten(*this, kFieldFrames[index].field) &&
-        (kFieldFrames[index].keptWhenEmpty || (version.keepsAlbumFrame && kFieldFrames[index].field == Field::kAlbum)))
+        (writesOnlyWhatIsSet || kFieldFrames[index].keptWhenEmpty ||
+         (version.keepsAlbumFrame && kFieldFrames[index].field == Field::kAlbum)))
       index = kFieldCount;
 
     if (index != kFieldCount) {

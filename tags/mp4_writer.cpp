@@ -286,7 +286,7 @@ std::string AudioTagX::Mp4Items(BinaryStream& stream, uint32_t end) {
       const mp4::Item& item = mp4::kItems[managed];
       if (!(this->*item.property).empty()) {
         items += RebuildItem(stream, atom, newData(item));
-      } else if (item.keptWhenEmpty) {
+      } else if (item.keptWhenEmpty || writesOnlyWhatIsSet) {
         stream.SetPosition(position);
         items += stream.Read(atom.size);
       }

@@ -43,40 +43,6 @@ constexpr const char* kUsage =
     "is refused or fails is explained on standard error, leaves the file as it\n"
     "was, and the exit status is 1.\n";
 
-// Why a writer gave code, in words.
-std::string WriteFailure(int code, const AudioTagX& tag, int error, const std::string& path) {
-  switch (code) {
-    case AudioTagX::kNoSync:
-      return "it is neither an MP4 (AAC) file nor MPEG-1 Layer III audio";
-    case AudioTagX::kBadStructure:
-      if (tag.FileType == "AAC") return "its MP4 atoms are not laid out as the writer expects";
-      return "no MPEG audio frame follows right after its ID3v2 tag";
-    case AudioTagX::kNotReadable: return "the song could not be read completely";
-    case AudioTagX::kUnknownVersion:
-      return "its ID3v2 tag has a major version other than 2, 3 and 4";
-    case AudioTagX::kCompressedFrame: return "its ID3v2.2 tag is compressed";
-    case AudioTagX::kFooter: return "its ID3v2.4 tag has a footer";
-    case AudioTagX::kUnsynchronised: return "its ID3v2 tag is unsynchronised";
-    case AudioTagX::kExperimentalTag: return "its ID3v2 tag is marked experimental";
-    case AudioTagX::kWriteFailed:
-      return std::string("reading or writing it failed") +
-             (error != 0 ? std::string(" (") + std::strerror(error) + ")" : "");
-    case AudioTagX::kTagNotWritable:
-      return "its ID3v2 tag has an extended header, or would grow to 256 MB or more";
-    case AudioTagX::kFileChanged:
-      return "it changed while its new tag was written, and that change would have been lost";
-    case AudioTagX::kNotReplaceable:
-      return "its tag must grow into a new file, but the song has other hard links, or its owner or group "
-             "cannot be kept";
-    case AudioTagX::kFileTooLarge: {
-      std::error_code ignored;
-      return "it is " + std::to_string(std::filesystem::file_size(path, ignored)) +
-             " bytes long, and songs over 4 GiB (4294967295 bytes) cannot be written";
-    }
-    default: return "the writer gave code " + std::to_string(code);
-  }
-}
-
 // Reads the file again and prints what it holds now, with the writer's code.
 void PrintWritten(const std::string& path, int code) {
   AudioTagX written;
@@ -153,7 +119,7 @@ int SetFields(int argc, char** argv) {
     errno = 0;
     result = tag.Write(path);
     const int error = errno;
-    if (result != AudioTagX::kDone) return Refuse(path, WriteFailure(result, tag, error, path));
+    if (result != AudioTagX::kDone) return Refuse(path, tag.WhyNotWritten(result, error, path));
   }
   PrintWritten(path, result);
   return refused ? 1 : 0;
@@ -171,7 +137,7 @@ int ChangeId3v1(int argc, char** argv, bool convert) {
   int result = convert ? tag.ConvertId3v1(path) : tag.RemoveId3v1(path);
   int error = errno;
   if (!tag.WhyNotOpened().empty()) return Refuse(path, "it cannot be read: " + tag.WhyNotOpened());
-  if (result != AudioTagX::kDone) return Refuse(path, WriteFailure(result, tag, error, path));
+  if (result != AudioTagX::kDone) return Refuse(path, tag.WhyNotWritten(result, error, path));
   if (tag.Version.find("id3v1") == std::string::npos)
     std::fprintf(stderr, "songhaul-tag: %s: nothing to do, its tag is not an ID3v1 tag alone\n",
                  path.c_str());

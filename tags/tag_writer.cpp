@@ -1,6 +1,10 @@
 // Write, which tells the formats apart as Read does and hands the record to
 // the writer of the file's format, and the normalisation of its numbers.
 #include "audio_tag.h"
+
+#include <cstring>
+#include <filesystem>
+
 #include "id3v2_frames.h"
 #include "binary_stream.h"
 #include "text.h"
@@ -10,6 +14,39 @@ std::string AudioTagX::CanonicalNumber(const std::string& value) {
   std::string canonical = std::to_string(number);
   if (number == 0 || canonical.size() != value.size()) return {};
   return canonical;
+}
+
+std::string AudioTagX::WhyNotWritten(int code, int error, const std::string& path) const {
+  switch (code) {
+    case AudioTagX::kNoSync:
+      return "it is neither an MP4 (AAC) file nor MPEG-1 Layer III audio";
+    case AudioTagX::kBadStructure:
+      if (FileType == "AAC") return "its MP4 atoms are not laid out as the writer expects";
+      return "no MPEG audio frame follows right after its ID3v2 tag";
+    case AudioTagX::kNotReadable: return "the song could not be read completely";
+    case AudioTagX::kUnknownVersion:
+      return "its ID3v2 tag has a major version other than 2, 3 and 4";
+    case AudioTagX::kCompressedFrame: return "its ID3v2.2 tag is compressed";
+    case AudioTagX::kFooter: return "its ID3v2.4 tag has a footer";
+    case AudioTagX::kUnsynchronised: return "its ID3v2 tag is unsynchronised";
+    case AudioTagX::kExperimentalTag: return "its ID3v2 tag is marked experimental";
+    case AudioTagX::kWriteFailed:
+      return std::string("reading or writing it failed") +
+             (error != 0 ? std::string(" (") + std::strerror(error) + ")" : "");
+    case AudioTagX::kTagNotWritable:
+      return "its ID3v2 tag has an extended header, or would grow to 256 MB or more";
+    case AudioTagX::kFileChanged:
+      return "it changed while its new tag was written, and that change would have been lost";
+    case AudioTagX::kNotReplaceable:
+      return "its tag must grow into a new file, but the song has other hard links, or its owner or group "
+             "cannot be kept";
+    case AudioTagX::kFileTooLarge: {
+      std::error_code ignored;
+      return "it is " + std::to_string(std::filesystem::file_size(path, ignored)) +
+             " bytes long, and songs over 4 GiB (4294967295 bytes) cannot be written";
+    }
+    default: return "the writer gave code " + std::to_string(code);
+  }
 }
 
 std::string AudioTagX::RatingText() const {

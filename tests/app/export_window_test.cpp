@@ -98,6 +98,10 @@ TEST_F(ExportWindowTest, ExportsTheSelectedSongsOnceAndRemembersTheFolder) {
   window->names->setCurrentText("{artist} - {title}.{ext}");
   ASSERT_TRUE(replanned.wait(10000));
   EXPECT_EQ(window->preview->text(), "The Testers - Café Ünïcode.mp3\nUnknown Artist - IJKL.mp3");
+  // Off at first; an iPod without a library has nothing to add.
+  EXPECT_FALSE(window->fillTags->isChecked());
+  window->fillTags->setChecked(true);
+  ASSERT_TRUE(replanned.wait(10000));
 
   ASSERT_TRUE(Export(window));
   ASSERT_FALSE(platform_.messages.isEmpty());
@@ -112,6 +116,7 @@ TEST_F(ExportWindowTest, ExportsTheSelectedSongsOnceAndRemembersTheFolder) {
   ASSERT_NE(window, nullptr);
   EXPECT_EQ(window->folder->text(), out_.path());
   EXPECT_EQ(window->names->currentText(), "{artist} - {title}.{ext}");
+  EXPECT_TRUE(window->fillTags->isChecked());
   EXPECT_TRUE(window->summary->text().contains("2 already there")) << window->summary->text().toStdString();
   ASSERT_TRUE(Export(window));
   EXPECT_TRUE(platform_.messages.last().startsWith("0 songs copied, 2 already there")) << platform_.messages.last().toStdString();

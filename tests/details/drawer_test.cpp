@@ -18,7 +18,12 @@ protected:
   void StartWithSongs(const QStringList& names) {
     Start();
     QList<SongRow> rows;
-    for (const QString& name : names) rows.append({name, TestData(name.toUtf8().constData()), {}, {}, {}});
+    for (const QString& name : names) {
+      SongRow row;
+      row.name = name;
+      row.path = TestData(name.toUtf8().constData());
+      rows.append(row);
+    }
     window_->Songs().AddRows(rows);
   }
   void Select(int row, QItemSelectionModel::SelectionFlags how = QItemSelectionModel::ClearAndSelect) {

@@ -81,7 +81,12 @@ TEST_F(WprefTest, OkWithoutAChangeStoresAndAppliesTheSameValue) {
 TEST_F(WprefTest, TurningDetailsOffHidesTheColumnsAndOnShowsTheirDataAgain) {
   WritePrefs("cbDetail\ntrue\n");
   Start();
-  window_->Songs().AddRows({{"a.mp3", "/ipod/a.mp3", "The Testers", "Morning Light", {}}});
+  SongRow row;
+  row.name = "a.mp3";
+  row.path = "/ipod/a.mp3";
+  row.artist = "The Testers";
+  row.title = "Morning Light";
+  window_->Songs().AddRows({row});
   PreferencesWindow* window = OpenPreferences();
   window->detailsBox->setChecked(false);
   window->Confirm();

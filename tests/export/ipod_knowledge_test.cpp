@@ -1,0 +1,151 @@
+// What the iPod knows, carried into an export: the names a song's tags lack,
+// its rating and play count written into the copy (--fill-tags), read back
+// by mutagen, with the audio as it was and the iPod untouched.
+#include <map>
+
+#include "export_helpers.h"
+
+namespace {
+
+// Every file under folder with its bytes, to show that nothing changed.
+std::map<std::string, std::string> Snapshot(const std::string& folder) {
+  std::map<std::string, std::string> files;
+  for (const std::string& path : FilesUnder(folder)) files[path] = FileContents(folder + "/" + path);
+  return files;
+}
+
+// mutagen's view of each file: its names, ratings and play counts as
+// "key=value" fields joined by "|", one line a file.
+std::vector<std::string> MutagenView(const std::vector<std::string>& paths) {
+  std::string command = "PYTHONIOENCODING=utf-8 /usr/bin/python3 -";
+  for (const std::string& path : paths) command += " " + Quoted(path);
+  command += R"( <<'PY'
+import sys
+import mutagen
+for path in sys.argv[1:]:
+    tags = mutagen.File(path).tags
+    fields = []
+    if tags is None:
+        pass
+    elif hasattr(tags, "getall"):
+        for key in ("TIT2", "TPE1", "TALB", "TPE2", "TCON", "TCOM", "TRCK", "TPOS", "TDRC", "COMM::eng"):
+            if key in tags:
+                fields.append("%s=%s" % (key, tags[key]))
+        fields += sorted("POPM:%s=%d" % (p.email, p.rating) for p in tags.getall("POPM"))
+        fields += sorted("TXXX:%s=%s" % (t.desc, t.text[0]) for t in tags.getall("TXXX"))
+    else:
+        for key in ("\xa9nam", "\xa9ART", "\xa9alb", "aART", "\xa9gen", "\xa9wrt", "\xa9day"):
+            if key in tags:
+                fields.append("%s=%s" % (key, tags[key][0]))
+        for key in ("trkn", "disk"):
+            if key in tags:
+                fields.append("%s=%d/%d" % ((key,) + tuple(tags[key][0])))
+        for key in sorted(k for k in tags.keys() if k.startswith("----")):
+            fields.append("%s=%s" % (key, bytes(tags[key][0]).decode()))
+    print("|".join(fields))
+PY
+)";
+  CommandRun run = RunCommand(command);
+  EXPECT_EQ(run.status, 0) << run.out;
+  return Lines(run.out);
+}
+
+// The MD5 of each file's audio packets, copied as they are stored.
+std::vector<std::string> AudioPackets(const std::vector<std::string>& paths) {
+  std::vector<std::string> md5s;
+  for (const std::string& path : paths)
+    md5s.push_back(RunCommand("ffmpeg -nostdin -v error -i " + Quoted(path) + " -map 0:a -c:a copy -f md5 -").out);
+  return md5s;
+}
+
+}  // namespace
+
+// A libgpod iPod with ratings, plays and songs whose tags were stripped:
+// each copy gets the names its tags lack, its stars and its plays, and
+// keeps its own tags and its audio; an MP4 layout the writer refuses is
+// copied as it is and named; a song with nothing to add is copied byte for
+// byte. A second export finds every song there.
+TEST(IpodKnowledge, FillTagsWritesWhatTheIpodKnowsIntoTheCopies) {
+  TempFiles files;
+  const std::string root = files.Path("ipod");
+  const std::string music = root + "/iPod_Control/Music/F00/";
+  fs::create_directories(music);
+  fs::copy_file(DataFile("untagged.mp3"), music + "STRP.mp3");
+  fs::copy_file(DataFile("id3v2_3.mp3"), music + "TAGD.mp3");
+  fs::copy_file(DataFile("aac_ffmpeg.m4a"), music + "ITUN.m4a");
+  fs::copy_file(DataFile("id3v2_4.mp3"), music + "NONE.mp3");
+  // ffmpeg's own MP4 layout (an edit list, the media data first), stripped.
+  ASSERT_EQ(RunCommand("ffmpeg -nostdin -loglevel error -f lavfi -i sine=duration=2 -c:a aac -map_metadata -1 " +
+                       Quoted(music + "FFMP.m4a"))
+                .status,
+            0);
+  WriteLibrary(files, root,
+               "track\tStripped Song\tThe Band\tThe Album\tVarious Artists\tJazz\tA Composer\t\t"
+               ":iPod_Control:Music:F00:STRP.mp3\t3\t12\t1\t2\t2004\t\t80\t7\t\t\n"
+               "track\tLibrary Title\tLibrary Artist\tLibrary Album\tThe Testers\t\t\t\t"
+               ":iPod_Control:Music:F00:TAGD.mp3\t\t\t\t\t\t\t100\t\t\t\n"
+               "track\tMorning Light\tThe Testers\tFixtures\tThe Testers\t\t\t\t"
+               ":iPod_Control:Music:F00:ITUN.m4a\t\t\t\t\t\t\t40\t3\t\t\n"
+               "track\tRefused\tThe Band\tThe Album\t\t\t\t\t:iPod_Control:Music:F00:FFMP.m4a\t\t\t\t\t\t\t60\t\t\t\n"
+               "track\tOwn Tags\tThe Testers\t\t\t\t\t\t:iPod_Control:Music:F00:NONE.mp3\n");
+  // Two plays of the stripped song since the last sync.
+  files.Write(PlayCountsFile({{2, 1700000000}, {0, 0}, {0, 0}, {0, 0}, {0, 0}}),
+              "ipod/iPod_Control/iTunes/Play Counts");
+  const std::map<std::string, std::string> ipodBefore = Snapshot(root);
+
+  const std::string target = files.Path("Music");
+  CommandRun first =
+      ExportCommand("--volume " + Quoted(root) + " --to " + Quoted(target) + " --fill-tags --names '{ipodname}'");
+  EXPECT_EQ(first.status, 0) << first.out;
+  EXPECT_NE(first.out.find("FFMP.m4a: copied as it is on the iPod, since its tags could not be written: its MP4 "
+                           "atoms are not laid out as the writer expects"),
+            std::string::npos)
+      << first.out;
+  EXPECT_NE(first.out.find("5 songs copied, 0 already there."), std::string::npos) << first.out;
+
+  const std::vector<std::string> names = {"STRP.mp3", "TAGD.mp3", "ITUN.m4a", "FFMP.m4a", "NONE.mp3"};
+  std::vector<std::string> sources, copies;
+  for (const std::string& name : names) {
+    sources.push_back(music + name);
+    copies.push_back(target + "/" + name.substr(0, 4) + "." + name.substr(5));
+  }
+  const std::vector<std::string> view = MutagenView(copies);
+  ASSERT_EQ(view.size(), names.size());
+  EXPECT_EQ(view[0],
+            "TIT2=Stripped Song|TPE1=The Band|TALB=The Album|TPE2=Various Artists|TCON=Jazz|TCOM=A Composer|"
+            "TRCK=3/12|TPOS=1/2|TDRC=2004|POPM:Windows Media Player 9 Series=196|TXXX:FMPS_Playcount=9.0|"
+            "TXXX:FMPS_Rating=0.8");
+  // Its own tags win, and stay as they were; the library adds the rest.
+  EXPECT_EQ(view[1],
+            "TIT2=Café Ünïcode|TPE1=The Testers|TALB=Fixtures|TPE2=The Testers|TCON=Rock|TRCK=5/12|TDRC=2005|"
+            "COMM::eng=A fine comment|POPM:Windows Media Player 9 Series=255|TXXX:FMPS_Rating=1.0");
+  EXPECT_EQ(view[2],
+            "©nam=Morning Light|©ART=The Testers|©alb=Fixtures|aART=The Testers|©gen=Rock|©day=2003|trkn=3/12|"
+            "----:com.apple.iTunes:FMPS_Playcount=3.0|----:com.apple.iTunes:FMPS_Rating=0.4");
+  EXPECT_EQ(FileContents(copies[3]), FileContents(sources[3])) << "a refused layout is copied as it is";
+  EXPECT_EQ(FileContents(copies[4]), FileContents(sources[4])) << "nothing to add: copied byte for byte";
+  EXPECT_EQ(AudioPackets(copies), AudioPackets(sources));
+  for (size_t i = 0; i < names.size(); ++i) {
+    struct stat source {}, copy {};
+    ASSERT_EQ(stat(sources[i].c_str(), &source), 0);
+    ASSERT_EQ(stat(copies[i].c_str(), &copy), 0);
+    EXPECT_EQ(copy.st_mtim.tv_sec, source.st_mtim.tv_sec) << names[i] << " keeps the song's time";
+  }
+
+  CommandRun second =
+      ExportCommand("--volume " + Quoted(root) + " --to " + Quoted(target) + " --fill-tags --names '{ipodname}'");
+  EXPECT_EQ(second.status, 0) << second.out;
+  EXPECT_NE(second.out.find("0 songs copied, 5 already there."), std::string::npos) << second.out;
+  EXPECT_EQ(FilesUnder(target).size(), names.size());
+  EXPECT_EQ(Snapshot(root), ipodBefore) << "the iPod is only read";
+}
+
+// The window's message names the copies that could not be tagged.
+TEST(IpodKnowledge, TheSummaryNamesTheCopiesThatCouldNotBeTagged) {
+  exporting::Summary summary;
+  summary.copied = 3;
+  summary.untagged = {{"FFMP.m4a", "its MP4 atoms are not laid out as the writer expects"}};
+  EXPECT_EQ(exporting::SummaryMessage(summary).toStdString(),
+            "3 songs copied, 0 already there.\n\n1 could not be tagged and was copied as it is on the iPod:\n"
+            "FFMP.m4a: its MP4 atoms are not laid out as the writer expects");
+}
