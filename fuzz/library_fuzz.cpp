@@ -1,10 +1,12 @@
-// Any bytes as an iPod database, and as Play Counts: the reader gives what it
-// can and an error, never a crash, a hang or an allocation beyond the bytes'
-// size (the compressed form is bounded by its own limit).
+// Any bytes as an iPod database, as Play Counts and as an artwork database,
+// and as the thumbnails it names: the readers give what they can and an
+// error, never a crash, a hang or an allocation beyond the bytes' size (the
+// compressed form and the thumbnails are bounded by their own limits).
 #include <cstdint>
 #include <cstdlib>
 #include <string_view>
 
+#include "artwork_db.h"
 #include "itunes_db.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
@@ -13,5 +15,16 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   for (const library::Track& track : library.tracks)
     if (track.title.size() > size * 2 || track.location.size() > size * 2) std::abort();
   library::ApplyPlayCounts(bytes, library);
+
+  const library::Artwork artwork = library::ParseArtworkDatabase(bytes);
+  for (const library::Track& track : library.tracks) library::CoverOf(artwork, track);
+  for (const library::ArtworkImage& image : artwork.images) {
+    for (const library::Thumbnail& thumbnail : image.thumbnails) {
+      const std::string_view pixels = bytes.substr(std::min<size_t>(thumbnail.offset, size));
+      if (const std::optional<library::Picture> picture = library::DecodeThumbnail(thumbnail, pixels);
+          picture && picture->pixels.size() != size_t(picture->width) * size_t(picture->height))
+        std::abort();
+    }
+  }
   return 0;
 }

@@ -13,6 +13,7 @@
 #include <iterator>
 
 #include "audio_tag.h"
+#include "database_records.h"
 
 namespace library {
 
@@ -89,25 +90,6 @@ bool IsFolder(const std::string& path) {
 bool IsFile(const std::string& path) {
   struct stat status {};
   return stat(path.c_str(), &status) == 0 && S_ISREG(status.st_mode);
-}
-
-// Whether path, after every link, lies under the folder whose real path is
-// realRoot.
-bool Inside(const std::string& realRoot, const std::string& path) {
-  char* real = realpath(path.c_str(), nullptr);
-  if (!real) return false;
-  const std::string resolved(real);
-  free(real);
-  if (realRoot.empty()) return false;
-  return resolved == realRoot || resolved.starts_with(realRoot == "/" ? realRoot : realRoot + "/");
-}
-
-// The real path of path, or empty when it has none.
-std::string RealPath(const std::string& path) {
-  char* real = realpath(path.c_str(), nullptr);
-  std::string resolved = real ? real : "";
-  free(real);
-  return resolved;
 }
 
 // A database location as a path relative to the iPod's root, its parts
@@ -198,8 +180,12 @@ IpodSongs::IpodSongs(std::string root) : root_(std::move(root)) {
 }
 
 const SongFiles& IpodSongs::Files() const {
-  if (files_) return *files_;
-  SongFiles& files = files_.emplace();
+  std::call_once(lazy_->filesListed, [this] { ListFiles(); });
+  return lazy_->files;
+}
+
+void IpodSongs::ListFiles() const {
+  SongFiles& files = lazy_->files;
   const std::string realRoot = RealPath(root_);
   const std::vector<std::string>& paths = walk_.paths;
   files.outside = walk_.outside;
@@ -242,7 +228,7 @@ const SongFiles& IpodSongs::Files() const {
       // A second track of a file already listed: the file stays one song,
       // which the track's playlists still name.
       if (const std::string* shared = sharedFileOf(*relative)) {
-        pathOfTrack_.emplace(&track, *shared);
+        lazy_->pathOfTrack.emplace(&track, *shared);
         continue;
       }
       // A song kept outside the song folders, where the listing above did
@@ -263,19 +249,27 @@ const SongFiles& IpodSongs::Files() const {
     if (!taken[i]) files.songs.push_back({paths[i], nullptr});
   for (const SongFile& song : files.songs) {
     if (!song.track) continue;
-    trackByPath_.emplace(song.path, song.track);
-    pathOfTrack_.emplace(song.track, song.path);
+    lazy_->trackByPath.emplace(song.path, song.track);
+    lazy_->pathOfTrack.emplace(song.track, song.path);
   }
-  return files;
 }
 
 const Track* IpodSongs::TrackOf(const std::string& path) const {
   Files();
-  const auto found = trackByPath_.find(path);
-  return found != trackByPath_.end() ? found->second : nullptr;
+  const auto found = lazy_->trackByPath.find(path);
+  return found != lazy_->trackByPath.end() ? found->second : nullptr;
 }
 
 IpodSong IpodSongs::Describe(const std::string& path) const { return Describe({path, TrackOf(path)}); }
+
+std::optional<Picture> IpodSongs::IpodCover(const std::string& path) const {
+  const Track* track = TrackOf(path);
+  if (!track) return std::nullopt;
+  std::call_once(lazy_->artworkRead, [this] { lazy_->artwork = ReadArtworkDatabase(root_); });
+  if (!lazy_->artwork) return std::nullopt;
+  const ArtworkImage* image = CoverOf(*lazy_->artwork, *track);
+  return image ? ReadCover(root_, *image) : std::nullopt;
+}
 
 IpodSong IpodSongs::Describe(const SongFile& file) const {
   const std::string& path = file.path;
@@ -323,7 +317,7 @@ std::vector<IpodPlaylist> IpodSongs::Playlists() const {
   if (!library_) return playlists;
   Files();
   std::unordered_map<uint32_t, const std::string*> pathById;
-  for (const auto& [track, path] : pathOfTrack_) pathById.emplace(track->id, &path);
+  for (const auto& [track, path] : lazy_->pathOfTrack) pathById.emplace(track->id, &path);
   for (const Playlist& playlist : library_->playlists) {
     IpodPlaylist named{playlist.name, playlist.master, playlist.podcasts, {}};
     for (uint32_t id : playlist.trackIds) {

@@ -10,12 +10,15 @@
 #pragma once
 
 #include <functional>
+#include <memory>
+#include <mutex>
 #include <optional>
 #include <string>
 #include <string_view>
 #include <unordered_map>
 #include <vector>
 
+#include "artwork_db.h"
 #include "itunes_db.h"
 
 namespace library {
@@ -82,7 +85,8 @@ public:
   // The library, or nothing for an iPod without one.
   const std::optional<Library>& Known() const { return library_; }
 
-  // The song files, listed once, on first use.
+  // The song files, listed once, on first use, from whichever thread asks
+  // first (the list, the details drawer and the export share one IpodSongs).
   const SongFiles& Files() const;
   // A song file's record, its tags read now.
   IpodSong Describe(const SongFile& file) const;
@@ -97,6 +101,10 @@ public:
   void ForEach(const std::function<void(const IpodSong&)>& each) const;
   // The playlists, their songs named by the paths Files() gives.
   std::vector<IpodPlaylist> Playlists() const;
+  // The cover the iPod keeps for the song file at path in its artwork
+  // database, decoded; nothing when it keeps none. The database is read
+  // once, on first use.
+  std::optional<Picture> IpodCover(const std::string& path) const;
 
   // What the listing must tell its user, one line each, in words: a library
   // that could not be read whole, tracks without a file, and each path that
@@ -107,11 +115,20 @@ private:
   std::string root_;
   std::optional<Library> library_;
   SongFolders walk_;
-  mutable std::optional<SongFiles> files_;
-  // Made with files_: the track of each song path, and the path of each
-  // track that has a file (two tracks may share one).
-  mutable std::unordered_map<std::string, const Track*> trackByPath_;
-  mutable std::unordered_map<const Track*, std::string> pathOfTrack_;
+  // What is made on first use. Held apart so that IpodSongs can be moved
+  // (a once_flag cannot), and not copied.
+  struct Lazy {
+    std::once_flag filesListed;
+    SongFiles files;
+    // Made with files: the track of each song path, and the path of each
+    // track that has a file (two tracks may share one).
+    std::unordered_map<std::string, const Track*> trackByPath;
+    std::unordered_map<const Track*, std::string> pathOfTrack;
+    std::once_flag artworkRead;
+    std::optional<Artwork> artwork;
+  };
+  void ListFiles() const;
+  std::unique_ptr<Lazy> lazy_ = std::make_unique<Lazy>();
 };
 
 }  // namespace library

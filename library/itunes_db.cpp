@@ -1,25 +1,19 @@
 #include "itunes_db.h"
 
 #include <dirent.h>
-#include <fcntl.h>
-#include <unistd.h>
 #include <strings.h>
 #include <sys/stat.h>
 
 #include <algorithm>
-#include <cerrno>
-#include <cstring>
 
 #include "bytes.h"
+#include "database_records.h"
 #include "inflate.h"
 #include "text.h"
 
 namespace library {
 namespace {
 
-// Database files are read whole; none is larger than this, and a larger one
-// (or a compressed one that inflates past it) is no database.
-constexpr size_t kLargestDatabase = 512u << 20;
 // Seconds between the Mac epoch (1904) the iPod counts from and Unix's.
 constexpr int64_t kMacEpochOffset = 2082844800;
 
@@ -27,32 +21,6 @@ using bytes::GetLe16;
 using bytes::GetLe32;
 // A byte, 0 past the end, as the byte helpers give for their numbers.
 uint8_t Byte(std::string_view b, size_t at) { return at < b.size() ? static_cast<uint8_t>(b[at]) : 0; }
-
-// One record: four letters, its header's length, and (for most) its total
-// length with its children; for the list records (mhlt, mhlp) the third
-// field is a count, and their children follow their header.
-struct Record {
-  std::string_view type;
-  size_t start = 0;
-  size_t headerLength = 0;
-  size_t totalLength = 0;
-  std::string_view Header(std::string_view bytes) const { return bytes.substr(start, headerLength); }
-};
-
-// The record at `at`, which must lie within end; nothing when its lengths do
-// not fit or would not move a walk on.
-std::optional<Record> ReadRecord(std::string_view bytes, size_t at, size_t end, bool isList = false) {
-  if (at + 12 > end || end > bytes.size()) return std::nullopt;
-  Record record;
-  record.type = bytes.substr(at, 4);
-  record.start = at;
-  record.headerLength = GetLe32(bytes, at + 4);
-  record.totalLength = isList ? record.headerLength : GetLe32(bytes, at + 8);
-  if (record.headerLength < 12 || record.headerLength > end - at || record.totalLength < record.headerLength ||
-      record.totalLength > end - at)
-    return std::nullopt;
-  return record;
-}
 
 // UTF-16LE to UTF-8, without the terminators some tools leave in.
 std::string FromUtf16Le(std::string_view b) {
@@ -127,7 +95,7 @@ bool ReadTrack(std::string_view bytes, const Record& mhit, Track& track) {
   track.discCount = GetLe32(h, 96);
   track.databaseId = uint64_t{GetLe32(h, 116)} << 32 | GetLe32(h, 112);
   track.kind = h.size() >= 0xD4 ? KindOf(GetLe32(h, 0xD0)) : Kind::kMusic;
-  track.artworkId = GetLe32(h, 0x160);
+  track.artworkId = h.size() >= 0x184 ? GetLe32(h, 0x160) : 0;
   const size_t end = mhit.start + mhit.totalLength;
   for (size_t at = mhit.start + mhit.headerLength; at < end;) {
     std::optional<Record> mhod = ReadRecord(bytes, at, end);
@@ -165,77 +133,6 @@ bool ReadPlaylist(std::string_view bytes, const Record& mhyp, Playlist& playlist
     }
   }
   return true;
-}
-
-// A list (mhlt or mhlp) and the records that follow its header: count of
-// them, each within end. An item whose own records are damaged (each gives
-// false) is passed over and counted in damaged; damage to the list's header
-// or an item's ends the walk, and gives false. Every item takes at least 12
-// bytes, so a count larger than the bytes can hold ends with them.
-template <class Each>
-bool ReadList(std::string_view bytes, const Record& section, std::string_view listType, std::string_view itemType,
-              size_t& damaged, Each each) {
-  const size_t end = section.start + section.totalLength;
-  std::optional<Record> list = ReadRecord(bytes, section.start + section.headerLength, end, true);
-  if (!list || list->type != listType) return false;
-  const uint32_t count = GetLe32(bytes, list->start + 8);
-  size_t at = list->start + list->headerLength;
-  for (uint32_t i = 0; i < count; ++i) {
-    std::optional<Record> item = ReadRecord(bytes, at, end);
-    if (!item || item->type != itemType) return false;
-    if (!each(*item)) ++damaged;
-    at = item->start + item->totalLength;
-  }
-  return true;
-}
-
-// A whole file read with plain reads into a buffer of its size (not mapped:
-// a bad sector of a failing iPod would kill a mapping's reader), or why it
-// could not be read. Opened without waiting, so that a named pipe is refused
-// rather than waited on.
-struct FileRead {
-  std::string bytes;
-  std::string error;  // empty when the file was read
-};
-FileRead ReadFile(const std::string& path) {
-  FileRead file;
-  const int fd = open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
-  if (fd < 0) {
-    file.error = std::string("it could not be opened: ") + std::strerror(errno);
-    return file;
-  }
-  struct stat status {};
-  if (fstat(fd, &status) != 0) {
-    file.error = std::strerror(errno);
-  } else if (!S_ISREG(status.st_mode)) {
-    file.error = "it is not a file";
-  } else if (static_cast<uint64_t>(status.st_size) > kLargestDatabase) {
-    file.error = "it is larger than any iPod's library (512 MB)";
-  } else {
-    file.bytes.resize(static_cast<size_t>(status.st_size));
-    // A block at a time, with no read-ahead: each read is one request to
-    // the disk, never several at once on one file, which some FUSE file
-    // systems (and models of slow iPods) answer with the wrong bytes.
-    posix_fadvise(fd, 0, 0, POSIX_FADV_RANDOM);
-    constexpr size_t kBlock = 1 << 20;
-    size_t done = 0;
-    while (done < file.bytes.size()) {
-      const ssize_t got = read(fd, file.bytes.data() + done, std::min(kBlock, file.bytes.size() - done));
-      if (got < 0 && errno == EINTR) continue;
-      if (got < 0) file.error = std::string("it could not be read: ") + std::strerror(errno);
-      if (got <= 0) break;
-      done += static_cast<size_t>(got);
-    }
-    file.bytes.resize(done);  // a file that shrank is read as far as it goes
-  }
-  close(fd);
-  return file;
-}
-
-// Whether anything is at path, a link not followed.
-bool Exists(const std::string& path) {
-  struct stat status {};
-  return lstat(path.c_str(), &status) == 0;
 }
 
 }  // namespace

@@ -1,5 +1,9 @@
 /* make_itunesdb FILE: writes an iPod database with libgpod, an independent
- * writer, from lines on standard input (fields separated by tabs):
+ * writer, from lines on standard input (fields separated by tabs). FILE may
+ * instead be an iPod's root folder, whose SysInfo names the model: the
+ * database then goes to iPod_Control/iTunes/iTunesDB and, where tracks have
+ * artwork, libgpod's ArtworkDB and .ithmb files in the model's thumbnail
+ * formats to iPod_Control/Artwork. The lines:
  *   track TITLE ARTIST ALBUM ALBUMARTIST GENRE COMPOSER FILETYPE IPODPATH
  *         TRACK TRACKS CD CDS YEAR LENGTHMS RATING PLAYCOUNT PLAYED MEDIATYPE
  *   playlist NAME INDEX...      (tracks by their 0-based order above)
@@ -7,6 +11,7 @@
  *   smart NAME INDEX...         (a smart playlist, with one rule)
  *   urls INDEX URL RSS          (a podcast's enclosure and feed URLs)
  *   chapters INDEX TITLE...     (chapter data, a chapter a second)
+ *   artwork INDEX IMAGEFILE     (the track's cover, for an iPod's root only)
  * An empty field is left unset. The first playlist written is the master
  * playlist, holding every track, as on an iPod. Test tool only. */
 #include <gpod/itdb.h>
@@ -43,6 +48,8 @@ int main(int argc, char** argv) {
     return 2;
   }
   Itdb_iTunesDB* itdb = itdb_new();
+  const gboolean root = g_file_test(argv[1], G_FILE_TEST_IS_DIR);
+  if (root) itdb_set_mountpoint(itdb, argv[1]);
   Itdb_Playlist* master = itdb_playlist_new("iPod", FALSE);
   itdb_playlist_set_mpl(master);
   itdb_playlist_add(itdb, master, -1);
@@ -76,6 +83,14 @@ int main(int argc, char** argv) {
       itdb_track_add(itdb, t, -1);
       itdb_playlist_add_track(master, t, -1);
       g_ptr_array_add(tracks, t);
+    } else if (strcmp(kind, "artwork") == 0) {
+      long i = strtol(Field(&line), NULL, 10);
+      const char* image = Field(&line);
+      if (i < 0 || (guint)i >= tracks->len || !image) continue;
+      if (!itdb_track_set_thumbnails(g_ptr_array_index(tracks, i), image)) {
+        fprintf(stderr, "make_itunesdb: cannot use %s as artwork\n", image);
+        return 1;
+      }
     } else if (strcmp(kind, "urls") == 0 || strcmp(kind, "chapters") == 0) {
       long i = strtol(Field(&line), NULL, 10);
       if (i < 0 || (guint)i >= tracks->len) continue;
@@ -101,7 +116,7 @@ int main(int argc, char** argv) {
     }
   }
   GError* error = NULL;
-  if (!itdb_write_file(itdb, argv[1], &error)) {
+  if (!(root ? itdb_write(itdb, &error) : itdb_write_file(itdb, argv[1], &error))) {
     fprintf(stderr, "make_itunesdb: %s\n", error ? error->message : "cannot write");
     return 1;
   }

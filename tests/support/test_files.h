@@ -215,4 +215,25 @@ inline std::string PlayCountsFile(const std::vector<RecentPlays>& entries) {
   return bytes;
 }
 
+#ifdef SONGHAUL_MAKE_ITUNESDB
+// Makes root an iPod of the model (its SysInfo's ModelNumStr, "xA002" for
+// an iPod video) and has libgpod write its library from lines
+// (make_itunesdb.c), with the artwork database where tracks have artwork;
+// false, after saying why, when libgpod could not.
+inline bool MakeIpodWithModel(const std::string& root, const std::string& model, const std::string& lines) {
+  std::filesystem::create_directories(root + "/iPod_Control/Device");
+  std::filesystem::create_directories(root + "/iPod_Control/iTunes");
+  std::filesystem::create_directories(root + "/iPod_Control/Music/F00");
+  std::ofstream(root + "/iPod_Control/Device/SysInfo") << "ModelNumStr: " << model
+                                                       << "\nFirewireGuid: 0x000A270012345678\n";
+  const std::string input = root + "/../" + model + "-tracks.txt";
+  std::ofstream(input) << lines;
+  const CommandRun run =
+      RunCommand(std::string(SONGHAUL_MAKE_ITUNESDB) + " " + Quoted(root) + " < " + Quoted(input) + " 2>&1");
+  std::filesystem::remove(input);
+  if (run.status != 0) std::fprintf(stderr, "make_itunesdb: %s\n", run.out.c_str());
+  return run.status == 0;
+}
+#endif
+
 }  // namespace testfiles

@@ -1,0 +1,82 @@
+// The album art the iPod keeps apart from the songs: iTunes 7 and later put
+// a song's cover into iPod_Control/Artwork/ArtworkDB and the .ithmb files
+// beside it, not into the song, as thumbnails drawn ready for the screen in
+// the model's pixel formats. Read-only, and bounded as the library's reader
+// is: every length, count, offset and size is checked against the bytes at
+// hand, and a damaged image costs only itself.
+//
+// The layout: mhfd, the file; mhsd sections, the first (type 1) an mhli list
+// of mhii images, each naming its song by the track's 64-bit id and holding
+// an mhod (type 2) per thumbnail; in each an mhni, the thumbnail's format,
+// place in its file, size, padding and size on screen, followed by an mhod
+// (type 3) naming the file (":F1028_1.ithmb", in the Artwork folder).
+#pragma once
+
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "itunes_db.h"
+
+namespace library {
+
+// A picture as plain pixels, 0xFFRRGGBB, row after row.
+struct Picture {
+  int width = 0;
+  int height = 0;
+  std::vector<uint32_t> pixels;
+};
+
+// One thumbnail of an image (mhni).
+struct Thumbnail {
+  uint32_t formatId = 0;
+  std::string file;  // as the database names it: ":F1028_1.ithmb"
+  uint32_t offset = 0;
+  uint32_t size = 0;
+  // The picture lies right of and below the padding; width and height
+  // count the padding too, as libgpod and iTunes write them.
+  int16_t verticalPadding = 0;
+  int16_t horizontalPadding = 0;
+  int16_t height = 0;
+  int16_t width = 0;
+};
+
+// An image (mhii): a song's cover, in every size the model shows it.
+struct ArtworkImage {
+  uint32_t id = 0;
+  uint64_t songId = 0;  // the track's databaseId
+  std::vector<Thumbnail> thumbnails;
+};
+
+struct Artwork {
+  std::vector<ArtworkImage> images;
+  // Empty when every image was read; otherwise what stopped the read, and
+  // images holds what came before.
+  std::string error;
+  size_t damagedImages = 0;  // passed over alone
+};
+
+// Parses ArtworkDB bytes.
+Artwork ParseArtworkDatabase(std::string_view bytes);
+// The artwork database of the iPod whose root folder is root; nothing when
+// it has none.
+std::optional<Artwork> ReadArtworkDatabase(const std::string& root);
+
+// The image of the track's cover: the one the track links to (iTunes gives
+// one image to all the songs of an album), else the one that names the
+// track; nullptr when there is none.
+const ArtworkImage* CoverOf(const Artwork& artwork, const Track& track);
+
+// The thumbnail's picture from the bytes of its file at its offset, without
+// the padding; nothing for a format this reader does not know or bytes that
+// do not hold it.
+std::optional<Picture> DecodeThumbnail(const Thumbnail& thumbnail, std::string_view bytes);
+
+// The largest thumbnail of image that the iPod at root holds whole, decoded;
+// nothing when none can be read. Only files in the iPod's Artwork folder are
+// read.
+std::optional<Picture> ReadCover(const std::string& root, const ArtworkImage& image);
+
+}  // namespace library

@@ -1,0 +1,119 @@
+#include "database_records.h"
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <cstdlib>
+#include <cstring>
+
+#include "bytes.h"
+
+namespace library {
+
+std::optional<Record> ReadRecord(std::string_view bytes, size_t at, size_t end, bool isList) {
+  if (at + 12 > end || end > bytes.size()) return std::nullopt;
+  Record record;
+  record.type = bytes.substr(at, 4);
+  record.start = at;
+  record.headerLength = bytes::GetLe32(bytes, at + 4);
+  record.totalLength = isList ? record.headerLength : bytes::GetLe32(bytes, at + 8);
+  if (record.headerLength < 12 || record.headerLength > end - at || record.totalLength < record.headerLength ||
+      record.totalLength > end - at)
+    return std::nullopt;
+  return record;
+}
+
+namespace {
+
+// Reads count bytes at offset of the file open as fd, or as many as there
+// are with whole set false.
+FileRead ReadOpen(int fd, uint64_t offset, size_t count, bool whole) {
+  FileRead file;
+  file.bytes.resize(count);
+  // A block at a time, with no read-ahead: each read is one request to the
+  // disk, never several at once on one file, which some FUSE file systems
+  // (and models of slow iPods) answer with the wrong bytes.
+  posix_fadvise(fd, 0, 0, POSIX_FADV_RANDOM);
+  constexpr size_t kBlock = 1 << 20;
+  size_t done = 0;
+  while (done < count) {
+    const ssize_t got = pread(fd, file.bytes.data() + done, std::min(kBlock, count - done),
+                              static_cast<off_t>(offset + done));
+    if (got < 0 && errno == EINTR) continue;
+    if (got < 0) file.error = std::string("it could not be read: ") + std::strerror(errno);
+    if (got <= 0) break;
+    done += static_cast<size_t>(got);
+  }
+  file.bytes.resize(done);  // a file that shrank is read as far as it goes
+  if (whole && file.error.empty() && done < count) file.error = "it is cut short";
+  return file;
+}
+
+// Opens path for FileRead: the descriptor and its status, or the reason in
+// error.
+int OpenToRead(const std::string& path, struct stat& status, std::string& error) {
+  const int fd = open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+  if (fd < 0) {
+    error = std::string("it could not be opened: ") + std::strerror(errno);
+    return -1;
+  }
+  if (fstat(fd, &status) != 0) {
+    error = std::strerror(errno);
+  } else if (!S_ISREG(status.st_mode)) {
+    error = "it is not a file";
+  }
+  if (error.empty()) return fd;
+  close(fd);
+  return -1;
+}
+
+}  // namespace
+
+FileRead ReadFile(const std::string& path) {
+  FileRead file;
+  struct stat status {};
+  const int fd = OpenToRead(path, status, file.error);
+  if (fd < 0) return file;
+  if (static_cast<uint64_t>(status.st_size) > kLargestDatabase)
+    file.error = "it is larger than any iPod's library (512 MB)";
+  else
+    file = ReadOpen(fd, 0, static_cast<size_t>(status.st_size), false);
+  close(fd);
+  return file;
+}
+
+FileRead ReadFilePart(const std::string& path, uint64_t offset, size_t count) {
+  FileRead file;
+  struct stat status {};
+  const int fd = OpenToRead(path, status, file.error);
+  if (fd < 0) return file;
+  if (offset > static_cast<uint64_t>(status.st_size) || count > static_cast<uint64_t>(status.st_size) - offset)
+    file.error = "it is cut short";
+  else
+    file = ReadOpen(fd, offset, count, true);
+  close(fd);
+  return file;
+}
+
+bool Exists(const std::string& path) {
+  struct stat status {};
+  return lstat(path.c_str(), &status) == 0;
+}
+
+std::string RealPath(const std::string& path) {
+  char* real = realpath(path.c_str(), nullptr);
+  std::string resolved = real ? real : "";
+  free(real);
+  return resolved;
+}
+
+bool Inside(const std::string& realRoot, const std::string& path) {
+  const std::string resolved = RealPath(path);
+  if (resolved.empty() || realRoot.empty()) return false;
+  return resolved == realRoot || resolved.starts_with(realRoot == "/" ? realRoot : realRoot + "/");
+}
+
+}  // namespace library
