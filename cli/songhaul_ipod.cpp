@@ -18,6 +18,7 @@
 #include <QStringList>
 #include <algorithm>
 #include <cstdio>
+#include <memory>
 #include <optional>
 #include <string>
 #include <vector>
@@ -114,10 +115,10 @@ std::optional<std::string> FindIpodRoot(const QStringList& volumes) {
 }
 
 // The iPod's songs, or nothing when no iPod was found.
-std::optional<library::IpodSongs> FindIpod(const QStringList& volumes) {
+std::shared_ptr<const library::IpodSongs> FindIpod(const QStringList& volumes) {
   const std::optional<std::string> root = FindIpodRoot(volumes);
-  if (!root) return std::nullopt;
-  return library::IpodSongs(*root);
+  if (!root) return nullptr;
+  return std::make_shared<const library::IpodSongs>(*root);
 }
 
 void Print(const library::IpodSong& song) {
@@ -146,7 +147,7 @@ bool TellNotes(const library::IpodSongs& ipodSongs, std::string_view leftOut) {
 }
 
 int List(const QStringList& volumes) {
-  const std::optional<library::IpodSongs> found = FindIpod(volumes);
+  const std::shared_ptr<const library::IpodSongs> found = FindIpod(volumes);
   if (!found) return 1;
   const library::IpodSongs& ipodSongs = *found;
   ipodSongs.ForEach(Print);
@@ -226,7 +227,7 @@ void PrintOutcome(const exporting::PlannedCopy& copy, const char* outcome, const
 std::string Megabytes(qint64 bytes) { return QString::number(bytes / 1e6, 'f', 1).toStdString() + " MB"; }
 
 int Export(const QStringList& volumes, const ExportArguments& arguments) {
-  const std::optional<library::IpodSongs> found = FindIpod(volumes);
+  const std::shared_ptr<const library::IpodSongs> found = FindIpod(volumes);
   if (!found) return 1;
   const library::IpodSongs& ipodSongs = *found;
   const std::vector<library::IpodSong> songs = ipodSongs.All();
@@ -259,7 +260,7 @@ int Export(const QStringList& volumes, const ExportArguments& arguments) {
     return 1;
   }
 
-  exporting::Exporter exporter(plan);
+  exporting::Exporter exporter(plan, found);
   SongCopier& copier = exporter.Copier();
   // A progress line on a terminal only: songs and megabytes done, the rate
   // and the time left.

@@ -183,6 +183,7 @@ ExportWindow::ExportWindow(Platform& platform, const QString& ipod, std::shared_
   std::vector<std::string> wanted;
   for (const QString& path : paths) wanted.push_back(BytesFromText(path).toStdString());
   struct Read {
+    std::shared_ptr<const library::IpodSongs> ipod;
     std::vector<library::IpodSong> songs;
     std::vector<library::IpodPlaylist> playlists;
     QStringList notes;
@@ -193,6 +194,7 @@ ExportWindow::ExportWindow(Platform& platform, const QString& ipod, std::shared_
         const std::shared_ptr<const library::IpodSongs> ipod =
             listing ? listing : std::make_shared<const library::IpodSongs>(root);
         Read read;
+        read.ipod = ipod;
         if (wanted.empty()) {
           read.songs = ipod->All();
         } else {
@@ -209,6 +211,7 @@ ExportWindow::ExportWindow(Platform& platform, const QString& ipod, std::shared_
         return read;
       },
       [this](Read read) {
+        ipod_ = std::move(read.ipod);
         songs_ = std::make_shared<const std::vector<library::IpodSong>>(std::move(read.songs));
         playlists_ = std::move(read.playlists);
         notes_ = std::move(read.notes);
@@ -294,7 +297,7 @@ void ExportWindow::Export() {
   Remembered::Set("ExportFillTags", options.fillTags ? "true" : "false");
   // The plan shown is the one carried out; the folder may have changed
   // since, which the copier's own checks cover.
-  exporting::Exporter exporter(*plan_);
+  exporting::Exporter exporter(*plan_, ipod_);
   QElapsedTimer clock;
   clock.start();
   QPointer<ExportWindow> self(this);

@@ -69,6 +69,7 @@ private:
   void ShowPlan();
 
   Platform& platform_;
+  std::shared_ptr<const library::IpodSongs> ipod_;  // once read
   std::shared_ptr<const std::vector<library::IpodSong>> songs_;  // once read
   std::vector<library::IpodPlaylist> playlists_;
   QStringList notes_;  // what the listing of the songs must tell

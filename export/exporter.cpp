@@ -12,10 +12,12 @@
 
 #include "audio_tag.h"
 #include "lossless_text.h"
+#include "song_cover.h"
 
 namespace exporting {
 
-Exporter::Exporter(Plan plan) : plan_(std::move(plan)) {
+Exporter::Exporter(Plan plan, std::shared_ptr<const library::IpodSongs> ipod)
+    : plan_(std::move(plan)), ipod_(std::move(ipod)) {
   QList<CopyJob> jobs;
   for (qsizetype i = 0; i < plan_.copies.size(); ++i) {
     if (plan_.copies[i].alreadyThere) continue;
@@ -87,7 +89,8 @@ Exporter::~Exporter() {
 }
 
 // A folder that has a cover keeps it; otherwise the first picture its songs
-// carry becomes cover.jpg or cover.png.
+// carry becomes cover.jpg or cover.png, as it is, and without one the
+// cover the iPod keeps for them becomes cover.jpg.
 void Exporter::WriteCovers() {
   for (const PlannedCover& cover : plan_.covers) {
     if (copier_->Cancelled()) return;
@@ -95,17 +98,23 @@ void Exporter::WriteCovers() {
     if (!folder.exists() ||
         !folder.entryList({"cover.jpg", "cover.png", "cover.jpeg", "folder.jpg"}, QDir::Files | QDir::Hidden).isEmpty())
       continue;
+    QString name = "cover.jpg";
+    QByteArray bytes;
     for (const QString& source : cover.sources) {
       const std::optional<AudioTagX::Picture> picture = AudioTagX::ReadPicture(BytesFromText(source).toStdString());
       if (!picture) continue;
-      const QString name = picture->mimeType == "image/png" ? "cover.png" : "cover.jpg";
-      QString why;
-      if (WriteNewFile(folder.filePath(name), QByteArray::fromStdString(picture->data), &why))
-        ++summary_.covers;
-      else
-        summary_.failures.append({folder.filePath(name), why});
+      if (picture->mimeType == "image/png") name = "cover.png";
+      bytes = QByteArray::fromStdString(picture->data);
       break;
     }
+    for (qsizetype i = 0; i < cover.sources.size() && bytes.isEmpty() && ipod_; ++i)
+      bytes = IpodCoverJpeg(*ipod_, cover.sources[i]);
+    if (bytes.isEmpty()) continue;
+    QString why;
+    if (WriteNewFile(folder.filePath(name), bytes, &why))
+      ++summary_.covers;
+    else
+      summary_.failures.append({folder.filePath(name), why});
   }
 }
 

@@ -1,6 +1,7 @@
 // Exporter: carries out an export plan (export_plan.h) on the calling thread:
 // the songs through the same copier as "Save file", then each album's cover
-// where its folder has none, then the playlists. Needs no widget; the export
+// where its folder has none (a song's own picture, else the iPod's), then
+// the playlists. Needs no widget; the export
 // window runs it on a thread of its own, songhaul-ipod export on its main one.
 #pragma once
 
@@ -35,7 +36,9 @@ struct Summary {
 class Exporter : public QObject {
   Q_OBJECT
 public:
-  explicit Exporter(Plan plan);
+  // ipod, where given, lends the covers it keeps to albums whose songs
+  // carry none.
+  explicit Exporter(Plan plan, std::shared_ptr<const library::IpodSongs> ipod = nullptr);
   ~Exporter() override;
 
   // The copier of the songs to copy: jobs in plan order, the songs already
@@ -57,6 +60,7 @@ private:
   void WritePlaylists();
 
   Plan plan_;
+  std::shared_ptr<const library::IpodSongs> ipod_;
   QList<qsizetype> jobCopies_;
   std::unique_ptr<SongCopier> copier_;
   Summary summary_;

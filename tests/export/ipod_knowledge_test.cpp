@@ -149,3 +149,64 @@ TEST(IpodKnowledge, TheSummaryNamesTheCopiesThatCouldNotBeTagged) {
             "3 songs copied, 0 already there.\n\n1 could not be tagged and was copied as it is on the iPod:\n"
             "FFMP.m4a: its MP4 atoms are not laid out as the writer expects");
 }
+
+namespace {
+
+// The PSNR of image against reference scaled to its size, in dB, as ffmpeg
+// measures it; 0 when it cannot.
+double Psnr(const std::string& image, const std::string& reference) {
+  const CommandRun run = RunCommand("ffmpeg -nostdin -i " + Quoted(image) + " -i " + Quoted(reference) +
+                                    " -filter_complex '[1:v][0:v]scale2ref[ref][img];[img][ref]psnr' -f null - 2>&1");
+  const size_t at = run.out.find("average:");
+  return at == std::string::npos ? 0 : std::atof(run.out.c_str() + at + 8);
+}
+
+}  // namespace
+
+// On iPods whose artwork databases libgpod wrote in the thumbnail formats of
+// three models, an album whose songs carry no picture gets the iPod's cover
+// as cover.jpg, close to the picture it was made from (the first song with
+// art lends it); a song's own picture still wins; an album without art gets
+// none. The iPod is only read.
+TEST(IpodKnowledge, AlbumsGetTheCoversTheIpodKeeps) {
+  TempFiles files;
+  const std::string art = files.Path("art.png");
+  const std::string own = files.Path("own.jpg");
+  ASSERT_EQ(RunCommand("ffmpeg -nostdin -loglevel error -f lavfi -i 'color=c=0xE02010:s=150x150[a];"
+                       "color=c=0x20C040:s=150x150[b];color=c=0x3040E0:s=150x150[c];color=c=0xE0D020:s=150x150[d];"
+                       "[a][b]hstack[t];[c][d]hstack[u];[t][u]vstack' -frames:v 1 " + Quoted(art) +
+                       " && ffmpeg -nostdin -loglevel error -f lavfi -i color=c=white:s=32x32 -frames:v 1 " + Quoted(own))
+                .status,
+            0);
+  for (const char* model : {"xA002", "xB029", "xA978"}) {  // video, classic, nano 3G
+    SCOPED_TRACE(model);
+    const std::string root = files.Path(std::string("ipod-") + model);
+    const std::string music = root + "/iPod_Control/Music/F00/";
+    fs::create_directories(music);
+    for (const char* name : {"ART1.mp3", "ART2.mp3", "PLAN.mp3", "OWN1.mp3"})
+      fs::copy_file(DataFile("untagged.mp3"), music + name);
+    ASSERT_EQ(RunCommand("/usr/bin/python3 -c \"import sys; from mutagen.id3 import ID3, APIC; t = ID3(); "
+                         "t.add(APIC(encoding=3, mime='image/jpeg', type=3, desc='', data=open(sys.argv[2], 'rb')"
+                         ".read())); t.save(sys.argv[1])\" " + Quoted(music + "OWN1.mp3") + " " + Quoted(own))
+                  .status,
+              0);
+    ASSERT_TRUE(MakeIpodWithModel(root, model,
+                                  "track\tOne\tBand\tWith Art\t\t\t\t\t:iPod_Control:Music:F00:ART1.mp3\n"
+                                  "track\tTwo\tBand\tWith Art\t\t\t\t\t:iPod_Control:Music:F00:ART2.mp3\n"
+                                  "track\tThree\tBand\tPlain\t\t\t\t\t:iPod_Control:Music:F00:PLAN.mp3\n"
+                                  "track\tFour\tBand\tOwn Art\t\t\t\t\t:iPod_Control:Music:F00:OWN1.mp3\n"
+                                  "artwork\t1\t" + art + "\nartwork\t3\t" + art + "\n"));
+    const std::map<std::string, std::string> ipodBefore = Snapshot(root);
+
+    const std::string target = files.Path(std::string("Music-") + model);
+    CommandRun run = ExportCommand("--volume " + Quoted(root) + " --to " + Quoted(target) + " --names '{album}/{title}'");
+    EXPECT_EQ(run.status, 0) << run.out;
+    EXPECT_NE(run.out.find("2 album covers"), std::string::npos) << run.out;
+    EXPECT_EQ(FilesUnder(target), (std::vector<std::string>{"Own Art/Four.mp3", "Own Art/cover.jpg", "Plain/Three.mp3",
+                                                            "With Art/One.mp3", "With Art/Two.mp3",
+                                                            "With Art/cover.jpg"}));
+    EXPECT_GT(Psnr(target + "/With Art/cover.jpg", art), 30.0);
+    EXPECT_EQ(FileContents(target + "/Own Art/cover.jpg"), FileContents(own));
+    EXPECT_EQ(Snapshot(root), ipodBefore);
+  }
+}
