@@ -695,7 +695,7 @@ SongDetailsDrawer* MainWindow::ExistingSongDetails() const { return songDetails_
 void MainWindow::SelectionChanged() {
   std::optional<QString> path = SelectedSong();
   if (songs_.rowCount() == 0 || !path) return;
-  SongDetails()->ShowSong(*path, ipodSongs_ ? ipodSongs_->TrackOf(BytesFromText(*path).toStdString()) : nullptr);
+  SongDetails()->ShowSong(*path, ipodSongs_);
 }
 
 // File infos: opens the details drawer on the window's right edge, or closes

@@ -1,7 +1,12 @@
 #include "song_details_drawer.h"
 
+#include <QApplication>
 #include <QFile>
 #include <QGroupBox>
+#include <QImage>
+#include <QPixmap>
+#include <QPointer>
+#include <QThreadPool>
 #include <QLabel>
 #include <QPushButton>
 #include <QSlider>
@@ -10,14 +15,16 @@
 #include <utility>
 
 #include "audio_tag.h"
-#include "itunes_db.h"
+#include "ipod_songs.h"
+#include "song_cover.h"
 #include "lossless_text.h"
 #include "program_font.h"
 #include "platform.h"
 
 namespace {
 
-constexpr int kDrawerWidth = 450;
+// Room on the right for the cover.
+constexpr int kDrawerWidth = 590;
 constexpr int kDrawerHeight = 200;
 
 QLabel* NewLabel(const char* name, const QString& text, const QRect& place, bool bold, QWidget* parent) {
@@ -109,6 +116,11 @@ SongDetailsDrawer::SongDetailsDrawer(std::unique_ptr<MediaPlayer> player, Select
   pitchSlider = NewSlider("pitchSlider", -100, 100, 0, {224, 168, 161, 16}, content);
   pitchSlider->setAccessibleName("Pitch");
   pitchText = NewLabel("pitchText", "0%", {398, 164, 36, 20}, false, content);
+  coverGroup = NewGroup("coverGroup", "Cover", {449, 4, 135, 189}, content);
+  coverPicture = NewLabel("coverPicture", {}, {455, 27, 123, 123}, false, content);
+  coverPicture->setAlignment(Qt::AlignCenter);
+  coverPicture->setAccessibleName("Cover");
+  coverPicture->setForegroundRole(QPalette::PlaceholderText);
 
   connect(playButton, &QPushButton::clicked, this, &SongDetailsDrawer::Play);
   connect(stopButton, &QPushButton::clicked, this, &SongDetailsDrawer::Stop);
@@ -135,8 +147,9 @@ void SongDetailsDrawer::StopAndRewind() {
   pitchSlider->setValue(0);  // and with it the rate, through its handler
 }
 
-void SongDetailsDrawer::ShowSong(const QString& path, const library::Track* known) {
+void SongDetailsDrawer::ShowSong(const QString& path, std::shared_ptr<const library::IpodSongs> ipod) {
   StopAndRewind();
+  const library::Track* known = ipod ? ipod->TrackOf(BytesFromText(path).toStdString()) : nullptr;
   // A fresh record: a file that cannot be read shows empty texts rather than
   // the previous song's. What its tags leave empty, the library may know.
   AudioTagX tag;
@@ -155,6 +168,33 @@ void SongDetailsDrawer::ShowSong(const QString& path, const library::Track* know
   trackText->setText(track.isEmpty() || tracks.isEmpty() ? track : track + " of " + tracks);
   sizeText->setText(QString::fromStdString(tag.SizeMB) + " MB");
   yearText->setText(text(tag.Year, number(library.year)));
+
+  // A cover takes a read of the song's tag or of the iPod's artwork, which
+  // a slow iPod makes long.
+  coverPicture->clear();
+  const int generation = ++coverGeneration_;
+  QPointer<SongDetailsDrawer> drawer(this);
+  QThreadPool::globalInstance()->start([drawer, generation, path, ipod = std::move(ipod)] {
+    QImage cover = SongCover(path, ipod.get());
+    QMetaObject::invokeMethod(
+        qApp, [drawer, generation, cover = std::move(cover)] {
+          if (drawer && generation == drawer->coverGeneration_) drawer->ShowCover(cover);
+        },
+        Qt::QueuedConnection);
+  });
+}
+
+void SongDetailsDrawer::ShowCover(const QImage& cover) {
+  if (cover.isNull()) {
+    coverPicture->setText("No cover");
+  } else {
+    const qreal ratio = coverPicture->devicePixelRatioF();
+    QPixmap pixmap = QPixmap::fromImage(
+        cover.scaled(coverPicture->size() * ratio, Qt::KeepAspectRatio, Qt::SmoothTransformation));
+    pixmap.setDevicePixelRatio(ratio);
+    coverPicture->setPixmap(pixmap);
+  }
+  emit coverShown();
 }
 
 // Play: the selected song from its beginning, at the pitch slider's rate,

@@ -1,5 +1,6 @@
 // SongDetailsDrawer: the song details drawer. It shows the tags of the song selected in
-// the main window's list (artist, album, title, track, size, year) and plays
+// the main window's list (artist, album, title, track, size, year) and its
+// cover, and plays
 // the song with a volume and a pitch control. The main window makes one when
 // the selection first changes or "File infos" is first pressed, shows it on
 // its right edge, and destroys it, with any song it plays, when it closes.
@@ -14,8 +15,9 @@
 
 class MediaPlayer;
 namespace library {
-struct Track;
+class IpodSongs;
 }
+class QImage;
 class QGroupBox;
 class QLabel;
 class QMainWindow;
@@ -39,9 +41,11 @@ public:
 
   // The list's selection changed to the song at path: stops and rewinds the
   // player, sets the pitch back to 0, and shows the song's tags, and where
-  // they have no value what the iPod's library knows of it (known, if it
-  // lists the song).
-  void ShowSong(const QString& path, const library::Track* known = nullptr);
+  // they have no value what the iPod's library knows of it (ipod, if the
+  // list came from it). Its cover, the song's own picture or the iPod's,
+  // follows when it has been read, off the user-interface thread
+  // (coverShown).
+  void ShowSong(const QString& path, std::shared_ptr<const library::IpodSongs> ipod = nullptr);
 
   // Stops the song and lets go of its file, so that its volume can be
   // ejected; Play loads it again.
@@ -75,13 +79,21 @@ public:
   QLabel* pitchCaption;  // "Pitch"
   QSlider* pitchSlider;
   QLabel* pitchText;
+  QGroupBox* coverGroup;  // "Cover"
+  QLabel* coverPicture;   // the cover, or "No cover"
 
   // Holds and plays the loaded song; it has no control of its own.
   MediaPlayer& Player() { return *player_; }
 
+signals:
+  // The cover of the song last shown is in place (or "No cover").
+  void coverShown();
+
 private:
   void StopAndRewind();
+  void ShowCover(const QImage& cover);
 
   std::unique_ptr<MediaPlayer> player_;
   SelectedSong selectedSong_;
+  int coverGeneration_ = 0;  // covers of songs shown before the last are dropped
 };

@@ -1,14 +1,17 @@
 #include <QCoreApplication>
 #include <QEvent>
 #include <QGroupBox>
+#include <QImage>
 #include <QItemSelectionModel>
 #include <QLabel>
 #include <QPushButton>
+#include <QSignalSpy>
 #include <QSlider>
 #include <QTreeView>
 
 #include "app_fixture.h"
 #include "song_details_drawer.h"
+#include "test_files.h"
 
 namespace {
 
@@ -44,7 +47,7 @@ TEST_F(DrawerTest, ControlsHaveTheirTextsPlacesAndStartingValues) {
   window_->ShowSongDetails();
   SongDetailsDrawer* d = Drawer();
   ASSERT_NE(d, nullptr);
-  EXPECT_EQ(d->widget()->size(), QSize(450, 200));
+  EXPECT_EQ(d->widget()->size(), QSize(590, 200));
   struct Expected {
     QWidget* control;
     QString text;
@@ -72,6 +75,8 @@ TEST_F(DrawerTest, ControlsHaveTheirTextsPlacesAndStartingValues) {
       {d->pitchCaption, "Pitch", {165, 164, 100, 20}},
       {d->pitchSlider, "", {224, 168, 161, 16}},
       {d->pitchText, "0%", {398, 164, 36, 20}},
+      {d->coverGroup, "Cover", {449, 4, 135, 189}},
+      {d->coverPicture, "", {455, 27, 123, 123}},
   };
   for (const Expected& e : table) {
     SCOPED_TRACE(e.control->objectName().toStdString());
@@ -244,7 +249,7 @@ TEST_F(DrawerTest, OpensOnTheRightWideningTheWindowAndClosingDestroysIt) {
   EXPECT_EQ(window_->dockWidgetArea(first), Qt::RightDockWidgetArea);
   EXPECT_GE(first->geometry().left(), window_->centralWidget()->geometry().right());
   EXPECT_EQ(window_->centralWidget()->size(), content) << "the main controls lost room to the drawer";
-  EXPECT_GE(window_->width(), window.width() + 450);
+  EXPECT_GE(window_->width(), window.width() + 590);
 
   first->volumeSlider->setValue(20);
   first->pitchSlider->setValue(30);
@@ -287,6 +292,49 @@ TEST_F(DrawerTest, TextsUseTheWindowsFontAndCaptionsKeepClearOfTheirValues) {
         << caption->text().toStdString();
     EXPECT_GT(value->width(), 30) << caption->text().toStdString();
   }
+}
+
+// The cover is the song's own picture, else the one the iPod keeps in its
+// artwork database for it, else "No cover".
+TEST_F(DrawerTest, ShowsTheSongsCoverOrTheIpodsOrNone) {
+  const QString root = MakeVolume("IPOD", {{"iPod_Control/Music/F00/ART1.mp3", TestData("untagged.mp3")},
+                                           {"iPod_Control/Music/F00/OWN1.mp3", TestData("id3v2_2.mp3")},
+                                           {"iPod_Control/Music/F00/PLAN.mp3", TestData("untagged.mp3")}});
+  QImage art(120, 120, QImage::Format_RGB32);
+  art.fill(QColor(0xE0, 0x20, 0x10));
+  const QString artFile = root + "/../art.png";
+  ASSERT_TRUE(art.save(artFile));
+  ASSERT_TRUE(testfiles::MakeIpodWithModel(root.toStdString(), "xB029",
+                                           "track\tOne\tBand\tWith Art\t\t\t\t\t:iPod_Control:Music:F00:ART1.mp3\n"
+                                           "track\tTwo\tBand\tOwn Art\t\t\t\t\t:iPod_Control:Music:F00:OWN1.mp3\n"
+                                           "track\tThree\tBand\tPlain\t\t\t\t\t:iPod_Control:Music:F00:PLAN.mp3\n"
+                                           "artwork\t0\t" + artFile.toStdString() + "\n"));
+  Start();
+  window_->FindIpod();
+  ScanAndWait();
+  ASSERT_EQ(window_->Songs().rowCount(), 3);
+  SongDetailsDrawer* d = window_->SongDetails();
+  QSignalSpy shown(d, &SongDetailsDrawer::coverShown);
+  auto coverOfRow = [&](int row) {
+    shown.clear();
+    Select(row);
+    EXPECT_TRUE(shown.wait(5000)) << "no cover shown for row " << row;
+    return d->coverPicture->pixmap().toImage();
+  };
+
+  const QImage ipodCover = coverOfRow(0);
+  ASSERT_FALSE(ipodCover.isNull());
+  const QColor middle = ipodCover.pixelColor(ipodCover.rect().center());
+  EXPECT_NEAR(middle.red(), 0xE0, 8);
+  EXPECT_NEAR(middle.green(), 0x20, 8);
+  EXPECT_NEAR(middle.blue(), 0x10, 8);
+
+  const QImage ownCover = coverOfRow(1);
+  EXPECT_FALSE(ownCover.isNull());
+  EXPECT_NE(ownCover.pixelColor(ownCover.rect().center()), middle);
+
+  EXPECT_TRUE(coverOfRow(2).isNull());
+  EXPECT_EQ(d->coverPicture->text(), "No cover");
 }
 
 }  // namespace
