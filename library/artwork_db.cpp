@@ -157,28 +157,17 @@ Artwork ParseArtworkDatabase(std::string_view bytes) {
     artwork.error = "it is cut short";
     total = bytes.size();
   }
-  const uint32_t sections = GetLe32(bytes, 20);
-  size_t at = mhfd->headerLength;
-  for (uint32_t i = 0; i < sections && at < total; ++i) {
-    std::optional<Record> mhsd = ReadRecord(bytes, at, total);
-    if (!mhsd || mhsd->type != "mhsd") {
-      artwork.error = "a section of it is damaged";
-      return artwork;
-    }
-    at = mhsd->End();
+  std::string problem = ReadSections(bytes, mhfd->headerLength, total, GetLe32(bytes, 20), [&](const Record& mhsd) {
     // The images; the photo albums (2) and the files (3) say nothing more.
-    if (GetLe16(bytes, mhsd->start + 12) != 1) continue;
-    const bool whole = ReadList(bytes, *mhsd, "mhli", "mhii", artwork.damagedImages, [&](const Record& mhii) {
+    if (GetLe16(bytes, mhsd.start + 12) != 1) return true;
+    return ReadList(bytes, mhsd, "mhli", "mhii", artwork.damagedImages, [&](const Record& mhii) {
       ArtworkImage image;
       if (!ReadImage(bytes, mhii, image)) return false;
       artwork.images.push_back(std::move(image));
       return true;
     });
-    if (!whole) {
-      artwork.error = "a record of it is damaged";
-      return artwork;
-    }
-  }
+  });
+  if (!problem.empty()) artwork.error = std::move(problem);
   return artwork;
 }
 

@@ -55,6 +55,21 @@ inline bool ReadList(std::string_view bytes, const Record& section, std::string_
   return true;
 }
 
+// The sections (mhsd) of a database: count of them from at, each within
+// total, handed to each, which gives false when its records are damaged.
+// Empty when every section was read; otherwise what stopped the walk, every
+// section before it having been handed over.
+template <class Each>
+inline std::string ReadSections(std::string_view bytes, size_t at, size_t total, uint32_t count, Each each) {
+  for (uint32_t i = 0; i < count && at < total; ++i) {
+    std::optional<Record> mhsd = ReadRecord(bytes, at, total);
+    if (!mhsd || mhsd->type != "mhsd") return "a section of it is damaged";
+    at = mhsd->End();
+    if (!each(*mhsd)) return "a record of it is damaged";
+  }
+  return {};
+}
+
 // A file's bytes read with plain reads (not mapped: a bad sector of a
 // failing iPod would kill a mapping's reader), or why they could not be
 // read. Opened without waiting, so that a named pipe is refused rather than

@@ -169,44 +169,37 @@ Library ParseDatabase(std::string_view bytes) {
     library.error = "it is cut short";
     total = records.size();
   }
-  const uint32_t sections = GetLe32(records, 20);
   std::vector<Playlist> podcastSection;
   size_t damagedPodcastLists = 0;
-  size_t at = body;
-  for (uint32_t i = 0; i < sections && at < total; ++i) {
-    std::optional<Record> mhsd = ReadRecord(records, at, total);
-    if (!mhsd || mhsd->type != "mhsd") {
-      library.error = "a section of it is damaged";
-      return library;
-    }
-    at = mhsd->start + mhsd->totalLength;
-    const uint32_t type = GetLe32(records, mhsd->start + 12);
-    bool whole = true;
+  size_t order = 0;
+  std::string problem = ReadSections(records, body, total, GetLe32(records, 20), [&](const Record& mhsd) {
+    const uint32_t type = GetLe32(records, mhsd.start + 12);
     if (type == 1) {
-      size_t order = 0;
-      whole = ReadList(records, *mhsd, "mhlt", "mhit", library.damagedTracks, [&](const Record& mhit) {
+      return ReadList(records, mhsd, "mhlt", "mhit", library.damagedTracks, [&](const Record& mhit) {
         Track track;
         track.order = order++;
         if (!ReadTrack(records, mhit, track)) return false;
         library.tracks.push_back(std::move(track));
         return true;
       });
-    } else if (type == 2 || type == 3) {
+    }
+    if (type == 2 || type == 3) {
       // Type 3 lists the same playlists with the podcasts grouped by show:
       // type 2 is read where both are there.
       std::vector<Playlist>& into = type == 2 ? library.playlists : podcastSection;
-      whole = ReadList(records, *mhsd, "mhlp", "mhyp", type == 2 ? library.damagedPlaylists : damagedPodcastLists,
-                       [&](const Record& mhyp) {
+      return ReadList(records, mhsd, "mhlp", "mhyp", type == 2 ? library.damagedPlaylists : damagedPodcastLists,
+                      [&](const Record& mhyp) {
         Playlist playlist;
         if (!ReadPlaylist(records, mhyp, playlist)) return false;
         into.push_back(std::move(playlist));
         return true;
       });
     }
-    if (!whole) {
-      library.error = "a record of it is damaged";
-      return library;
-    }
+    return true;
+  });
+  if (!problem.empty()) {
+    library.error = std::move(problem);
+    return library;
   }
   if (library.playlists.empty() && library.damagedPlaylists == 0) {
     library.playlists = std::move(podcastSection);
