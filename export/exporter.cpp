@@ -89,8 +89,8 @@ Exporter::~Exporter() {
 }
 
 // A folder that has a cover keeps it; otherwise the first picture its songs
-// carry becomes cover.jpg or cover.png, as it is, and without one the
-// cover the iPod keeps for them becomes cover.jpg.
+// carry that is a picture becomes cover.jpg or cover.png, as it is, and
+// without one the cover the iPod keeps for them becomes cover.jpg.
 void Exporter::WriteCovers() {
   for (const PlannedCover& cover : plan_.covers) {
     if (copier_->Cancelled()) return;
@@ -98,23 +98,17 @@ void Exporter::WriteCovers() {
     if (!folder.exists() ||
         !folder.entryList({"cover.jpg", "cover.png", "cover.jpeg", "folder.jpg"}, QDir::Files | QDir::Hidden).isEmpty())
       continue;
-    QString name = "cover.jpg";
-    QByteArray bytes;
-    for (const QString& source : cover.sources) {
-      const std::optional<AudioTagX::Picture> picture = AudioTagX::ReadPicture(BytesFromText(source).toStdString());
-      if (!picture) continue;
-      if (picture->mimeType == "image/png") name = "cover.png";
-      bytes = QByteArray::fromStdString(picture->data);
-      break;
-    }
-    for (qsizetype i = 0; i < cover.sources.size() && bytes.isEmpty() && ipod_; ++i)
-      bytes = IpodCoverJpeg(*ipod_, cover.sources[i]);
-    if (bytes.isEmpty()) continue;
+    CoverFile file;
+    for (qsizetype i = 0; i < cover.sources.size() && file.bytes.isEmpty(); ++i)
+      file = EmbeddedCoverFile(cover.sources[i]);
+    for (qsizetype i = 0; i < cover.sources.size() && file.bytes.isEmpty() && ipod_; ++i)
+      file = IpodCoverFile(*ipod_, cover.sources[i]);
+    if (file.bytes.isEmpty()) continue;
     QString why;
-    if (WriteNewFile(folder.filePath(name), bytes, &why))
+    if (WriteNewFile(folder.filePath(file.name), file.bytes, &why))
       ++summary_.covers;
     else
-      summary_.failures.append({folder.filePath(name), why});
+      summary_.failures.append({folder.filePath(file.name), why});
   }
 }
 

@@ -1,6 +1,7 @@
 #include "song_cover.h"
 
 #include <QBuffer>
+#include <QImageReader>
 #include <QImageWriter>
 
 #include "audio_tag.h"
@@ -26,13 +27,37 @@ QImage SongCover(const QString& path, const library::IpodSongs* ipod) {
   return {};
 }
 
-QByteArray IpodCoverJpeg(const library::IpodSongs& ipod, const QString& path) {
-  const std::optional<library::Picture> kept = ipod.IpodCover(BytesFromText(path).toStdString());
-  if (!kept) return {};
+namespace {
+
+CoverFile JpegFile(const QImage& image) {
   QByteArray jpeg;
   QBuffer buffer(&jpeg);
   buffer.open(QIODevice::WriteOnly);
   QImageWriter writer(&buffer, "jpeg");
   writer.setQuality(92);
-  return writer.write(ImageOf(*kept)) ? jpeg : QByteArray();
+  if (!writer.write(image)) return {};
+  return {jpeg, QStringLiteral("cover.jpg")};
+}
+
+}  // namespace
+
+CoverFile EmbeddedCoverFile(const QString& path) {
+  const std::optional<AudioTagX::Picture> embedded = AudioTagX::ReadPicture(BytesFromText(path).toStdString());
+  if (!embedded) return {};
+  const QByteArray bytes = QByteArray::fromStdString(embedded->data);
+  QBuffer buffer;
+  buffer.setData(bytes);
+  buffer.open(QIODevice::ReadOnly);
+  QImageReader reader(&buffer);
+  const QByteArray format = reader.format();
+  QImage image;
+  if (!reader.read(&image)) return {};
+  if (format == "png") return {bytes, QStringLiteral("cover.png")};
+  if (format == "jpeg") return {bytes, QStringLiteral("cover.jpg")};
+  return JpegFile(image);
+}
+
+CoverFile IpodCoverFile(const library::IpodSongs& ipod, const QString& path) {
+  const std::optional<library::Picture> kept = ipod.IpodCover(BytesFromText(path).toStdString());
+  return kept ? JpegFile(ImageOf(*kept)) : CoverFile{};
 }

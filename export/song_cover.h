@@ -16,6 +16,17 @@ QImage ImageOf(const library::Picture& picture);
 // given); a null image when it has neither.
 QImage SongCover(const QString& path, const library::IpodSongs* ipod);
 
-// The cover the iPod keeps for the song, as JPEG bytes for a cover.jpg;
-// empty when it keeps none.
-QByteArray IpodCoverJpeg(const library::IpodSongs& ipod, const QString& path);
+// A cover file's bytes and name.
+struct CoverFile {
+  QByteArray bytes;  // empty for none
+  QString name;      // cover.jpg or cover.png
+};
+
+// The picture the song's own tags carry, as it is (a PNG as cover.png, a
+// JPEG as cover.jpg, whatever its tag says it is); another format becomes
+// a JPEG. None when it carries none, or one that does not decode.
+CoverFile EmbeddedCoverFile(const QString& path);
+
+// The cover the iPod keeps for the song, as a JPEG for a cover.jpg; none
+// when it keeps none.
+CoverFile IpodCoverFile(const library::IpodSongs& ipod, const QString& path);

@@ -166,8 +166,9 @@ double Psnr(const std::string& image, const std::string& reference) {
 // On iPods whose artwork databases libgpod wrote in the thumbnail formats of
 // three models, an album whose songs carry no picture gets the iPod's cover
 // as cover.jpg, close to the picture it was made from (the first song with
-// art lends it); a song's own picture still wins; an album without art gets
-// none. The iPod is only read.
+// art lends it, and a damaged picture in a song's tag is no picture); a
+// song's own picture still wins; an album without art gets none. The iPod
+// is only read.
 TEST(IpodKnowledge, AlbumsGetTheCoversTheIpodKeeps) {
   TempFiles files;
   const std::string art = files.Path("art.png");
@@ -185,11 +186,12 @@ TEST(IpodKnowledge, AlbumsGetTheCoversTheIpodKeeps) {
     fs::create_directories(music);
     for (const char* name : {"ART1.mp3", "ART2.mp3", "PLAN.mp3", "OWN1.mp3"})
       fs::copy_file(DataFile("untagged.mp3"), music + name);
-    ASSERT_EQ(RunCommand("/usr/bin/python3 -c \"import sys; from mutagen.id3 import ID3, APIC; t = ID3(); "
-                         "t.add(APIC(encoding=3, mime='image/jpeg', type=3, desc='', data=open(sys.argv[2], 'rb')"
-                         ".read())); t.save(sys.argv[1])\" " + Quoted(music + "OWN1.mp3") + " " + Quoted(own))
-                  .status,
-              0);
+    for (const auto& [song, picture] : {std::pair{"OWN1.mp3", own}, std::pair{"ART1.mp3", files.Write("\x89PNG\r\n\x1A\n damaged", "damaged.png")}})
+      ASSERT_EQ(RunCommand("/usr/bin/python3 -c \"import sys; from mutagen.id3 import ID3, APIC; t = ID3(); "
+                           "t.add(APIC(encoding=3, mime='image/jpeg', type=3, desc='', data=open(sys.argv[2], 'rb')"
+                           ".read())); t.save(sys.argv[1])\" " + Quoted(music + song) + " " + Quoted(picture))
+                    .status,
+                0);
     ASSERT_TRUE(MakeIpodWithModel(root, model,
                                   "track\tOne\tBand\tWith Art\t\t\t\t\t:iPod_Control:Music:F00:ART1.mp3\n"
                                   "track\tTwo\tBand\tWith Art\t\t\t\t\t:iPod_Control:Music:F00:ART2.mp3\n"
