@@ -1,9 +1,10 @@
-# cmake -DSONGS=DIR -DDB=FILE -DIPOD=DIR -P make_demo_ipod.cmake
+# cmake -DSONGS=DIR -DLIBRARY=DIR -DIPOD=DIR -P make_demo_ipod.cmake
 # Lays out a small iPod from the sample songs in SONGS: the iPod's own way of
 # storing them (short made-up names spread over song folders), its own library
-# (DB, made by scripts/make-demo-itunesdb.sh, with two playlists and a name for
-# the one song without tags), a SysInfo file, and one ".DS_Store" that the scan
-# must leave out.
+# (LIBRARY, made by scripts/make-demo-library.sh: the database with two
+# playlists and a name for the one song without tags, the plays since the
+# last sync and the album covers the iPod keeps), a SysInfo file, and one
+# ".DS_Store" that the scan must leave out.
 file(REMOVE_RECURSE ${IPOD})
 set(music ${IPOD}/iPod_Control/Music)
 set(layout
@@ -26,12 +27,11 @@ foreach(i RANGE 0 ${last} 2)
   file(COPY_FILE ${SONGS}/${source} ${music}/${target})
 endforeach()
 file(WRITE ${music}/F03/.DS_Store "")
-file(MAKE_DIRECTORY ${IPOD}/iPod_Control/iTunes)
-file(COPY_FILE ${DB} ${IPOD}/iPod_Control/iTunes/iTunesDB)
+file(COPY ${LIBRARY}/iTunes ${LIBRARY}/Artwork DESTINATION ${IPOD}/iPod_Control)
 file(WRITE ${IPOD}/iPod_Control/Device/SysInfo
 "BoardHwName: Songhaul demo iPod
 pszSerialNumber: DEMO0000SH
-ModelNumStr: M9282
+ModelNumStr: MA477
 buildID: 0x01128000 (1.1.2)
 visibleBuildID: 0x01128000 (1.1.2)
 ")

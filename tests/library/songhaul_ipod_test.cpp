@@ -64,8 +64,9 @@ TEST(SonghaulIpod, ListsEverySongWithItsFieldsAndEveryPlaylistInOrder) {
 }
 
 // The committed demo library still matches the demo iPod's files: every song
-// is found, and the song without tags is named by the library alone.
-TEST(SonghaulIpod, TheDemoIpodNamesItsUntaggedSongAndHasItsPlaylists) {
+// is found, the song without tags is named by the library alone, and its
+// plays since the last sync and its covers are there to try.
+TEST(SonghaulIpod, TheDemoIpodNamesItsUntaggedSongAndHasItsPlaylistsPlaysAndCovers) {
   CommandRun run = List("--volume " + Quoted(SONGHAUL_DEMO_IPOD));
   EXPECT_EQ(run.status, 0) << run.out;
   const std::vector<std::string> lines = Lines(run.out);
@@ -75,6 +76,19 @@ TEST(SonghaulIpod, TheDemoIpodNamesItsUntaggedSongAndHasItsPlaylists) {
   EXPECT_TRUE(Has(lines[6], "\"title\": \"Night Drive\"")) << lines[6];
   EXPECT_TRUE(Has(lines[6], "\"title\": \"library\"")) << lines[6];
   EXPECT_TRUE(Has(lines[9], "\"playlist\": \"Road Trip\"")) << lines[9];
+
+  const std::string volume = " --volume " + Quoted(SONGHAUL_DEMO_IPOD);
+  const CommandRun plays = RunCommand(std::string(SONGHAUL_IPOD_TOOL) + " plays" + volume + " 2>&1 >/dev/null");
+  EXPECT_EQ(plays.out, "songhaul-ipod: 6 plays of 3 songs\n");
+  // Fixtures has its cover on the iPod only; Über Straße's own picture is
+  // damaged, so the iPod's stands in.
+  TempFiles files;
+  const std::string out = files.Path("out");
+  const CommandRun exported =
+      RunCommand(std::string(SONGHAUL_IPOD_TOOL) + " export" + volume + " --to " + Quoted(out) + " 2>&1");
+  EXPECT_EQ(exported.status, 0) << exported.out;
+  EXPECT_TRUE(std::filesystem::exists(out + "/The Testers/Fixtures/cover.jpg")) << exported.out;
+  EXPECT_TRUE(std::filesystem::exists(out + "/Björk Ålund/Über Straße/cover.jpg")) << exported.out;
 }
 
 TEST(SonghaulIpod, AnIpodWithoutALibraryListsItsFilesAndNoIpodIsAnError) {
