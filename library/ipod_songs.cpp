@@ -4,13 +4,9 @@
 #include <strings.h>
 #include <sys/stat.h>
 
-#include <atomic>
+#include <algorithm>
 #include <cstdlib>
 #include <future>
-#include <thread>
-
-#include <algorithm>
-#include <iterator>
 
 #include "audio_tag.h"
 #include "database_records.h"
@@ -108,11 +104,9 @@ std::optional<std::string> LocationPath(std::string_view location) {
   return path;
 }
 
-
-// The song files of the music folder's song folders, in name order. Where
-// the file system gives no entry's type (FUSE), finding the links costs a
-// status call a file: the folders are walked a few at a time, which a slow
-// disk answers in parallel.
+// The song files of the music folder's song folders, in name order, and
+// those among them (or the folders themselves) that are links out of the
+// iPod.
 SongFolders WalkMusicFolders(const std::string& root) {
   SongFolders walk;
   const std::string realRoot = RealPath(root);
@@ -122,32 +116,18 @@ SongFolders WalkMusicFolders(const std::string& root) {
     walk.outside.push_back(music);
     return walk;
   }
-  const std::vector<Entry> folders = Entries(music);
-  std::vector<SongFolders> walks(folders.size());
-  std::atomic<size_t> next{0};
-  auto walker = [&] {
-    for (size_t i; (i = next++) < folders.size();) {
-      const std::string folder = music + "/" + folders[i].name;
-      if (!IsFolder(folder)) continue;
-      if (folders[i].link && !Inside(realRoot, folder)) {
-        walks[i].outside.push_back(folder);
-        continue;
-      }
-      for (const Entry& item : Entries(folder)) {
-        if (strcasecmp(item.name.c_str(), ".DS_Store") == 0) continue;
-        std::string path = folder + "/" + item.name;
-        (item.link && !Inside(realRoot, path) ? walks[i].outside : walks[i].paths).push_back(std::move(path));
-      }
+  for (const Entry& entry : Entries(music)) {
+    const std::string folder = music + "/" + entry.name;
+    if (!IsFolder(folder)) continue;
+    if (entry.link && !Inside(realRoot, folder)) {
+      walk.outside.push_back(folder);
+      continue;
     }
-  };
-  constexpr size_t kWalkers = 1;
-  std::vector<std::thread> walkers;
-  for (size_t i = 1; i < std::min(kWalkers, folders.size()); ++i) walkers.emplace_back(walker);
-  walker();
-  for (std::thread& thread : walkers) thread.join();
-  for (SongFolders& folder : walks) {
-    std::move(folder.paths.begin(), folder.paths.end(), std::back_inserter(walk.paths));
-    std::move(folder.outside.begin(), folder.outside.end(), std::back_inserter(walk.outside));
+    for (const Entry& item : Entries(folder)) {
+      if (strcasecmp(item.name.c_str(), ".DS_Store") == 0) continue;
+      std::string path = folder + "/" + item.name;
+      (item.link && !Inside(realRoot, path) ? walk.outside : walk.paths).push_back(std::move(path));
+    }
   }
   return walk;
 }
