@@ -16,18 +16,27 @@ QImage ImageOf(const library::Picture& picture) {
   return image;
 }
 
-QImage SongCover(const QString& path, const library::IpodSongs* ipod) {
-  const std::string native = BytesFromText(path).toStdString();
-  if (const std::optional<AudioTagX::Picture> embedded = AudioTagX::ReadPicture(native)) {
-    QImage image;
-    if (image.loadFromData(QByteArray::fromStdString(embedded->data))) return image;
-  }
-  if (ipod)
-    if (const std::optional<library::Picture> kept = ipod->IpodCover(native)) return ImageOf(*kept);
-  return {};
-}
-
 namespace {
+
+// The picture the song's own tags carry, decoded: its bytes as stored,
+// what they are ("png", "jpeg", ...) and the image; nothing when it carries
+// none, or one that does not decode.
+struct OwnPicture {
+  QByteArray bytes;
+  QByteArray format;
+  QImage image;
+};
+std::optional<OwnPicture> ReadOwnPicture(const std::string& path) {
+  const std::optional<AudioTagX::Picture> embedded = AudioTagX::ReadPicture(path);
+  if (!embedded) return std::nullopt;
+  OwnPicture own{QByteArray::fromStdString(embedded->data), {}, {}};
+  QBuffer buffer(&own.bytes);
+  buffer.open(QIODevice::ReadOnly);
+  QImageReader reader(&buffer);
+  own.format = reader.format();
+  if (!reader.read(&own.image)) return std::nullopt;
+  return own;
+}
 
 CoverFile JpegFile(const QImage& image) {
   QByteArray jpeg;
@@ -41,20 +50,20 @@ CoverFile JpegFile(const QImage& image) {
 
 }  // namespace
 
+QImage SongCover(const QString& path, const library::IpodSongs* ipod) {
+  const std::string native = BytesFromText(path).toStdString();
+  if (std::optional<OwnPicture> own = ReadOwnPicture(native)) return std::move(own->image);
+  if (ipod)
+    if (const std::optional<library::Picture> kept = ipod->IpodCover(native)) return ImageOf(*kept);
+  return {};
+}
+
 CoverFile EmbeddedCoverFile(const QString& path) {
-  const std::optional<AudioTagX::Picture> embedded = AudioTagX::ReadPicture(BytesFromText(path).toStdString());
-  if (!embedded) return {};
-  const QByteArray bytes = QByteArray::fromStdString(embedded->data);
-  QBuffer buffer;
-  buffer.setData(bytes);
-  buffer.open(QIODevice::ReadOnly);
-  QImageReader reader(&buffer);
-  const QByteArray format = reader.format();
-  QImage image;
-  if (!reader.read(&image)) return {};
-  if (format == "png") return {bytes, QStringLiteral("cover.png")};
-  if (format == "jpeg") return {bytes, QStringLiteral("cover.jpg")};
-  return JpegFile(image);
+  const std::optional<OwnPicture> own = ReadOwnPicture(BytesFromText(path).toStdString());
+  if (!own) return {};
+  if (own->format == "png") return {own->bytes, QStringLiteral("cover.png")};
+  if (own->format == "jpeg") return {own->bytes, QStringLiteral("cover.jpg")};
+  return JpegFile(own->image);
 }
 
 CoverFile IpodCoverFile(const library::IpodSongs& ipod, const QString& path) {
