@@ -331,40 +331,45 @@ std::vector<std::pair<qint64, qint64>> SampledParts(qint64 size) {
   return parts;
 }
 
-bool SameContent(const QString& a, const QString& b) {
-  struct stat first {}, second {};
-  if (!IsRegularFile(a, first) || !IsRegularFile(b, second) || first.st_size != second.st_size) return false;
-  if (std::abs(qint64{first.st_mtim.tv_sec} - qint64{second.st_mtim.tv_sec}) > kTimeSlackSeconds) return false;
+namespace {
+
+// Two regular files whose modification times agree as far as FAT keeps
+// them; their status in first and second.
+bool RegularFilesOfOneTime(const QString& a, struct stat& first, const QString& b, struct stat& second) {
+  return IsRegularFile(a, first) && IsRegularFile(b, second) &&
+         std::abs(qint64{first.st_mtim.tv_sec} - qint64{second.st_mtim.tv_sec}) <= kTimeSlackSeconds;
+}
+
+// Whether length bytes of a from startA and of b from startB agree in the
+// parts SampledParts names.
+bool SampledPartsAgree(const QString& a, qint64 startA, const QString& b, qint64 startB, qint64 length) {
   const int one = OpenRegularFile(a);
   const int two = OpenRegularFile(b);
   bool same = one >= 0 && two >= 0;
-  const qint64 size = first.st_size;
-  for (const auto& [at, count] : SampledParts(size)) {
+  for (const auto& [at, count] : SampledParts(length)) {
     if (!same) break;
-    same = ReadAt(one, at, count) == ReadAt(two, at, count);
+    same = ReadAt(one, startA + at, count) == ReadAt(two, startB + at, count);
   }
   if (one >= 0) ::close(one);
   if (two >= 0) ::close(two);
   return same;
 }
 
+}  // namespace
+
+bool SameContent(const QString& a, const QString& b) {
+  struct stat first {}, second {};
+  return RegularFilesOfOneTime(a, first, b, second) && first.st_size == second.st_size &&
+         SampledPartsAgree(a, 0, b, 0, first.st_size);
+}
+
 bool SameSong(const QString& a, const QString& b) {
   struct stat first {}, second {};
-  if (!IsRegularFile(a, first) || !IsRegularFile(b, second)) return false;
-  if (std::abs(qint64{first.st_mtim.tv_sec} - qint64{second.st_mtim.tv_sec}) > kTimeSlackSeconds) return false;
+  if (!RegularFilesOfOneTime(a, first, b, second)) return false;
   const std::optional<AudioTagX::Span> one = AudioTagX::AudioSpan(BytesFromText(a).toStdString());
   const std::optional<AudioTagX::Span> two = AudioTagX::AudioSpan(BytesFromText(b).toStdString());
-  if (!one || !two || one->end - one->start != two->end - two->start) return false;
-  const int fdOne = OpenRegularFile(a);
-  const int fdTwo = OpenRegularFile(b);
-  bool same = fdOne >= 0 && fdTwo >= 0;
-  for (const auto& [at, count] : SampledParts(one->end - one->start)) {
-    if (!same) break;
-    same = ReadAt(fdOne, one->start + at, count) == ReadAt(fdTwo, two->start + at, count);
-  }
-  if (fdOne >= 0) ::close(fdOne);
-  if (fdTwo >= 0) ::close(fdTwo);
-  return same;
+  return one && two && one->end - one->start == two->end - two->start &&
+         SampledPartsAgree(a, one->start, b, two->start, one->end - one->start);
 }
 
 std::shared_ptr<const AudioTagX> TagsToFill(const library::IpodSong& song) {
@@ -497,8 +502,8 @@ Plan PlanExport(const std::vector<library::IpodSong>& songs, const std::vector<l
             const QByteArray there = fd >= 0 ? ReadAt(fd, 0, text.size() + 1) : QByteArray();
             if (fd >= 0) ::close(fd);
             if (there == text) return Found::kSame;
-            const QByteArray mark = "#EXTM3U\n" + kPlaylistMark.toUtf8() + '\n';
-            return there.startsWith(mark) ? Found::kReplaceable : Found::kOther;
+            // The lines every playlist of the export begins with.
+            return there.startsWith(PlaylistText({}).toUtf8()) ? Found::kReplaceable : Found::kOther;
           });
       planned.target = root + '/' + chosen;
       plan.playlists.append(planned);

@@ -30,7 +30,6 @@ bool TargetStopsTakingFiles(int error) {
          error == ENODEV || error == ENXIO;
 }
 
-
 QByteArray Native(const QString& path) { return BytesFromText(path); }
 
 // Makes folder and any missing folders above it; 0, or the errno of the
