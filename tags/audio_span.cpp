@@ -41,7 +41,7 @@ AudioTagX::Span Frames(BinaryStream& stream) {
     stream.ReadByte();  // revision
     const uint8_t flags = stream.ReadByte();
     const int64_t size = id3v2::Syncsafe(stream.ReadUInt32());
-    const bool footer = major == 4 && AudioTagX::Bit(flags, 4);
+    const bool footer = major >= 2 && major <= 4 && id3v2::HasFlag(flags, id3v2::VersionOf(major).footerBit);
     if (size >= 0) span.start = std::min(span.end, 10 + size + (footer ? 10 : 0));
   }
   stream.SetPosition(span.start);
