@@ -1,7 +1,5 @@
 #include "main_window.h"
 
-#include "lossless_text.h"
-
 #include <QApplication>
 #include <QComboBox>
 #include <QDeadlineTimer>
@@ -607,16 +605,10 @@ void MainWindow::SavePlays() {
 
 void MainWindow::OfferPlays(const std::optional<library::Library>& known) {
   const PlaysOffer offer = OfferPlaysLog(known);
-  if (offer.log.plays > 0) {
-    const QString target = app_.platform().SaveFileName(this, QStringLiteral("scrobbler.log"));
-    if (target.isEmpty()) {
-      emit playsOffered();
-      return;
-    }
-    app_.platform().MessageBox(this, SavePlaysLog(offer, target));
-  } else {
+  if (offer.log.plays == 0)
     app_.platform().MessageBox(this, offer.message);
-  }
+  else if (const QString target = app_.platform().SaveFileName(this, QStringLiteral("scrobbler.log")); !target.isEmpty())
+    app_.platform().MessageBox(this, SavePlaysLog(offer, target));
   emit playsOffered();
 }
 
