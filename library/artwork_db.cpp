@@ -12,8 +12,8 @@ namespace {
 
 using bytes::GetLe16;
 using bytes::GetLe32;
+using bytes::GetLe64;
 
-uint64_t GetLe64(std::string_view b, size_t at) { return uint64_t{GetLe32(b, at + 4)} << 32 | GetLe32(b, at); }
 int16_t GetLe16Signed(std::string_view b, size_t at) { return static_cast<int16_t>(GetLe16(b, at)); }
 
 // The mhod kinds an image holds: a thumbnail (a container of one mhni), and

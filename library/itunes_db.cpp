@@ -93,7 +93,7 @@ bool ReadTrack(std::string_view bytes, const Record& mhit, Track& track) {
   track.lastPlayed = played ? int64_t{played} - kMacEpochOffset : 0;
   track.discNumber = GetLe32(h, 92);
   track.discCount = GetLe32(h, 96);
-  track.databaseId = uint64_t{GetLe32(h, 116)} << 32 | GetLe32(h, 112);
+  track.databaseId = bytes::GetLe64(h, 112);
   track.kind = h.size() >= 0xD4 ? KindOf(GetLe32(h, 0xD0)) : Kind::kMusic;
   track.artworkId = h.size() >= 0x184 ? GetLe32(h, 0x160) : 0;
   const size_t end = mhit.start + mhit.totalLength;

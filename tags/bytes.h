@@ -32,6 +32,11 @@ inline uint32_t GetLe32(std::string_view b, size_t at) {
   return uint32_t{At(b, at)} | uint32_t{At(b, at + 1)} << 8 | uint32_t{At(b, at + 2)} << 16 | uint32_t{At(b, at + 3)} << 24;
 }
 
+inline uint64_t GetLe64(std::string_view b, size_t at) {
+  if (at + 8 > b.size()) return 0;
+  return uint64_t{GetLe32(b, at + 4)} << 32 | GetLe32(b, at);
+}
+
 inline std::string Be16(uint32_t value) { return {static_cast<char>(value >> 8), static_cast<char>(value)}; }
 
 inline std::string Be32(uint32_t value) {
