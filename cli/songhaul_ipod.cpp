@@ -194,12 +194,13 @@ int Plays(const QStringList& volumes, const QString& to, bool allKinds) {
   else
     std::fprintf(stderr, "songhaul-ipod: %zu %s of %zu %s\n", log.plays, log.plays == 1 ? "play" : "plays", log.songs,
                  log.songs == 1 ? "song" : "songs");
-  if (!known->error.empty()) {
+  if (log.damagedSongs)
+    std::fprintf(stderr, "songhaul-ipod: the plays of %zu %s were left out: the iPod's counts of them are damaged\n",
+                 log.damagedSongs, log.damagedSongs == 1 ? "song" : "songs");
+  if (!known->error.empty())
     std::fprintf(stderr, "songhaul-ipod: the iPod's library could not be read whole (%s): plays after that are "
                  "missing\n", known->error.c_str());
-    return 1;
-  }
-  return 0;
+  return known->error.empty() && log.damagedSongs == 0 ? 0 : 1;
 }
 
 struct ExportArguments {

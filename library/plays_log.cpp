@@ -1,7 +1,6 @@
 #include "plays_log.h"
 
 #include <algorithm>
-#include <set>
 #include <string_view>
 #include <vector>
 
@@ -37,20 +36,22 @@ PlaysLog MakePlaysLog(const Library& library, const std::string& version, bool a
   for (const Track& track : library.tracks) {
     if (track.playsSinceSync == 0 || track.lastPlayedSinceSync <= 0) continue;
     if (!allKinds && (track.kind == Kind::kPodcast || track.kind == Kind::kAudiobook)) continue;
+    if (track.playsSinceSync > kMostPlaysOfASong || plays.size() + track.playsSinceSync > kMostPlays) {
+      ++log.damagedSongs;
+      continue;
+    }
     ++log.songs;
     const int64_t spacing = track.lengthMs / 1000 + 1;
     for (uint32_t i = 0; i < track.playsSinceSync; ++i)
       plays.push_back({track.lastPlayedSinceSync - int64_t{i} * spacing, &track});
   }
   // Two songs the iPod gave the same second: the one met later in the
-  // library moves a second earlier, and on until its second is free.
+  // library moves a second earlier, and on until its second is free. Taken
+  // latest first, a play at or after the last second given finds every
+  // second from its own down to that one taken, so it takes the one before.
   std::stable_sort(plays.begin(), plays.end(), [](const Play& a, const Play& b) { return a.start > b.start; });
-  std::set<int64_t> taken;
-  for (Play& play : plays) {
-    while (taken.count(play.start)) --play.start;
-    taken.insert(play.start);
-  }
-  std::stable_sort(plays.begin(), plays.end(), [](const Play& a, const Play& b) { return a.start < b.start; });
+  for (size_t i = 1; i < plays.size(); ++i) plays[i].start = std::min(plays[i].start, plays[i - 1].start - 1);
+  std::reverse(plays.begin(), plays.end());
 
   log.text = "#AUDIOSCROBBLER/1.1\n#TZ/UNKNOWN\n#CLIENT/Songhaul " + version + "\n";
   for (const Play& play : plays) {

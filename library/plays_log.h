@@ -5,6 +5,7 @@
 #pragma once
 
 #include <cstddef>
+#include <cstdint>
 #include <string>
 
 #include "itunes_db.h"
@@ -15,7 +16,16 @@ struct PlaysLog {
   std::string text;   // the whole log, its header lines first
   size_t plays = 0;   // its play lines
   size_t songs = 0;   // the songs they are of
+  // Songs left out because the iPod's count of their plays is more than it
+  // can have recorded (kMostPlaysOfASong, or kMostPlays in all): damage.
+  size_t damagedSongs = 0;
 };
+
+// More plays of one song since the last sync than this are damage: 10,000
+// plays of a three-minute song are three weeks without a pause.
+inline constexpr uint32_t kMostPlaysOfASong = 10000;
+// And more plays in all than this.
+inline constexpr size_t kMostPlays = 1000000;
 
 // The log of the library's plays since the last sync (Track::playsSinceSync,
 // never the all-time counts): the lines #AUDIOSCROBBLER/1.1, #TZ/UNKNOWN
@@ -26,7 +36,7 @@ struct PlaysLog {
 // MusicBrainz id. A song played N times gets N lines: the latest at its
 // recorded time, each earlier one its length and a second before the next.
 // No two lines share a second. Podcasts and audiobooks are left out unless
-// allKinds.
+// allKinds, and songs whose counts are damaged are left out and counted.
 PlaysLog MakePlaysLog(const Library& library, const std::string& version, bool allKinds);
 
 }  // namespace library

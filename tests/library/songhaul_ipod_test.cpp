@@ -238,6 +238,17 @@ TEST(SonghaulIpod, PlaysBecomeAScrobblerLogLinePerPlay) {
   EXPECT_EQ(unwritable.status, 1);
   EXPECT_TRUE(Has(unwritable.out, "could not be written")) << unwritable.out;
 
+  // A count of plays no iPod records is damage: that song is left out and
+  // said, the others are logged.
+  files.Write(PlayCountsFile({{20000, t}, {1, t}, {1, t + 1000}, {2, t + 5000}, {0, 0}}),
+              "ipod/iPod_Control/iTunes/Play Counts");
+  CommandRun damaged = RunCommand(tool + " 2>" + Quoted(files.Path("err")));
+  EXPECT_EQ(damaged.status, 1);
+  EXPECT_EQ(FileContents(files.Path("err")),
+            "songhaul-ipod: 2 plays of 2 songs\n"
+            "songhaul-ipod: the plays of 1 song were left out: the iPod's counts of them are damaged\n");
+  EXPECT_EQ(Lines(damaged.out).size(), 5u) << damaged.out;
+
   // Without Play Counts there is nothing since the last sync.
   std::filesystem::remove(root + "/iPod_Control/iTunes/Play Counts");
   CommandRun none = RunCommand(tool + " 2>&1");
