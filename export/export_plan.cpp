@@ -106,17 +106,18 @@ QString Expand(QString nameTemplate, const library::IpodSong& song) {
 
 // Cuts text to at most bytes of UTF-8, on a character boundary.
 QString CutToBytes(const QString& text, int bytes) {
-  QString cut;
-  int used = 0;
-  for (qsizetype i = 0; i < text.size();) {
-    const qsizetype length = text[i].isHighSurrogate() && i + 1 < text.size() ? 2 : 1;
-    const int size = text.mid(i, length).toUtf8().size();
-    if (used + size > bytes) break;
-    cut += text.mid(i, length);
-    used += size;
-    i += length;
-  }
-  return cut;
+  const QByteArray utf8 = text.toUtf8();
+  if (utf8.size() <= bytes) return text;
+  qsizetype end = bytes;
+  while (end > 0 && (static_cast<unsigned char>(utf8[end]) & 0xC0) == 0x80) --end;  // inside a character
+  return QString::fromUtf8(utf8.left(end));
+}
+
+// A name's extension with its dot: what follows the last dot, when that is
+// short enough to be one; else nothing.
+QString ExtensionOf(const QString& name) {
+  const qsizetype dot = name.lastIndexOf('.');
+  return dot > 0 && name.size() - dot <= 16 ? name.mid(dot) : QString();
 }
 
 // "Name (2).ext": the name is cut first, so that the number and the
@@ -124,10 +125,9 @@ QString CutToBytes(const QString& text, int bytes) {
 QString Numbered(const QString& path, int number) {
   const qsizetype slash = path.lastIndexOf('/');
   const QString name = path.mid(slash + 1);
-  const qsizetype dot = name.lastIndexOf('.');
-  const QString extension = dot > 0 ? name.mid(dot) : QString();
+  const QString extension = ExtensionOf(name);
   const QString ending = QStringLiteral(" (%1)").arg(number) + extension;
-  const QString stem = CutToBytes(dot > 0 ? name.left(dot) : name, kLongestNamePart - int(ending.toUtf8().size()));
+  const QString stem = CutToBytes(name.left(name.size() - extension.size()), kLongestNamePart - int(ending.toUtf8().size()));
   return path.left(slash + 1) + stem + ending;
 }
 
@@ -256,20 +256,21 @@ QString SafeNamePart(const QString& part, bool keepExtension) {
     if (c.unicode() < 0x20 || c.unicode() == 0x7F || c.isSurrogate() || QStringLiteral("/\\:*?\"<>|").contains(c))
       safe[i] = '_';
   }
-  if (!safe.isEmpty() && (safe.back() == '.' || safe.back() == ' ')) safe.back() = '_';
-  // A leading dot would hide the file or folder.
-  if (!safe.isEmpty() && safe.front() == '.') safe.front() = '_';
-  if (safe.isEmpty()) safe = QStringLiteral("_");
   // Names Windows keeps for its devices, with any extension.
   static const QRegularExpression reserved(QStringLiteral("^(CON|PRN|AUX|NUL|COM[1-9]|LPT[1-9])(\\..*)?$"),
                                            QRegularExpression::CaseInsensitiveOption);
   if (const QRegularExpressionMatch device = reserved.match(safe); device.hasMatch())
     safe.insert(device.capturedEnd(1), '_');
-  if (safe.toUtf8().size() <= kLongestNamePart) return safe;
-  const qsizetype dot = safe.lastIndexOf('.');
-  const QString extension = keepExtension && dot > 0 && safe.size() - dot <= 16 ? safe.mid(dot) : QString();
-  const QString stem = extension.isEmpty() ? safe : safe.left(dot);
-  return CutToBytes(stem, kLongestNamePart - extension.toUtf8().size()) + extension;
+  // Cut before the ends are made safe, so that they are the ends written.
+  if (safe.toUtf8().size() > kLongestNamePart) {
+    const QString extension = keepExtension ? ExtensionOf(safe) : QString();
+    safe = CutToBytes(safe.left(safe.size() - extension.size()), kLongestNamePart - extension.toUtf8().size()) + extension;
+  }
+  if (!safe.isEmpty() && (safe.back() == '.' || safe.back() == ' ')) safe.back() = '_';
+  // A leading dot would hide the file or folder.
+  if (!safe.isEmpty() && safe.front() == '.') safe.front() = '_';
+  if (safe.isEmpty()) safe = QStringLiteral("_");
+  return safe;
 }
 
 QString TemplateProblem(const QString& nameTemplate) {
@@ -483,12 +484,13 @@ Plan PlanExport(const std::vector<library::IpodSong>& songs, const std::vector<l
         const QString artist = Field(song, "artist");
         const QString title = Field(song, "title");
         const int seconds = static_cast<int>((song.Number("lengthMs") + 500) / 1000);
+        // One pass over the three: a name that holds "%1" stays text.
         entries.append(QStringLiteral("#EXTINF:%1,%2\n%3\n")
-                           .arg(seconds > 0 ? seconds : -1)
-                           .arg((artist.isEmpty() ? title : title.isEmpty() ? artist : artist + " - " + title)
-                                    .simplified())
-                           // A line that begins with "#" is a comment to players.
-                           .arg(target->first.startsWith('#') ? "./" + target->first : target->first));
+                           .arg(QString::number(seconds > 0 ? seconds : -1),
+                                (artist.isEmpty() ? title : title.isEmpty() ? artist : artist + " - " + title)
+                                    .simplified(),
+                                // A line that begins with "#" is a comment to players.
+                                target->first.startsWith('#') ? "./" + target->first : target->first));
       }
       if (entries.isEmpty()) continue;
       PlannedPlaylist planned;

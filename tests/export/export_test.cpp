@@ -55,6 +55,13 @@ TEST(ExportNames, TemplatesFallBackAndMakeEveryPartSafe) {
   const QString cut = exporting::SafeNamePart(QString(200, QChar(0x00E9)) + ".mp3", true);
   EXPECT_LE(cut.toUtf8().size(), 255);
   EXPECT_TRUE(cut.endsWith(QString(QChar(0x00E9)) + ".mp3"));
+  // A cut that ends on a space or a dot ends the part with one, which
+  // Windows refuses: it becomes "_" like any other.
+  for (const char* after : {" tail", ". tail"}) {
+    const QString folder = exporting::SafeNamePart(QString(254, 'x') + after, false);
+    EXPECT_EQ(folder.toUtf8().size(), 255) << after;
+    EXPECT_TRUE(folder.endsWith("x_")) << after;
+  }
   EXPECT_EQ(exporting::SafeNamePart("..", false), "__");
   EXPECT_EQ(exporting::SafeNamePart("", false), "_");
   EXPECT_EQ(exporting::SafeNamePart("tab\there", false), "tab_here");

@@ -106,6 +106,15 @@ TEST(HostileIpod, ExportsExactlyItsOwnFilesEachOnceAndNamesWhatItRefused) {
   ASSERT_EQ(plan.playlists.size(), 1);
   EXPECT_EQ(plan.copies[0].target, Q(out + "/S0_.mp3"));
   EXPECT_NE(plan.playlists[0].text.indexOf("\nS0_.mp3\n"), -1) << plan.playlists[0].text.toStdString();
+
+  // Names that hold "%1" and the like are text: the playlist still names the
+  // copy, and the song's line its artist and title.
+  options.nameTemplate = "{artist} - {title}.{ext}";
+  const exporting::Plan percent = exporting::PlanExport({Song(odd, {{"artist", "%3"}, {"title", "100%2 Pure %1"}})},
+                                                        {{"Odd", false, false, {odd}}}, options);
+  ASSERT_EQ(percent.playlists.size(), 1);
+  EXPECT_NE(percent.playlists[0].text.indexOf("#EXTINF:-1,%3 - 100%2 Pure %1\n%3 - 100%2 Pure %1.mp3\n"), -1)
+      << percent.playlists[0].text.toStdString();
 }
 
 TEST(ExportNames, NumberedNamesAlwaysFitAndDiffer) {
@@ -134,6 +143,16 @@ TEST(ExportNames, NumberedNamesAlwaysFitAndDiffer) {
   EXPECT_EQ(names.size(), 4u);
   EXPECT_TRUE(plan.copies[1].target.endsWith("x (2).mp3")) << plan.copies[1].target.toStdString();
   EXPECT_TRUE(plan.copies[3].target.endsWith("東 (2).mp3")) << plan.copies[3].target.toStdString();
+  // A song file without an extension, whose title has a dot early on: what
+  // follows that dot is no extension to keep whole.
+  const std::string bare = files.Path("BARE");
+  fs::copy_file(song, bare);
+  const std::string dotted = "Vol. " + latin;
+  const exporting::Plan twice =
+      exporting::PlanExport({Song(bare, {{"title", dotted}}), Song(bare, {{"title", dotted}})}, {}, options);
+  ASSERT_EQ(twice.copies.size(), 2);
+  EXPECT_LE(QFileInfo(twice.copies[1].target).fileName().toUtf8().size(), 255);
+  EXPECT_TRUE(twice.copies[1].target.endsWith("x (2)")) << twice.copies[1].target.toStdString();
 
   // Thousands of songs of one name: each gets a name of its own, and the
   // plan stays quick.
