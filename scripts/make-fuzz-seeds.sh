@@ -3,9 +3,9 @@
 # sample songs (VBR MP3 with a Xing header, MPEG-2 with ID3v2.4, an audiobook
 # with its media data first, Apple Lossless, AIFF with an ID3v2 chunk, WAV
 # with LIST INFO) and hand-built ID3v2 oddities (an unsynchronised tag, a
-# compressed frame, version 4 frames with plain sizes) and an iPod database,
-# so that the fuzzers start from inside every reader. Needs ffmpeg, python3
-# and a build of the tests (for the database).
+# compressed frame, version 4 frames with plain sizes), an iPod database and
+# export names, so that the fuzzers start from inside every reader. Needs
+# ffmpeg, python3 and a build of the tests (for the database).
 set -euo pipefail
 out=$(cd "$(dirname "$0")/.." && pwd)/fuzz/seeds
 mkdir -p "$out"
@@ -41,4 +41,24 @@ if [ -x "$tool" ]; then
   printf 'track\tSong One\tBand\tAlbum\t\tRock\t\tMPEG audio file\t:iPod_Control:Music:F00:ABCD.mp3\t1\t10\t1\t2\t2001\t200000\t80\t3\t1600000000\t\nplaylist\tMine\t0\t0\n' |
     "$tool" "$out/iTunesDB"
 fi
+# Export names: a template, a playlist's name, then songs (the iPod's file
+# name and the fields, tab-separated): case twins, names Windows keeps,
+# climbing and hidden names, a "#" artist, bytes that are no UTF-8, long
+# Latin and CJK titles.
+/usr/bin/python3 - "$out" <<'PY'
+import sys
+out = sys.argv[1]
+names = ["{albumartist}/{album}/{disc-}{track:02} {title}.{ext}", "Road Trip",
+         "S01.mp3\tSong One\tThe Testers\tFixtures\t\tRock\t\t5\t12\t1\t2\t1999\t200000\t80\t3\t\tmusic",
+         "s01.mp3\tSong One\tThe Testers\tFixtures\t\tRock\t\t5\t12\t1\t2\t1999",
+         "CON.mp3\t\tcon\tAUX.txt" + "\t" * 13 + "podcast",
+         "..\t../../etc/passwd\t.hidden\t#1 Fans"]
+odd = "HIDE.m4a\tTitle \udcff\udcfe odd\t\u202e日本語"
+open(f"{out}/plan-names.txt", "wb").write(("\n".join(names + [odd]) + "\n").encode("utf-8", "surrogateescape"))
+lines = ["{title}", "#Odd list"]
+for i in range(3):
+    lines += ["S%02d.mp3\t%s" % (i, "x" * 300 + str(i % 2)), "C%02d.mp3\t%s" % (i, "日本語の歌" * 18)]
+lines += ["NUL\tcom1.flac", "end.\t "]
+open(f"{out}/plan-long-names.txt", "w", encoding="utf-8").write("\n".join(lines) + "\n")
+PY
 echo "made the fuzz seeds in $out"
