@@ -120,15 +120,19 @@ QString ExtensionOf(const QString& name) {
   return dot > 0 && name.size() - dot <= 16 ? name.mid(dot) : QString();
 }
 
+// stem, cut so that ending still fits after it in a name part, then ending.
+QString WithEnding(const QString& stem, const QString& ending) {
+  return CutToBytes(stem, kLongestNamePart - int(ending.toUtf8().size())) + ending;
+}
+
 // "Name (2).ext": the name is cut first, so that the number and the
 // extension always fit, and two numbered names always differ.
 QString Numbered(const QString& path, int number) {
   const qsizetype slash = path.lastIndexOf('/');
   const QString name = path.mid(slash + 1);
   const QString extension = ExtensionOf(name);
-  const QString ending = QStringLiteral(" (%1)").arg(number) + extension;
-  const QString stem = CutToBytes(name.left(name.size() - extension.size()), kLongestNamePart - int(ending.toUtf8().size()));
-  return path.left(slash + 1) + stem + ending;
+  return path.left(slash + 1) +
+         WithEnding(name.left(name.size() - extension.size()), QStringLiteral(" (%1)").arg(number) + extension);
 }
 
 bool IsRegularFile(const QString& path, struct stat& status) {
@@ -264,7 +268,7 @@ QString SafeNamePart(const QString& part, bool keepExtension) {
   // Cut before the ends are made safe, so that they are the ends written.
   if (safe.toUtf8().size() > kLongestNamePart) {
     const QString extension = keepExtension ? ExtensionOf(safe) : QString();
-    safe = CutToBytes(safe.left(safe.size() - extension.size()), kLongestNamePart - extension.toUtf8().size()) + extension;
+    safe = WithEnding(safe.left(safe.size() - extension.size()), extension);
   }
   if (!safe.isEmpty() && (safe.back() == '.' || safe.back() == ' ')) safe.back() = '_';
   // A leading dot would hide the file or folder.
@@ -328,7 +332,8 @@ std::vector<std::pair<qint64, qint64>> SampledParts(qint64 size) {
   std::vector<std::pair<qint64, qint64>> parts{{0, std::min(kEnds, size)}};
   if (size > kEnds) parts.push_back({std::max(kEnds, size - kEnds), std::min(kEnds, size - kEnds)});
   if (size > 2 * kEnds)
-    for (int i = 1; i <= kMiddleBlocks; ++i) parts.push_back({kEnds + (size - 2 * kEnds) * i / (kMiddleBlocks + 1), kMiddleBlock});
+    for (int i = 1; i <= kMiddleBlocks; ++i)
+      parts.push_back({kEnds + (size - 2 * kEnds) * i / (kMiddleBlocks + 1), kMiddleBlock});
   return parts;
 }
 

@@ -186,7 +186,8 @@ TEST(IpodKnowledge, AlbumsGetTheCoversTheIpodKeeps) {
     fs::create_directories(music);
     for (const char* name : {"ART1.mp3", "ART2.mp3", "PLAN.mp3", "OWN1.mp3"})
       fs::copy_file(DataFile("untagged.mp3"), music + name);
-    for (const auto& [song, picture] : {std::pair{"OWN1.mp3", own}, std::pair{"ART1.mp3", files.Write("\x89PNG\r\n\x1A\n damaged", "damaged.png")}})
+    const std::string damaged = files.Write("\x89PNG\r\n\x1A\n damaged", "damaged.png");
+    for (const auto& [song, picture] : {std::pair{"OWN1.mp3", own}, std::pair{"ART1.mp3", damaged}})
       ASSERT_EQ(RunCommand("/usr/bin/python3 -c \"import sys; from mutagen.id3 import ID3, APIC; t = ID3(); "
                            "t.add(APIC(encoding=3, mime='image/jpeg', type=3, desc='', data=open(sys.argv[2], 'rb')"
                            ".read())); t.save(sys.argv[1])\" " + Quoted(music + song) + " " + Quoted(picture))
