@@ -12,7 +12,7 @@
 namespace {
 
 // Each test gets an empty configuration folder and a store as at process start.
-class EasyPrefsTest : public testing::Test {
+class PreferenceFileTest : public testing::Test {
 protected:
   void SetUp() override {
     ASSERT_TRUE(folder_.isValid());
@@ -42,7 +42,7 @@ protected:
   QByteArray saved_;
 };
 
-TEST_F(EasyPrefsTest, FirstStartCreatesAnEmptyFileAndQuitWritesItEmptyAgain) {
+TEST_F(PreferenceFileTest, FirstStartCreatesAnEmptyFileAndQuitWritesItEmptyAgain) {
   PreferenceFile::Load("Songhaul");
   EXPECT_EQ(PreferenceFile::Path(), PrefPath());
   EXPECT_EQ(ReadFile(), QByteArray());
@@ -51,7 +51,7 @@ TEST_F(EasyPrefsTest, FirstStartCreatesAnEmptyFileAndQuitWritesItEmptyAgain) {
   EXPECT_EQ(ReadFile(), QByteArray());
 }
 
-TEST_F(EasyPrefsTest, FallsBackToHomeConfigWithoutXdgConfigHome) {
+TEST_F(PreferenceFileTest, FallsBackToHomeConfigWithoutXdgConfigHome) {
   QByteArray home = qgetenv("HOME");
   qunsetenv("XDG_CONFIG_HOME");
   qputenv("HOME", folder_.path().toLocal8Bit());
@@ -61,7 +61,7 @@ TEST_F(EasyPrefsTest, FallsBackToHomeConfigWithoutXdgConfigHome) {
   EXPECT_TRUE(QFile::exists(folder_.filePath(".config/Songhaul")));
 }
 
-TEST_F(EasyPrefsTest, DetailsOnThenOffAcrossRuns) {
+TEST_F(PreferenceFileTest, DetailsOnThenOffAcrossRuns) {
   PreferenceFile::Load("Songhaul");
   PreferenceFile::SetBoolean("cbDetail", true);
   PreferenceFile::Write();
@@ -81,9 +81,9 @@ struct LookupCase {
   bool expected;
 };
 
-class EasyPrefsLookup : public EasyPrefsTest, public testing::WithParamInterface<LookupCase> {};
+class PreferenceFileLookup : public PreferenceFileTest, public testing::WithParamInterface<LookupCase> {};
 
-TEST_P(EasyPrefsLookup, ReadsTheDetailsFlag) {
+TEST_P(PreferenceFileLookup, ReadsTheDetailsFlag) {
   WriteFile(GetParam().content);
   PreferenceFile::Load("Songhaul");
   EXPECT_EQ(PreferenceFile::GetBoolean("cbDetail", GetParam().defaultValue), GetParam().expected);
@@ -101,9 +101,9 @@ const LookupCase kLookups[] = {
     {"cbDetail\r\ntrue\r\n", false, true},               // edited elsewhere
     {"cbDetail\ntrue", false, true},                     // no final line end
 };
-INSTANTIATE_TEST_SUITE_P(Files, EasyPrefsLookup, testing::ValuesIn(kLookups));
+INSTANTIATE_TEST_SUITE_P(Files, PreferenceFileLookup, testing::ValuesIn(kLookups));
 
-TEST_F(EasyPrefsTest, RewriteKeepsOrderCaseAndDuplicatesAndAppendsNewKeys) {
+TEST_F(PreferenceFileTest, RewriteKeepsOrderCaseAndDuplicatesAndAppendsNewKeys) {
   WriteFile("window\nwide\nCBDETAIL\ntrue\ncbdetail\ntrue\n");
   PreferenceFile::Load("Songhaul");
   PreferenceFile::SetBoolean("cbDetail", false);
@@ -115,7 +115,7 @@ TEST_F(EasyPrefsTest, RewriteKeepsOrderCaseAndDuplicatesAndAppendsNewKeys) {
 
 // Keys and values the program never touched come back byte for byte, even
 // where they are not UTF-8.
-TEST_F(EasyPrefsTest, RewriteKeepsBytesThatAreNotUtf8) {
+TEST_F(PreferenceFileTest, RewriteKeepsBytesThatAreNotUtf8) {
   const QByteArray untouched("caf\xE9\ncut \xE6\x9D and \xFF\n\xC3\xA9t\xC3\xA9\nok\n");
   WriteFile(untouched + "cbDetail\ntrue\n");
   PreferenceFile::Load("Songhaul");
@@ -124,7 +124,7 @@ TEST_F(EasyPrefsTest, RewriteKeepsBytesThatAreNotUtf8) {
   EXPECT_EQ(ReadFile(), untouched + "cbDetail\nfalse\n");
 }
 
-TEST_F(EasyPrefsTest, OddLineCountAndBlankLinesAreEntryParts) {
+TEST_F(PreferenceFileTest, OddLineCountAndBlankLinesAreEntryParts) {
   WriteFile("\nblank key\nlast\n");
   PreferenceFile::Load("Songhaul");
   EXPECT_EQ(PreferenceFile::GetString("", "x"), "blank key");
@@ -133,7 +133,7 @@ TEST_F(EasyPrefsTest, OddLineCountAndBlankLinesAreEntryParts) {
   EXPECT_EQ(ReadFile(), QByteArray("\nblank key\nlast\n\n"));
 }
 
-TEST_F(EasyPrefsTest, RewriteReplacesTheFileInsteadOfOverwritingIt) {
+TEST_F(PreferenceFileTest, RewriteReplacesTheFileInsteadOfOverwritingIt) {
   // A second name for the old file shows whether its content was ever
   // touched: a crash while writing must leave the old settings whole.
   WriteFile("cbDetail\ntrue\n");
@@ -149,7 +149,7 @@ TEST_F(EasyPrefsTest, RewriteReplacesTheFileInsteadOfOverwritingIt) {
   EXPECT_EQ(QDir(folder_.path()).entryList(QDir::Files | QDir::Hidden).size(), 2) << "no temporary file left";
 }
 
-TEST_F(EasyPrefsTest, UnusableFolderFallsBackToDefaultsSilently) {
+TEST_F(PreferenceFileTest, UnusableFolderFallsBackToDefaultsSilently) {
   // The configuration "folder" is a plain file: nothing can be read or made.
   QString blocker = folder_.filePath("blocker");
   QFile file(blocker);
@@ -169,7 +169,7 @@ TEST_F(EasyPrefsTest, UnusableFolderFallsBackToDefaultsSilently) {
 // A named pipe in place of the preference file starts the program with the
 // defaults instead of waiting for a writer; an oversized file is read no
 // further than its first megabyte.
-TEST_F(EasyPrefsTest, APipeOrAHugeFileNeverHoldsUpTheStart) {
+TEST_F(PreferenceFileTest, APipeOrAHugeFileNeverHoldsUpTheStart) {
   ASSERT_EQ(mkfifo(QFile::encodeName(PrefPath()).constData(), 0644), 0);
   EXPECT_TRUE(testfiles::EndsWithoutAWriter(PrefPath().toStdString(), [] { PreferenceFile::Load("Songhaul"); }));
   EXPECT_FALSE(PreferenceFile::GetBoolean("cbDetail", false));

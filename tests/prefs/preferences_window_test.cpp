@@ -11,7 +11,7 @@
 
 namespace {
 
-class WprefTest : public AppTest {
+class PreferencesWindowTest : public AppTest {
 protected:
   PreferencesWindow* OpenPreferences() {
     window_->PreferencesItem()->trigger();
@@ -28,7 +28,7 @@ protected:
   const std::vector<bool> kDetails{true, false, true, true};
 };
 
-TEST_F(WprefTest, FirstStartOpensClearedAndTickingShowsThreeColumnsAtOnceAndAfterARestart) {
+TEST_F(PreferencesWindowTest, FirstStartOpensClearedAndTickingShowsThreeColumnsAtOnceAndAfterARestart) {
   Start();
   EXPECT_EQ(app_->ExistingPreferencesWindow(), nullptr) << "made before Preferences was chosen";
   PreferencesWindow* window = OpenPreferences();
@@ -69,7 +69,7 @@ TEST_F(WprefTest, FirstStartOpensClearedAndTickingShowsThreeColumnsAtOnceAndAfte
   EXPECT_TRUE(OpenPreferences()->detailsBox->isChecked());
 }
 
-TEST_F(WprefTest, OkWithoutAChangeStoresAndAppliesTheSameValue) {
+TEST_F(PreferencesWindowTest, OkWithoutAChangeStoresAndAppliesTheSameValue) {
   Start();
   OpenPreferences()->Confirm();
   EXPECT_FALSE(app_->showDetails);
@@ -78,7 +78,7 @@ TEST_F(WprefTest, OkWithoutAChangeStoresAndAppliesTheSameValue) {
   EXPECT_FALSE(PreferenceFile::GetBoolean("cbDetail", true)) << "Ok did not store the flag";
 }
 
-TEST_F(WprefTest, TurningDetailsOffHidesTheColumnsAndOnShowsTheirDataAgain) {
+TEST_F(PreferencesWindowTest, TurningDetailsOffHidesTheColumnsAndOnShowsTheirDataAgain) {
   WritePrefs("cbDetail\ntrue\n");
   Start();
   SongRow row;
@@ -100,7 +100,7 @@ TEST_F(WprefTest, TurningDetailsOffHidesTheColumnsAndOnShowsTheirDataAgain) {
   EXPECT_EQ(window_->Songs().Cell(0, 1), "/ipod/a.mp3");
 }
 
-TEST_F(WprefTest, ClosingWithoutOkStoresNothingAndTheNextWindowShowsTheFlag) {
+TEST_F(PreferencesWindowTest, ClosingWithoutOkStoresNothingAndTheNextWindowShowsTheFlag) {
   Start();
   QPointer<PreferencesWindow> window = OpenPreferences();
   window->detailsBox->setChecked(true);

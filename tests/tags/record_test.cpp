@@ -19,7 +19,7 @@ TEST(ValueOperations, BytesToMBCutsToTwoDecimals) {
   for (auto [bytes, expected] : cases) EXPECT_EQ(AudioTagX::BytesToMegabytes(bytes), expected) << bytes;
 }
 
-TEST(ValueOperations, LTrimZerosRemovesOneTerminator) {
+TEST(ValueOperations, TrimLeadingZerosRemovesOneTerminator) {
   using std::string_literals::operator""s;
   EXPECT_EQ(AudioTagX::TrimLeadingZeros(""), "");
   EXPECT_EQ(AudioTagX::TrimLeadingZeros("abc"), "abc");
