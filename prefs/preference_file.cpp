@@ -46,6 +46,13 @@ QStringList Lines(const QByteArray& content) {
   return lines;
 }
 
+// A line of the file: the reader drops one carriage return before the line
+// feed, so a text that ends in one gets another to keep.
+QByteArray Line(const QString& text) {
+  const QByteArray bytes = BytesFromText(text);
+  return bytes + (bytes.endsWith('\r') ? "\r\n" : "\n");
+}
+
 }  // namespace
 
 void Load(const QString& name) {
@@ -95,10 +102,7 @@ void SetBoolean(const QString& key, bool value) { SetString(key, value ? "true" 
 void Write() {
   if (prefFile.isEmpty()) return;
   QByteArray content;
-  for (qsizetype i = 1; i < prefNames.size(); ++i) {
-    content += BytesFromText(prefNames[i]) + '\n';
-    content += BytesFromText(prefItems[i]) + '\n';
-  }
+  for (qsizetype i = 1; i < prefNames.size(); ++i) content += Line(prefNames[i]) + Line(prefItems[i]);
   QDir().mkpath(QFileInfo(prefFile).absolutePath());
   // QSaveFile writes a temporary file beside the old one, flushes it to the
   // disk and renames it over the old one on commit.

@@ -124,6 +124,21 @@ TEST_F(PreferenceFileTest, RewriteKeepsBytesThatAreNotUtf8) {
   EXPECT_EQ(ReadFile(), untouched + "cbDetail\nfalse\n");
 }
 
+// The carriage return before a line feed is dropped as a file edited
+// elsewhere has it; a key or value that itself ends in one is written so
+// that it reads back whole, and writes the same bytes again.
+TEST_F(PreferenceFileTest, AValueEndingInACarriageReturnReadsBackWhole) {
+  PreferenceFile::Load("Songhaul");
+  PreferenceFile::SetString("folder\r", "odd\r");
+  PreferenceFile::Write();
+  const QByteArray first = ReadFile();
+  PreferenceFile::Reset();
+  PreferenceFile::Load("Songhaul");
+  EXPECT_EQ(PreferenceFile::GetString("folder\r", "x"), "odd\r");
+  PreferenceFile::Write();
+  EXPECT_EQ(ReadFile(), first);
+}
+
 TEST_F(PreferenceFileTest, OddLineCountAndBlankLinesAreEntryParts) {
   WriteFile("\nblank key\nlast\n");
   PreferenceFile::Load("Songhaul");
