@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // AboutWindow: the about box, with the application's picture, name, version
 // and copyright notice, and optionally a scrolling credits field.
 #pragma once

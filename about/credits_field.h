@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // CreditsField: a text field that answers the Select All menu command.
 #pragma once
 

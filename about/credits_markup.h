@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The credits markup: <b>, </b>, <i>, </i>, <font size="N"> and </font> in a
 // text document's plain text, turned into character formats.
 //

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // App: the application object. It holds the details flag, builds the menu
 // bar, owns the main window, and loads and writes the preference file at
 // start and quit.

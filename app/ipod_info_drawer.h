@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // IpodInfoDrawer: the iPod information drawer, showing the iPod's SysInfo text along
 // the bottom edge of the main window. One shared instance, created on first
 // reference; closing it destroys it.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // songhaul [--volume DIR]...: the desktop program. Each --volume names a
 // folder to look at for an iPod besides the mounted volumes, such as an iPod
 // mounted in an unusual place or a copy of one on disk.

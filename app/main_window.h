@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // MainWindow: the main window. Down its left side "Find iPod", "Eject iPod", the
 // popup of iPods found, "iPod Info", "Find Songs" and the iPod picture; the
 // song list on the right; the search field, "Search", "File infos" and

@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: GPL-3.0-or-later
 # cmake -DSONGS=DIR -DLIBRARY=DIR -DIPOD=DIR -P make_demo_ipod.cmake
 # Lays out a small iPod from the sample songs in SONGS: the iPod's own way of
 # storing them (short made-up names spread over song folders), its own library

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Save Plays for Scrobbling…, without its window: what the iPod's library
 // holds of plays since the last sync, and the log written into a file.
 #pragma once

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // ScanProgressWindow: the small window shown while the song scan runs, with how many
 // songs it has found so far and a Cancel button. A fresh one is opened for
 // every scan and destroyed when the scan closes it. Cancel, Escape and the

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The rows of the main window's song list: file name, absolute path (never
 // shown), artist and title, and the columns a user may add: album, track
 // number, length, genre, year, bit rate, rating and plays.

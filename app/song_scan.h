@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // SongScan: the song scan. It lists every song file of one iPod as the
 // iPod's library and its song folders give them ("iPod_Control/Music/
 // <folder>/<item>", nothing that points outside the iPod), and reads the

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // copy_bench [SONGS] [ROUNDS] [DIR]: builds a fake iPod of SONGS song files
 // (default 500 of about 400 kB, 200 MB in all, made from the sample songs) and
 // copies them all into an empty folder under DIR (default: the temporary

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // export_bench [SONGS] [ROUNDS] [DIR]: builds a fake iPod of SONGS song files
 // (default 2,000 of about 400 kB, 800 MB in all, made from the sample songs)
 // with names from their tags, and reports medians over ROUNDS rounds

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // What the benches share: their start (the songs and rounds asked for, a
 // temporary iPod folder and configuration folder), the fake iPod they scan
 // and copy from (songs made from the sample songs in turn, in 50 folders

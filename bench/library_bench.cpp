@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // library_bench [SONGS] [ROUNDS]: builds a fake iPod of SONGS songs (default
 // 20,000; copies of the tagged sample songs, as scan_bench makes them) with a
 // database of every song and two playlists written by libgpod, then reports,

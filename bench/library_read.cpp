@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // library_read IPOD: reads an iPod's own library as the program does and
 // prints how many tracks and playlists it holds; library_bench times it as a
 // whole process.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // listing_bench [SONGS] [ROUNDS] [--slow SLOWFS]: builds a fake iPod of SONGS
 // songs (default 20,000; copies of the sample songs, a fifth of them with no
 // tags at all) with a library of every song written by libgpod, and times

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // read_bench DIR [ROUNDS]: reads every file of DIR with AudioTagX::Read,
 // ROUNDS times (default 5) after one warm-up round, and prints files per
 // second, the bytes read from the file system per file and the files opened

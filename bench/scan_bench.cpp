@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // scan_bench [SONGS] [ROUNDS]: builds a fake iPod of SONGS song files (default
 // 10,000; MP3 and AAC mixed, copies of the sample songs spread over 50 song
 // folders) in a temporary folder and times Find Songs in the real main window

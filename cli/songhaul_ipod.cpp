@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // songhaul-ipod list [--volume DIR]...: what an iPod holds, as JSON lines.
 // songhaul-ipod export --to DIR ...: the iPod's songs as a music library.
 // songhaul-ipod plays ...: the plays since the last sync, for scrobbling.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // SongDetailsDrawer: the song details drawer. It shows the tags of the song selected in
 // the main window's list (artist, album, title, track, size, year) and its
 // cover, and plays

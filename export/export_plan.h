@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The export's plan: where each song goes in the target folder, by a name
 // template over its fields, which songs are already there, the album covers
 // and the playlists to write, and whether they fit. Needs no widget; the

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // ExportWindow: "Export Songs". The target folder, the name template with a
 // preview of three real names, the playlist switch, the switch that writes
 // what the iPod knows into the copies, and what the export will

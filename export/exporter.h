@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Exporter: carries out an export plan (export_plan.h) on the calling thread:
 // the songs through the same copier as "Save file", then each album's cover
 // where its folder has none (a song's own picture, else the iPod's), then

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // SongCopier: copies song files off the iPod, for "Save file" and the
 // export. It needs no widget, so the windows run it on a thread of its own
 // behind a progress dialog, and the benches time the very same code.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // A song's cover as Qt images: the picture its own tags carry, else the one
 // the iPod keeps for it in its artwork database. Needs no widget: the export
 // writes it beside the songs, the details drawer shows it.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Paths of songs are the file system's bytes, and an iPod may hold names
 // that are not UTF-8 (written by other tools, or by older systems in another
 // encoding); a preference file edited by hand may hold such bytes too. The

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Reads a small text file that the user or a device keeps (the preference
 // file, an iPod's SysInfo) without ever waiting or running out of memory: a
 // named pipe or a device is refused at once, and at most limit bytes are

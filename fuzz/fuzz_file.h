@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The fuzzers hand their input to the tag library as a file, as a song on
 // disk would be: one file per process, rewritten for every input.
 #pragma once

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The inspector's JSON for any record is one well-formed object of valid
 // UTF-8 on one line, whatever bytes the properties hold.
 #include <cstdint>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Any bytes as an iPod database, as Play Counts (and the log of its plays),
 // as an artwork database and as the thumbnails it names: the readers give
 // what they can and an error, never a crash, a hang or an allocation beyond

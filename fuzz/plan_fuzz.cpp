@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Any bytes as an export's names: the first line a names' template, the
 // second a playlist's name, every further line a song (its file name on the
 // iPod, then its fields, tab-separated, in the library's order). Whatever the

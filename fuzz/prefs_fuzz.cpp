@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The preference file and an iPod's SysInfo are files anyone may have
 // written. Any bytes as the preference file: reading it never fails, and
 // writing it back after changing one key keeps every other key and value

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Read on any file gives a result code: no crash, no read outside a buffer,
 // no allocation beyond the file's length, and a record of valid UTF-8. The
 // album art reader on the same file stays within its bound, and the audio's

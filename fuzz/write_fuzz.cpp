@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Write on any file, of a whole record or of what an export adds, either
 // refuses it and leaves every byte as it was, or writes a file that Read
 // then takes apart without a fault.

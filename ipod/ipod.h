@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // What makes a folder an iPod, and where its parts lie: the window, the song
 // scan, songhaul-ipod and the benches all ask here.
 #pragma once

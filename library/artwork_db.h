@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The album art the iPod keeps apart from the songs: iTunes 7 and later put
 // a song's cover into iPod_Control/Artwork/ArtworkDB and the .ithmb files
 // beside it, not into the song, as thumbnails drawn ready for the screen in

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // What the readers of the iPod's databases (the library, the artwork)
 // share: their records, each four letters with its lengths, and files read
 // whole or in part with the care a slow, failing iPod needs.

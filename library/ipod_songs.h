@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // What an iPod holds, song by song: each song file's own tags first, and the
 // iPod's library (itunes_db.h) for what they leave empty, with where each
 // field came from; and the user's playlists as song paths. The one record

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The iPod's own library, read-only: the database the iPod keeps of every
 // song it holds (iPod_Control/iTunes/iTunesDB, or iTunesCDB, the same records
 // with all but the first header compressed), with the user's playlists, and

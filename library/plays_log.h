@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The plays the iPod recorded since it last met iTunes, as an Audioscrobbler
 // portable log (the .scrobbler.log format, version 1.1, that Rockbox writes
 // and desktop uploaders read), so that they can be sent to Last.fm or

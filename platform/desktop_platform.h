@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The platform of a Linux desktop: volumes from QStorageInfo plus the folders
 // given with --volume, Qt's standard dialogs and Qt Multimedia's player.
 #pragma once

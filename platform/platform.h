@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // What the program needs from the desktop beyond Qt's widgets: the mounted
 // volumes, unmounting, the folder chooser, the save dialog, the message box,
 // desktop notifications and a media player. The windows reach the desktop only through this

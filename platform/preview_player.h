@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // PreviewPlayer: the details drawer's player on the desktop, a QMediaPlayer
 // playing through the default audio output.
 #pragma once

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // PreferenceFile: the program's settings, a plain-text file of alternating key and
 // value lines in the user's configuration folder ($XDG_CONFIG_HOME, else
 // ~/.config). The whole file is read once at start-up, every lookup and change

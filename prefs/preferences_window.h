@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // PreferencesWindow: the preferences window, with its one setting, the details flag
 // ("Details (Artist + Track)"). "Ok" stores the flag, applies it to the song
 // list at once and hides the window; closing it any other way stores nothing

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // What the program remembers of how the user left it: the main window's
 // size and place, the song list's added columns, the last folders chosen,
 // the export's choices. It lives in a second file beside the preference

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The iPod picture and its mask, loaded from the resources on first use and
 // kept for the life of the process. Call only on the user-interface thread.
 #pragma once

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // render_pictures SVG PICTURE MASK: renders the iPod artwork at 128 x 128 into
 // the picture and its mask, black where the picture is opaque and white
 // elsewhere. Runs at build time; the two PNG files go into the program's

@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: GPL-3.0-or-later
 # Proves the README's two commands on pristine Debian 12 roots, as a new user
 # would meet them: each command runs alone in a root of its own, made by
 # mmdebstrap and holding nothing but apt, git and a clone of the current

@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: GPL-3.0-or-later
 # Builds the Debian package from a build folder, installs it on this machine
 # as a user would (apt-get install ./songhaul_*.deb), checks that each
 # installed program starts and that the desktop entry and the AppStream

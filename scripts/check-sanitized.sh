@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: GPL-3.0-or-later
 # Builds the tag library and its tests with AddressSanitizer and
 # UndefinedBehaviorSanitizer (clang), runs the tests, then runs every fuzz
 # target for SECONDS (default 60) seeded with the sample songs, the seeds of

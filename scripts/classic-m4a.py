@@ -1,4 +1,5 @@
 #!/usr/bin/python3
+# SPDX-License-Identifier: GPL-3.0-or-later
 # classic-m4a.py FILE.m4a [--check]
 #
 # ffmpeg puts sgpd and sbgp (the AAC pre-roll group) after stco, where the

@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: GPL-3.0-or-later
 # Installs the Debian packages that building (run) or building and testing
 # (test) needs; does nothing when they are all there already.
 #   scripts/install-deps.sh run|test

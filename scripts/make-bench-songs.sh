@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: GPL-3.0-or-later
 # Fills DIR with COUNT copies (default 1000) of a 20-second 128 kbit/s song of
 # each kind, one folder a kind, for bench/read_bench:
 #   scripts/make-bench-songs.sh /tmp/songs && build/bench/read_bench /tmp/songs/id3v23

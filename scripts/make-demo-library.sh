@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: GPL-3.0-or-later
 # Makes the demo iPod's own library, app/demo-library (laid out as the
 # iPod_Control folder it is copied into), with libgpod (an independent
 # writer, used here and in the tests only) from the songs the demo iPod lays

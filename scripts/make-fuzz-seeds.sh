@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: GPL-3.0-or-later
 # Remakes fuzz/seeds: one small song of each kind the readers know beyond the
 # sample songs (VBR MP3 with a Xing header, MPEG-2 with ID3v2.4, an audiobook
 # with its media data first, Apple Lossless, AIFF with an ID3v2 chunk, WAV

@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: GPL-3.0-or-later
 # Makes the sample songs under tests/data with real encoders and taggers:
 # ffmpeg (libmp3lame, aac), lame and python3-mutagen from Debian.
 # The files are committed; run this again only to change them.

@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: GPL-3.0-or-later
 # Runs a command beside a PulseAudio server of its own whose one sink is a
 # null sink, so the preview player's tests play real sound on a machine with
 # no sound card. The server lives in a private runtime folder and is stopped

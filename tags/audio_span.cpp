@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Where a song file's audio lies, apart from its tags: what a tag writer
 // leaves alone, so that two files of the same audio can be known as one
 // song whatever their tags say.

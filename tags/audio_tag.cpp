@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The record, its value operations, and Read, which tells the formats apart.
 #include "audio_tag.h"
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // AudioTagX: what is known about one song file, as text, the readers that
 // fill it from MP3 (ID3v1, ID3v1.1, ID3v2.2/2.3/2.4) and MP4 (AAC) files,
 // and the writers that store its fields back.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // A buffered binary file stream: the only way the tag library touches a file.
 //
 // Integers are big-endian. Positions are 32-bit: a position can be set past

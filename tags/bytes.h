@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Numbers inside byte strings, as the formats lay them out: big-endian (ID3v2,
 // MP4, MPEG, AIFF) and little-endian (RIFF). A read past the end of the bytes
 // gives 0, so that a cut-short header reads as no header.

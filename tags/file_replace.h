@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // A new version of a song file, written beside it and put in its place by a
 // rename: whatever happens on the way (a crash, a full disk, a failing
 // device), the folder holds either the old file or the new one, whole.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The genre table and the two genre lookups.
 #include <array>
 #include <string_view>

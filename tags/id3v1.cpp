@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // ID3v1 and ID3v1.1: the 128-byte tag at the end of an MP3 file.
 #include "audio_tag.h"
 #include "binary_stream.h"

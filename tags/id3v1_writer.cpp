@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // ID3v1 tags turned into ID3v2.3 tags, and ID3v1 tags blanked.
 #include <string_view>
 

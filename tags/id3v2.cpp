@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // ID3v2.2, ID3v2.3 and ID3v2.4 tags: the tag header, the walk over the
 // frames, and the contents of the frames the record wants.
 #include <algorithm>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // What the ID3v2 readers and writers share: what tells the versions apart,
 // as a table, and the frames of the seven fields that the record reads from
 // and writes to a tag, with their identifiers in each version.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Writing ID3v2.2, ID3v2.3 and ID3v2.4 tags: the frames of the record's
 // fields, its rating and play count, the room check, the in-place rewrite and the growth of a tag, and a
 // new ID3v2.3 tag in front of an untagged MP3 file.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // zlib streams inside song files (compressed ID3v2 frames) and iPod
 // databases (iTunesCDB), inflated with a bound.
 #pragma once

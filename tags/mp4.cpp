@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // MP4 audio (AAC, Apple Lossless, protected purchases, audiobooks): the song
 // length from the movie header, the sample rate from the audio track's media
 // header, the average bit rate from the media data that track uses, and the

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // What the MP4 reader and writer share: atom headers, the one fixed atom
 // path from the top of the file down to the ilst item list, and the items
 // of the record.

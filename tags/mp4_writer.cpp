@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Writing MP4 (AAC) metadata into the existing ilst list, found along the
 // atom path the reader follows.
 //

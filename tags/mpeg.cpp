@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // MPEG Layer III audio (MPEG-1, and MPEG-2 and 2.5 as podcasts use at low
 // sample rates): the Xing, Info and VBRI headers, the frame walk, the size and
 // duration figures, and files with no tag at all.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Album art: the picture frames of an ID3v2 tag (APIC, PIC in version 2.2)
 // and, through the MP4 reader, an MP4 file's covr item. Only the tag is read,
 // and only a picture that fits the caller's bound is kept.

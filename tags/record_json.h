@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The record as one line of JSON, as the inspector prints it.
 #pragma once
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // WAV and AIFF files, which iPods play too: the audio figures from the format
 // chunk, and the tags from an ID3v2 tag kept in a chunk of its own ("id3 " or
 // "ID3 "), as iTunes and other taggers write it. RIFF (WAV) sizes are

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // songhaul-tag: reads song files with the tag library and prints what it found,
 // and writes the fields it is given.
 #include <cerrno>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Write, which tells the formats apart as Read does and hands the record to
 // the writer of the file's format, and the normalisation of its numbers.
 #include "audio_tag.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Character sets and number patterns shared by the readers and writers.
 #pragma once
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // HTTPSocket: an asynchronous HTTP/1.0 client for small pages, over QTcpSocket.
 //
 // Get returns at once; the outcome arrives later, on the thread that owns the

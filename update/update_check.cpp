@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #include "update_check.h"
 
 std::optional<double> VersionValue(const QString& text) {

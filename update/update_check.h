@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // UpdateCheck: the update check. It fetches the version file from the update host
 // and turns the number it begins with into one of three messages.
 #pragma once

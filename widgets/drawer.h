@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Drawer: a panel without a title bar fixed to one edge of a main window.
 // Qt has no drawers; this one lives inside the main window, so it behaves the
 // same on X11 and Wayland, where a program cannot place windows of its own.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // OneInstance: how the program holds a window it shows at most once at a
 // time (the progress window, the drawers, the preferences and about boxes).
 // The window is made on first reference and forgotten when it is destroyed.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Long work behind a progress dialog: the work runs on a thread of its own
 // while a nested event loop keeps the windows drawn and the dialog's Cancel
 // answering.

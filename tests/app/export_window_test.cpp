@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Export Songs in the program: the menu item and the list's context menu,
 // the window's preview and summary, an export of the selected songs, and a
 // second one that copies nothing.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The list built from the iPod's library: every song named at once, the tags
 // read behind it and its rows updated in place, songs the library does not
 // know and library songs without a file, ratings and plays, and the

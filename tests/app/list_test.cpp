@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The song list as a desktop list: sorting by a clicked column, the columns a
 // user adds from the header's menu, widths that survive a window resize,
 // Enter for File infos, and the window and columns as the user left them.

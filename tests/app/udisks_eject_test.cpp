@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Eject of a real block device through a stand-in for UDisks2, the desktop's
 // disk service, on a private message bus: the program's D-Bus calls go over
 // a real bus and the unmount is real.

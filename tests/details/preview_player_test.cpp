@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Plays real songs through Qt Multimedia. Run by the README's test command,
 // which gives the tests a PulseAudio server with a null sink; run by hand on
 // a machine without sound, the tests are skipped.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // What the export's tests share: song records made by hand, a crafted iPod
 // whose library libgpod writes, the files an export left, and
 // songhaul-ipod export run as a user runs it.

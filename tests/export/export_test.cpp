@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The export: names from the template, what a second export skips, clashes,
 // covers, playlists, a full target, a cancel, and songhaul-ipod export as a
 // user runs it, on iPods whose library libgpod wrote.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The export against crafted iPods and odd targets: only the iPod's own
 // files, every one of them, once; names that always fit and always differ;
 // honest outcomes; nothing that hangs or grows without bound.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // What the iPod knows, carried into an export: the names a song's tags lack,
 // its rating and play count written into the copy (--fill-tags), read back
 // by mutagen, with the audio as it was and the iPod untouched.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The iPod's artwork database against what libgpod wrote for the models
 // whose thumbnail formats differ, and against damage.
 #include <gtest/gtest.h>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The iPod library against databases libgpod wrote, and against damage.
 #include <gtest/gtest.h>
 #include <zlib.h>

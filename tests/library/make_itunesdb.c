@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 /* make_itunesdb FILE: writes an iPod database with libgpod, an independent
  * writer, from lines on standard input (fields separated by tabs). FILE may
  * instead be an iPod's root folder, whose SysInfo names the model: the

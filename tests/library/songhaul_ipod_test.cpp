@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // songhaul-ipod list, run as a user runs it, on iPods made with libgpod.
 #include <gtest/gtest.h>
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // A fresh application for each test: an empty configuration folder, a fake
 // platform, the real App and main window under the offscreen platform.
 #pragma once

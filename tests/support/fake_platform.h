@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // A platform that answers from fields the test sets, and records what the
 // program asked of it.
 #pragma once

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Runs GoogleTest inside a QApplication on the offscreen platform, so the
 // network and window tests have their event loop and real windows work
 // without a display. Listing the tests needs no application, so the build

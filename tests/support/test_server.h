@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // A web server on 127.0.0.1 for one request at a time: it reads the request
 // up to its empty line, keeps it, sends the canned response and closes the
 // connection, as an HTTP/1.0 server does. Without a response it accepts

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Songs as real encoders and taggers make them, made afresh by ffmpeg and
 // mutagen: every MP4 layout and codec an iPod holds reads completely, with the
 // fields the tools were given, the length ffprobe gives within a second and

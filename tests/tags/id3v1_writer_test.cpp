@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Turning an ID3v1 tag into an ID3v2.3 tag, and blanking it.
 #include <gtest/gtest.h>
 

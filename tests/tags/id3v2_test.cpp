@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // ID3v2.2, ID3v2.3 and ID3v2.4: the tag header, the frame walk and the
 // frame contents, on real files from ffmpeg and mutagen and on tags built
 // byte by byte.

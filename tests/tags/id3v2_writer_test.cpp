@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Writing ID3v2 tags, on tags built byte by byte: the frames written, which
 // old frames stay and where, the room check and the growth, the new ID3v2.3
 // tag in front of untagged audio, the refusals, and what a failing disk or a

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // MP4 songs built atom by atom, for the reader's and the writer's tests.
 #pragma once
 

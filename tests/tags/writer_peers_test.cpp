@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // What other software makes of the songs the writers change: the sample MP3
 // files from lame, ffmpeg and mutagen, written in place and by growth, then
 // read back by mutagen (python3-mutagen) and ffprobe, and decoded by ffmpeg
