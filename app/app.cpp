@@ -14,8 +14,7 @@
 #include "songhaul_config.h"
 #include "main_window.h"
 
-App::App(Platform& platform)
-    : UpdateHost(QString::fromUtf8(config::kUpdateHost)), platform_(platform) {
+App::App(Platform& platform) : UpdateHost(QString::fromUtf8(config::kUpdateHost)), platform_(platform) {
   connect(QCoreApplication::instance(), &QCoreApplication::aboutToQuit, this, &App::Close);
 }
 

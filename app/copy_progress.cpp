@@ -29,18 +29,16 @@ bool RunCopyWithProgress(QWidget* window, SongCopier& copier) {
   dialog.setRange(0, 1000);
   auto showFile = [&dialog, &jobs](int file) {
     if (file >= 0 && file < jobs.size())
-      dialog.setLabelText(QString("Copying %1 of %2: %3")
-                              .arg(file + 1)
-                              .arg(jobs.size())
-                              .arg(QFileInfo(jobs[file].source).fileName()));
+      dialog.setLabelText(
+          QString("Copying %1 of %2: %3").arg(file + 1).arg(jobs.size()).arg(QFileInfo(jobs[file].source).fileName()));
   };
   showFile(0);
   QObject::connect(&dialog, &QProgressDialog::canceled, &copier, [&copier] { copier.Cancel(); });
-  QObject::connect(&copier, &SongCopier::progress, &dialog,
-                   [&dialog, showFile](qint64 done, qint64 total, int file) {
-                     showFile(file);
-                     dialog.setValue(total > 0 ? static_cast<int>(done * 1000 / total) : 0);
-                   });
+  QObject::connect(&copier, &SongCopier::progress, &dialog, [&dialog, showFile](qint64 done, qint64 total, int file) {
+    showFile(file);
+    dialog.setValue(total > 0 ? static_cast<int>(done * 1000 / total) : 0);
+  });
 
-  return RunBesideDialog(dialog, [&copier] { copier.Run(); }, [&copier] { copier.Cancel(); });
+  return RunBesideDialog(
+      dialog, [&copier] { copier.Run(); }, [&copier] { copier.Cancel(); });
 }

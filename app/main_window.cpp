@@ -43,7 +43,6 @@ namespace {
 constexpr int kContentWidth = 571;
 constexpr int kContentHeight = 411;
 
-
 }  // namespace
 
 MainWindow::MainWindow(App& app) : app_(app) {
@@ -107,9 +106,9 @@ MainWindow::MainWindow(App& app) : app_(app) {
   ipodChoice->setAccessibleName("iPods found");
   searchField->setAccessibleName("Search file names");
   // Tab goes down the left side, into the list, then along the bottom.
-  const QList<QWidget*> readingOrder{findIpodButton, ejectButton,  ipodChoice,   ipodInfoButton,
-                                     findSongsButton, playlistChoice, songView,   searchField,
-                                     searchButton,   fileInfosButton, saveFileButton};
+  const QList<QWidget*> readingOrder{findIpodButton,  ejectButton,     ipodChoice,    ipodInfoButton,
+                                     findSongsButton, playlistChoice,  songView,      searchField,
+                                     searchButton,    fileInfosButton, saveFileButton};
   for (qsizetype i = 1; i < readingOrder.size(); ++i) setTabOrder(readingOrder[i - 1], readingOrder[i]);
 
   connect(findIpodButton, &QPushButton::clicked, this, &MainWindow::FindIpod);
@@ -224,7 +223,6 @@ QMenu* MainWindow::ProgramMenu() const { return menuBar()->findChild<QMenu*>("pr
 QAction* MainWindow::PreferencesItem() const { return menuBar()->findChild<QAction*>("preferences"); }
 QAction* MainWindow::AboutItem() const { return menuBar()->findChild<QAction*>("about"); }
 QAction* MainWindow::CheckForUpdateItem() const { return menuBar()->findChild<QAction*>("checkForUpdate"); }
-
 
 // Each control keeps its distance to the edges it is anchored to; anchored to
 // two opposite edges, it stretches with the window.
@@ -597,7 +595,8 @@ void MainWindow::SavePlays() {
   QThreadPool::globalInstance()->start([window, root] {
     std::optional<library::Library> known = library::ReadIpodLibrary(root);
     QMetaObject::invokeMethod(
-        qApp, [window, known = std::move(known)] {
+        qApp,
+        [window, known = std::move(known)] {
           if (window) window->OfferPlays(known);
         },
         Qt::QueuedConnection);
@@ -608,7 +607,8 @@ void MainWindow::OfferPlays(const std::optional<library::Library>& known) {
   const PlaysOffer offer = OfferPlaysLog(known);
   if (offer.log.plays == 0)
     app_.platform().MessageBox(this, offer.message);
-  else if (const QString target = app_.platform().SaveFileName(this, QStringLiteral("scrobbler.log")); !target.isEmpty())
+  else if (const QString target = app_.platform().SaveFileName(this, QStringLiteral("scrobbler.log"));
+           !target.isEmpty())
     app_.platform().MessageBox(this, SavePlaysLog(offer, target));
   emit playsOffered();
 }

@@ -43,8 +43,9 @@ QString SavePlaysLog(const PlaysOffer& offer, const QString& path) {
   if (!file.open(QIODevice::WriteOnly) ||
       file.write(offer.log.text.data(), static_cast<qint64>(offer.log.text.size())) < 0 || !file.commit())
     return QString("The plays could not be saved in %1: %2.").arg(name, file.errorString());
-  QString message = QString("Saved %1 of %2 for scrobbling in %3.")
-                        .arg(Counted(offer.log.plays, "play", "plays"), Counted(offer.log.songs, "song", "songs"), name);
+  QString message =
+      QString("Saved %1 of %2 for scrobbling in %3.")
+          .arg(Counted(offer.log.plays, "play", "plays"), Counted(offer.log.songs, "song", "songs"), name);
   message += DamagedSongsNote(offer.log.damagedSongs);
   if (offer.partial)
     message += " The iPod's library could not be read whole: plays of the songs after the damage are missing.";

@@ -41,18 +41,30 @@ QVariant SongList::data(const QModelIndex& index, int role) const {
 QVariant SongList::headerData(int section, Qt::Orientation orientation, int role) const {
   if (orientation != Qt::Horizontal || role != Qt::DisplayRole) return {};
   switch (section) {
-    case kFileName: return QStringLiteral("File name");
-    case kPath: return QStringLiteral("Path");
-    case kArtist: return QStringLiteral("Artist");
-    case kTrack: return QStringLiteral("Track");
-    case kAlbum: return QStringLiteral("Album");
-    case kTrackNumber: return QStringLiteral("Track number");
-    case kLength: return QStringLiteral("Length");
-    case kGenre: return QStringLiteral("Genre");
-    case kYear: return QStringLiteral("Year");
-    case kBitrate: return QStringLiteral("Bit rate");
-    case kRating: return QStringLiteral("Rating");
-    case kPlays: return QStringLiteral("Plays");
+    case kFileName:
+      return QStringLiteral("File name");
+    case kPath:
+      return QStringLiteral("Path");
+    case kArtist:
+      return QStringLiteral("Artist");
+    case kTrack:
+      return QStringLiteral("Track");
+    case kAlbum:
+      return QStringLiteral("Album");
+    case kTrackNumber:
+      return QStringLiteral("Track number");
+    case kLength:
+      return QStringLiteral("Length");
+    case kGenre:
+      return QStringLiteral("Genre");
+    case kYear:
+      return QStringLiteral("Year");
+    case kBitrate:
+      return QStringLiteral("Bit rate");
+    case kRating:
+      return QStringLiteral("Rating");
+    case kPlays:
+      return QStringLiteral("Plays");
   }
   return {};
 }
@@ -103,16 +115,35 @@ void SongList::SetCell(int row, int column, const QString& text) {
       song.name = text;
       song.sortKey.reset();
       break;
-    case kPath: song.path = text; break;
-    case kArtist: song.artist = text; break;
-    case kTrack: song.title = text; break;
-    case kAlbum: song.album = text; break;
-    case kTrackNumber: song.trackNumber = text; break;
-    case kLength: song.length = text; break;
-    case kGenre: song.genre = text; break;
-    case kYear: song.year = text; break;
-    case kBitrate: song.bitrate = text; break;
-    default: return;
+    case kPath:
+      song.path = text;
+      break;
+    case kArtist:
+      song.artist = text;
+      break;
+    case kTrack:
+      song.title = text;
+      break;
+    case kAlbum:
+      song.album = text;
+      break;
+    case kTrackNumber:
+      song.trackNumber = text;
+      break;
+    case kLength:
+      song.length = text;
+      break;
+    case kGenre:
+      song.genre = text;
+      break;
+    case kYear:
+      song.year = text;
+      break;
+    case kBitrate:
+      song.bitrate = text;
+      break;
+    default:
+      return;
   }
   emit dataChanged(index(row, column), index(row, column));
 }
@@ -121,18 +152,30 @@ QString SongList::Cell(int row, int column) const {
   if (row < 0 || row >= rowCount()) return {};
   const SongRow& song = songs_[shown_[row]];
   switch (column) {
-    case kFileName: return song.name;
-    case kPath: return song.path;
-    case kArtist: return song.artist;
-    case kTrack: return song.title;
-    case kAlbum: return song.album;
-    case kTrackNumber: return song.trackNumber;
-    case kLength: return song.length;
-    case kGenre: return song.genre;
-    case kYear: return song.year;
-    case kBitrate: return song.bitrate;
-    case kRating: return Stars(song.rating);
-    case kPlays: return song.plays < 0 ? QString() : QString::number(song.plays);
+    case kFileName:
+      return song.name;
+    case kPath:
+      return song.path;
+    case kArtist:
+      return song.artist;
+    case kTrack:
+      return song.title;
+    case kAlbum:
+      return song.album;
+    case kTrackNumber:
+      return song.trackNumber;
+    case kLength:
+      return song.length;
+    case kGenre:
+      return song.genre;
+    case kYear:
+      return song.year;
+    case kBitrate:
+      return song.bitrate;
+    case kRating:
+      return Stars(song.rating);
+    case kPlays:
+      return song.plays < 0 ? QString() : QString::number(song.plays);
   }
   return {};
 }
@@ -181,10 +224,14 @@ void SongList::sort(int column, Qt::SortOrder order) {
   auto value = [&](qsizetype row) -> double {
     const SongRow& song = songs_[shown_[row]];
     switch (column) {
-      case kLength: return static_cast<double>(song.lengthMs);
-      case kRating: return song.rating;
-      case kPlays: return song.plays;
-      default: return Cell(static_cast<int>(row), column).toDouble();
+      case kLength:
+        return static_cast<double>(song.lengthMs);
+      case kRating:
+        return song.rating;
+      case kPlays:
+        return song.plays;
+      default:
+        return Cell(static_cast<int>(row), column).toDouble();
     }
   };
   std::vector<double> numbers;

@@ -21,16 +21,16 @@
 #include <vector>
 
 struct SongRow {
-  QString name;  // column 0, "File name"
-  QString path;  // column 1, "Path"
+  QString name;    // column 0, "File name"
+  QString path;    // column 1, "Path"
   QString artist;  // column 2, "Artist"
-  QString title;  // column 3, "Track"
+  QString title;   // column 3, "Track"
   QString album;
   QString trackNumber;
   QString length;  // m:ss
   QString genre;
   QString year;
-  QString bitrate;  // kbit/s
+  QString bitrate;       // kbit/s
   qint64 lengthMs = -1;  // what the length sorts by; -1 when unknown
   // Collation key of name; the scan makes it off the user-interface thread,
   // and the sort makes it for rows that have none.

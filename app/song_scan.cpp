@@ -45,8 +45,8 @@ SongRow RowOf(const library::SongFile& file, const AudioTagX* tags, const QColla
   row.year = pick(tag.Year.substr(0, 4), number(track.year));
   row.bitrate = pick(tag.Bitrate, number(track.bitrate));
   row.lengthMs = !tag.LengthMs.empty() ? QString::fromStdString(tag.LengthMs).toLongLong()
-                 : track.lengthMs     ? qint64{track.lengthMs}
-                                      : -1;
+                 : track.lengthMs      ? qint64{track.lengthMs}
+                                       : -1;
   if (row.lengthMs >= 0) row.length = QString::fromStdString(AudioTagX::SecondsToTime(row.lengthMs / 1000));
   if (file.track) {
     row.rating = static_cast<int>(std::min<uint32_t>(track.rating, 100) / 20);
@@ -110,7 +110,8 @@ void SongScan::Run() {
   }
   listed.Send();
   QStringList notes;
-  for (const std::string& note : listing->Notes("was left out")) notes.append(TextFromBytes(QByteArray::fromStdString(note)));
+  for (const std::string& note : listing->Notes("was left out"))
+    notes.append(TextFromBytes(QByteArray::fromStdString(note)));
   if (!notes.isEmpty()) emit notesFound(notes);
   emit scanDone();
   if (fromLibrary && !stopped) ReadTags(listing);

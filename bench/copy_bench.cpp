@@ -104,8 +104,8 @@ int main(int argc, char** argv) {
   const double cpTime = Median(cpSeconds);
   const double saveTime = Median(saveSeconds);
   std::printf("cp                  %8.1f ms  %7.0f MB/s\n", cpTime * 1e3, totalBytes / 1e6 / cpTime);
-  std::printf("Save file           %8.1f ms  %7.0f MB/s  %.2f x cp\n", saveTime * 1e3,
-              totalBytes / 1e6 / saveTime, saveTime / cpTime);
+  std::printf("Save file           %8.1f ms  %7.0f MB/s  %.2f x cp\n", saveTime * 1e3, totalBytes / 1e6 / saveTime,
+              saveTime / cpTime);
   std::printf("progress: longest gap between updates %.1f ms (worst %.1f), at least %d updates per copy\n",
               Median(gaps), *std::max_element(gaps.begin(), gaps.end()), minUpdates);
   return 0;

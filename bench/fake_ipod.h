@@ -52,10 +52,8 @@ struct BenchStart {
 // sizeOf gives song i's size in bytes: the sample's bytes repeated and cut
 // to that size, or the sample as it is for 0. The paths of the songs, or
 // nothing after saying on standard error what could not be done.
-inline std::optional<QStringList> MakeFakeIpod(const QString& root, int count,
-                                               const std::vector<const char*>& samples,
-                                               const std::function<qsizetype(int)>& sizeOf,
-                                               const char* bench) {
+inline std::optional<QStringList> MakeFakeIpod(const QString& root, int count, const std::vector<const char*>& samples,
+                                               const std::function<qsizetype(int)>& sizeOf, const char* bench) {
   std::vector<QByteArray> contents;
   for (const char* sample : samples) {
     QFile file(QStringLiteral(SONGHAUL_TEST_DATA "/") + sample);
@@ -100,10 +98,9 @@ struct SongsToCopy {
 // The fake iPod of a bench that copies, made in start's iPod folder, with a
 // line that says what it holds and where it goes.
 inline std::optional<SongsToCopy> MakeFakeIpodToCopy(const BenchStart& start, const char* bench) {
-  const std::optional<QStringList> paths =
-      MakeFakeIpod(start.ipod.path(), start.songs,
-                   {"id3v2_3.mp3", "aac_mutagen.m4a", "id3v2_4.mp3", "aac_ffmpeg.m4a", "untagged.mp3"}, CopiedSongSize,
-                   bench);
+  const std::optional<QStringList> paths = MakeFakeIpod(
+      start.ipod.path(), start.songs,
+      {"id3v2_3.mp3", "aac_mutagen.m4a", "id3v2_4.mp3", "aac_ffmpeg.m4a", "untagged.mp3"}, CopiedSongSize, bench);
   if (!paths) return std::nullopt;
   SongsToCopy songs{*paths, 0};
   for (int i = 0; i < start.songs; ++i) songs.bytes += CopiedSongSize(i);
@@ -124,7 +121,12 @@ inline QString WriteFakeLibrary(const BenchStart& start, const QStringList& path
     QString location = ":" + paths[i].mid(start.ipod.path().size() + 1).replace('/', ':');
     lines.write(QString("track\tSong %1\tArtist %2\tAlbum %3\tArtist %2\tGenre\tComposer\tMPEG audio file\t%4"
                         "\t%5\t12\t1\t1\t2001\t180000\t60\t%6\t1600000000\t\n")
-                    .arg(i).arg(i % 500).arg(i % 2000).arg(location).arg(i % 12 + 1).arg(i % 30)
+                    .arg(i)
+                    .arg(i % 500)
+                    .arg(i % 2000)
+                    .arg(location)
+                    .arg(i % 12 + 1)
+                    .arg(i % 30)
                     .toUtf8());
     if (i % 10 == 0) tenth += QString("\t%1").arg(i);
     if (i < 1000) first += QString("\t%1").arg(i);

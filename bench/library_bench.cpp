@@ -35,17 +35,20 @@ void Run(const std::string& command) {
 int main(int argc, char** argv) {
   BenchStart start(argc, argv, 20000, 5);
   QApplication application(argc, argv);
-  const std::optional<QStringList> made =
-      MakeFakeIpod(start.ipod.path(), start.songs, {"id3v2_3.mp3", "aac_mutagen.m4a", "id3v2_4.mp3", "aac_ffmpeg.m4a"},
-                   [](int) { return qsizetype{0}; }, "library_bench");
+  const std::optional<QStringList> made = MakeFakeIpod(
+      start.ipod.path(), start.songs, {"id3v2_3.mp3", "aac_mutagen.m4a", "id3v2_4.mp3", "aac_ffmpeg.m4a"},
+      [](int) { return qsizetype{0}; }, "library_bench");
   if (!made) return 1;
 
   const QString database = WriteFakeLibrary(start, *made, SONGHAUL_MAKE_ITUNESDB);
   if (database.isEmpty()) return 1;
-  std::printf("%d songs, a database of %.1f MB, %d rounds, medians\n", start.songs, QFile(database).size() / 1e6, start.rounds);
+  std::printf("%d songs, a database of %.1f MB, %d rounds, medians\n", start.songs, QFile(database).size() / 1e6,
+              start.rounds);
 
   const double cat = Median(TimeRounds(start.rounds, [&] { Run("cat " + Quoted(database) + " > /dev/null"); }));
-  const double read = Median(TimeRounds(start.rounds, [&] { Run(std::string(SONGHAUL_LIBRARY_READ) + " " + Quoted(start.ipod.path()) + " > /dev/null"); }));
+  const double read = Median(TimeRounds(start.rounds, [&] {
+    Run(std::string(SONGHAUL_LIBRARY_READ) + " " + Quoted(start.ipod.path()) + " > /dev/null");
+  }));
   std::printf("cat of the database       %8.1f ms\n", cat * 1e3);
   std::printf("database read, process    %8.1f ms   %.2f x cat\n", read * 1e3, read / cat);
 
@@ -59,7 +62,8 @@ int main(int argc, char** argv) {
   window.ApplyColumnLayout();
   const double scan = Median(TimeRounds(start.rounds, [&] {
     program.Scan();
-    if (window.Songs().rowCount() != start.songs) std::fprintf(stderr, "library_bench: listed %d rows\n", window.Songs().rowCount());
+    if (window.Songs().rowCount() != start.songs)
+      std::fprintf(stderr, "library_bench: listed %d rows\n", window.Songs().rowCount());
   }));
   std::printf("scan with details          %8.1f ms\n", scan * 1e3);
   std::printf("songhaul-ipod list, process %7.1f ms   %.2f x the scan\n", list * 1e3, list / scan);

@@ -81,7 +81,8 @@ int main(int argc, char** argv) {
   BenchStart start(restCount, rest.data(), 20000, 3);
   QApplication application(restCount, rest.data());
   const std::optional<QStringList> made = MakeFakeIpod(
-      start.ipod.path(), start.songs, {"id3v2_3.mp3", "aac_mutagen.m4a", "id3v2_4.mp3", "aac_ffmpeg.m4a", "untagged.mp3"},
+      start.ipod.path(), start.songs,
+      {"id3v2_3.mp3", "aac_mutagen.m4a", "id3v2_4.mp3", "aac_ffmpeg.m4a", "untagged.mp3"},
       [](int) { return qsizetype{0}; }, "listing_bench");
   if (!made) return 1;
   const QString database = WriteFakeLibrary(start, *made, SONGHAUL_MAKE_ITUNESDB);

@@ -111,12 +111,10 @@ int main(int argc, char** argv) {
   const double plainTime = Median(plainSeconds);
   const double detailTime = Median(detailSeconds);
   std::printf("find listing            %8.1f ms\n", findTime * 1e3);
-  std::printf("scan, no details        %8.1f ms   %.2f x find   longest stall %.1f ms (worst %.1f)\n",
-              plainTime * 1e3, plainTime / findTime, Median(plainStalls),
-              *std::max_element(plainStalls.begin(), plainStalls.end()));
-  std::printf("scan, details           %8.0f files/s   longest stall %.1f ms (worst %.1f)\n",
-              start.songs / detailTime, Median(detailStalls),
-              *std::max_element(detailStalls.begin(), detailStalls.end()));
+  std::printf("scan, no details        %8.1f ms   %.2f x find   longest stall %.1f ms (worst %.1f)\n", plainTime * 1e3,
+              plainTime / findTime, Median(plainStalls), *std::max_element(plainStalls.begin(), plainStalls.end()));
+  std::printf("scan, details           %8.0f files/s   longest stall %.1f ms (worst %.1f)\n", start.songs / detailTime,
+              Median(detailStalls), *std::max_element(detailStalls.begin(), detailStalls.end()));
 
   // Sorting the list by a clicked column, on the rows the last scan left.
   int sorts = 0;

@@ -55,45 +55,47 @@ std::string Wrapped(std::string text) {
 }
 
 const std::string kUsage = std::string() +
-    "Usage: songhaul-ipod list [--volume DIR]...\n"
-    "  Prints what the iPod holds as JSON, one object a line: one for every song\n"
-    "  (path, title, artist, album, albumArtist, genre, composer, track, tracks,\n"
-    "  disc, discs, year, lengthMs, rating, playCount, lastPlayed, kind; null\n"
-    "  where unknown; \"sources\" says for each whether it came from the song's own\n"
-    "  \"tags\" or the iPod's \"library\"), then one for every playlist (its name and\n"
-    "  its songs' paths in order). The iPod is the first one named with --volume\n"
-    "  (a folder holding iPod_Control), else the first mounted one found.\n"
-    "\n"
-    "Usage: songhaul-ipod export --to DIR [--volume DIR] [--names TEMPLATE]\n"
-    "                            [--no-playlists] [--fill-tags] [--dry-run] [--json]\n"
-    "  Copies every song of the iPod into DIR under readable names, by default\n"
-    "  " + exporting::kDefaultTemplate.toStdString() + " (podcasts and audiobooks\n"
-    "  under Podcasts/ and Audiobooks/), with each album's cover (a song's own\n"
-    "  picture, else the one the iPod keeps in its artwork database) and each\n"
-    "  playlist as an .m3u8 file. A song already there is\n"
-    "  skipped: a file of the same name, size and modification time whose first\n"
-    "  and last megabyte and 16 blocks spread between them are the song's. Nothing\n"
-    "  is overwritten: another file of the same name makes the copy \"NAME (2)\".\n"
-    "  --fill-tags writes what the iPod knows into each copy (never into the\n"
-    "  iPod's file): the names its tags lack, its rating (POPM and FMPS_Rating)\n"
-    "  and its play count (FMPS_Playcount); the audio stays as it is, and a song\n"
-    "  already there is known by its audio. A copy whose tags cannot be written\n"
-    "  is copied as it is and named on standard error.\n"
-    "  --dry-run prints what would be copied where; --json prints one object per\n"
-    "  song (source, target, outcome, and a note where the copy could not be\n"
-    "  tagged). Exit status 0 only when every song was copied or already there,\n"
-    "  1 when any was not or the iPod's library could not be read whole, 2 for a\n"
-    "  wrong option or template, 130 when stopped.\n"
-    + Wrapped("TEMPLATE fields: " + std::string(exporting::kTemplateHelp)) +
-    "\n"
-    "Usage: songhaul-ipod plays [--volume DIR] [--to FILE] [--all-kinds]\n"
-    "  Writes the plays the iPod recorded since it last met iTunes as an\n"
-    "  Audioscrobbler log (.scrobbler.log, version 1.1: one tab-separated line\n"
-    "  per play, oldest first, times in the iPod's local clock), for uploading to\n"
-    "  Last.fm or ListenBrainz. To standard output, or with --to into FILE, whole\n"
-    "  or not at all. Podcasts and audiobooks are left out without --all-kinds.\n"
-    "\n"
-    "Usage: songhaul-ipod --version | --help\n";
+                           "Usage: songhaul-ipod list [--volume DIR]...\n"
+                           "  Prints what the iPod holds as JSON, one object a line: one for every song\n"
+                           "  (path, title, artist, album, albumArtist, genre, composer, track, tracks,\n"
+                           "  disc, discs, year, lengthMs, rating, playCount, lastPlayed, kind; null\n"
+                           "  where unknown; \"sources\" says for each whether it came from the song's own\n"
+                           "  \"tags\" or the iPod's \"library\"), then one for every playlist (its name and\n"
+                           "  its songs' paths in order). The iPod is the first one named with --volume\n"
+                           "  (a folder holding iPod_Control), else the first mounted one found.\n"
+                           "\n"
+                           "Usage: songhaul-ipod export --to DIR [--volume DIR] [--names TEMPLATE]\n"
+                           "                            [--no-playlists] [--fill-tags] [--dry-run] [--json]\n"
+                           "  Copies every song of the iPod into DIR under readable names, by default\n"
+                           "  " +
+                           exporting::kDefaultTemplate.toStdString() +
+                           " (podcasts and audiobooks\n"
+                           "  under Podcasts/ and Audiobooks/), with each album's cover (a song's own\n"
+                           "  picture, else the one the iPod keeps in its artwork database) and each\n"
+                           "  playlist as an .m3u8 file. A song already there is\n"
+                           "  skipped: a file of the same name, size and modification time whose first\n"
+                           "  and last megabyte and 16 blocks spread between them are the song's. Nothing\n"
+                           "  is overwritten: another file of the same name makes the copy \"NAME (2)\".\n"
+                           "  --fill-tags writes what the iPod knows into each copy (never into the\n"
+                           "  iPod's file): the names its tags lack, its rating (POPM and FMPS_Rating)\n"
+                           "  and its play count (FMPS_Playcount); the audio stays as it is, and a song\n"
+                           "  already there is known by its audio. A copy whose tags cannot be written\n"
+                           "  is copied as it is and named on standard error.\n"
+                           "  --dry-run prints what would be copied where; --json prints one object per\n"
+                           "  song (source, target, outcome, and a note where the copy could not be\n"
+                           "  tagged). Exit status 0 only when every song was copied or already there,\n"
+                           "  1 when any was not or the iPod's library could not be read whole, 2 for a\n"
+                           "  wrong option or template, 130 when stopped.\n" +
+                           Wrapped("TEMPLATE fields: " + std::string(exporting::kTemplateHelp)) +
+                           "\n"
+                           "Usage: songhaul-ipod plays [--volume DIR] [--to FILE] [--all-kinds]\n"
+                           "  Writes the plays the iPod recorded since it last met iTunes as an\n"
+                           "  Audioscrobbler log (.scrobbler.log, version 1.1: one tab-separated line\n"
+                           "  per play, oldest first, times in the iPod's local clock), for uploading to\n"
+                           "  Last.fm or ListenBrainz. To standard output, or with --to into FILE, whole\n"
+                           "  or not at all. Podcasts and audiobooks are left out without --all-kinds.\n"
+                           "\n"
+                           "Usage: songhaul-ipod --version | --help\n";
 
 std::optional<QString> ChooseIpod(const QStringList& given) {
   for (const QString& folder : given)
@@ -154,9 +156,9 @@ int List(const QStringList& volumes) {
   const library::IpodSongs& ipodSongs = *found;
   ipodSongs.ForEach(Print);
   for (const library::IpodPlaylist& playlist : ipodSongs.Playlists()) {
-    std::string line = "{\"playlist\": " + JsonString(playlist.name) + ", \"master\": " +
-                       (playlist.master ? "true" : "false") + ", \"podcasts\": " +
-                       (playlist.podcasts ? "true" : "false") + ", \"songs\": [";
+    std::string line = "{\"playlist\": " + JsonString(playlist.name) +
+                       ", \"master\": " + (playlist.master ? "true" : "false") +
+                       ", \"podcasts\": " + (playlist.podcasts ? "true" : "false") + ", \"songs\": [";
     for (size_t i = 0; i < playlist.paths.size(); ++i)
       line += (i ? ", " : "") + (playlist.paths[i].empty() ? std::string("null") : JsonString(playlist.paths[i]));
     std::fputs((line + "]}\n").c_str(), stdout);
@@ -199,8 +201,10 @@ int Plays(const QStringList& volumes, const QString& to, bool allKinds) {
     std::fprintf(stderr, "songhaul-ipod: the plays of %zu %s were left out: the iPod's counts of them are damaged\n",
                  log.damagedSongs, log.damagedSongs == 1 ? "song" : "songs");
   if (!known->error.empty())
-    std::fprintf(stderr, "songhaul-ipod: the iPod's library could not be read whole (%s): plays after that are "
-                 "missing\n", known->error.c_str());
+    std::fprintf(stderr,
+                 "songhaul-ipod: the iPod's library could not be read whole (%s): plays after that are "
+                 "missing\n",
+                 known->error.c_str());
   return known->error.empty() && log.damagedSongs == 0 ? 0 : 1;
 }
 
@@ -220,8 +224,8 @@ std::string Utf8(const QString& text) { return text.toStdString(); }
 
 void PrintOutcome(const exporting::PlannedCopy& copy, const char* outcome, const QString& error,
                   const QString& note = {}) {
-  std::string line = "{\"source\": " + JsonString(Utf8(copy.source)) + ", \"target\": " +
-                     JsonString(Utf8(copy.target)) + ", \"outcome\": \"" + outcome + "\"";
+  std::string line = "{\"source\": " + JsonString(Utf8(copy.source)) +
+                     ", \"target\": " + JsonString(Utf8(copy.target)) + ", \"outcome\": \"" + outcome + "\"";
   if (!error.isEmpty()) line += ", \"error\": " + JsonString(Utf8(error));
   if (!note.isEmpty()) line += ", \"note\": " + JsonString(Utf8(note));
   std::fputs((line + "}\n").c_str(), stdout);
@@ -277,9 +281,11 @@ int Export(const QStringList& volumes, const ExportArguments& arguments) {
       const double seconds = clock.elapsed() / 1000.0;
       const double rate = seconds > 0 ? done / seconds : 0;
       const qint64 left = rate > 0 ? static_cast<qint64>((total - done) / rate) : -1;
-      std::fprintf(stderr, "\r%d/%lld songs, %s of %s, %.1f MB/s, %s left   ", songsDone,
-                   static_cast<long long>(copier.Jobs().size()), Megabytes(done).c_str(), Megabytes(total).c_str(),
-                   rate / 1e6, left < 0 ? "?" : QStringLiteral("%1:%2").arg(left / 60).arg(left % 60, 2, 10, QChar('0')).toUtf8().constData());
+      std::fprintf(
+          stderr, "\r%d/%lld songs, %s of %s, %.1f MB/s, %s left   ", songsDone,
+          static_cast<long long>(copier.Jobs().size()), Megabytes(done).c_str(), Megabytes(total).c_str(), rate / 1e6,
+          left < 0 ? "?"
+                   : QStringLiteral("%1:%2").arg(left / 60).arg(left % 60, 2, 10, QChar('0')).toUtf8().constData());
     });
   }
   struct sigaction interrupt {};
@@ -299,7 +305,7 @@ int Export(const QStringList& volumes, const ExportArguments& arguments) {
   for (qsizetype job = 0; job < exporter.JobCopies().size(); ++job) {
     const CopyOutcome& outcome = copier.Outcomes()[job];
     const qsizetype copy = exporter.JobCopies()[job];
-    outcomes[copy] = outcome.result == CopyOutcome::kCopied  ? "copied"
+    outcomes[copy] = outcome.result == CopyOutcome::kCopied   ? "copied"
                      : outcome.result == CopyOutcome::kFailed ? "failed"
                                                               : "not tried";
     errors[copy] = outcome.error;

@@ -178,7 +178,8 @@ void SongDetailsDrawer::ShowSong(const QString& path, std::shared_ptr<const libr
   QThreadPool::globalInstance()->start([drawer, generation, path, ipod = std::move(ipod)] {
     QImage cover = SongCover(path, ipod.get());
     QMetaObject::invokeMethod(
-        qApp, [drawer, generation, cover = std::move(cover)] {
+        qApp,
+        [drawer, generation, cover = std::move(cover)] {
           if (drawer && generation == drawer->coverGeneration_) drawer->ShowCover(cover);
         },
         Qt::QueuedConnection);
@@ -190,8 +191,8 @@ void SongDetailsDrawer::ShowCover(const QImage& cover) {
     coverPicture->setText("No cover");
   } else {
     const qreal ratio = coverPicture->devicePixelRatioF();
-    QPixmap pixmap = QPixmap::fromImage(
-        cover.scaled(coverPicture->size() * ratio, Qt::KeepAspectRatio, Qt::SmoothTransformation));
+    QPixmap pixmap =
+        QPixmap::fromImage(cover.scaled(coverPicture->size() * ratio, Qt::KeepAspectRatio, Qt::SmoothTransformation));
     pixmap.setDevicePixelRatio(ratio);
     coverPicture->setPixmap(pixmap);
   }

@@ -50,14 +50,12 @@ struct TemplateField {
   bool width;
 };
 constexpr TemplateField kTemplateFields[] = {
-    {"albumartist", false}, {"artist", false}, {"album", false}, {"title", false},    {"track", true},
-    {"disc", true},         {"disc-", false},  {"year", false},  {"genre", false},    {"composer", false},
-    {"ipodname", false},    {"ext", false},
+    {"albumartist", false}, {"artist", false},   {"album", false},    {"title", false},
+    {"track", true},        {"disc", true},      {"disc-", false},    {"year", false},
+    {"genre", false},       {"composer", false}, {"ipodname", false}, {"ext", false},
 };
 
-QString Field(const library::IpodSong& song, const char* name) {
-  return QString::fromStdString(song.Text(name));
-}
+QString Field(const library::IpodSong& song, const char* name) { return QString::fromStdString(song.Text(name)); }
 
 // A field's text as one name part: a "/" in it makes no folder.
 QString AsPart(QString text) { return text.replace('/', '_'); }
@@ -176,9 +174,12 @@ qint64 FreeSpace(const QString& folder) {
 
 // The second line of every playlist the export writes: it marks the file as
 // the export's own, which a later export may bring up to date in place.
-const QString kPlaylistMark = QStringLiteral("# Written by Songhaul from the iPod's playlist; a new export updates it.");
+const QString kPlaylistMark =
+    QStringLiteral("# Written by Songhaul from the iPod's playlist; a new export updates it.");
 
-QString PlaylistText(const QStringList& entries) { return "#EXTM3U\n" + kPlaylistMark + '\n' + entries.join(QString()); }
+QString PlaylistText(const QStringList& entries) {
+  return "#EXTM3U\n" + kPlaylistMark + '\n' + entries.join(QString());
+}
 
 // The names this export has taken (letter case aside), and for each name
 // asked for, the next number to try, so that a thousand songs of one name
@@ -241,7 +242,8 @@ QString TargetProblem(const QString& folder) {
   if (::statvfs(path.constData(), &disk) == 0 && (disk.f_flag & ST_RDONLY))
     return QStringLiteral("%1 is on a read-only disk").arg(folder);
   if (::access(path.constData(), W_OK) != 0)
-    return QStringLiteral("%1 cannot be written: %2").arg(at.absoluteFilePath(), QString::fromLocal8Bit(std::strerror(errno)));
+    return QStringLiteral("%1 cannot be written: %2")
+        .arg(at.absoluteFilePath(), QString::fromLocal8Bit(std::strerror(errno)));
   return {};
 }
 
@@ -365,13 +367,15 @@ bool SampledPartsAgree(const QString& a, qint64 startA, const QString& b, qint64
 }  // namespace
 
 bool SameContent(const QString& a, const QString& b) {
-  struct stat first {}, second {};
+  struct stat first {
+  }, second{};
   return RegularFilesOfOneTime(a, first, b, second) && first.st_size == second.st_size &&
          SampledPartsAgree(a, 0, b, 0, first.st_size);
 }
 
 bool SameSong(const QString& a, const QString& b) {
-  struct stat first {}, second {};
+  struct stat first {
+  }, second{};
   if (!RegularFilesOfOneTime(a, first, b, second)) return false;
   const std::optional<AudioTagX::Span> one = AudioTagX::AudioSpan(BytesFromText(a).toStdString());
   const std::optional<AudioTagX::Span> two = AudioTagX::AudioSpan(BytesFromText(b).toStdString());
@@ -391,9 +395,9 @@ std::shared_ptr<const AudioTagX> TagsToFill(const library::IpodSong& song) {
   const struct {
     const char* name;
     std::string AudioTagX::*member;
-  } kNames[] = {{"title", &AudioTagX::Title},       {"artist", &AudioTagX::Artist},
-                {"album", &AudioTagX::Album},       {"albumArtist", &AudioTagX::AlbumArtist},
-                {"genre", &AudioTagX::Genre},       {"composer", &AudioTagX::Composer},
+  } kNames[] = {{"title", &AudioTagX::Title}, {"artist", &AudioTagX::Artist},
+                {"album", &AudioTagX::Album}, {"albumArtist", &AudioTagX::AlbumArtist},
+                {"genre", &AudioTagX::Genre}, {"composer", &AudioTagX::Composer},
                 {"year", &AudioTagX::Year}};
   for (const auto& [name, member] : kNames)
     if (fromLibrary(name)) {
@@ -432,7 +436,7 @@ Plan PlanExport(const std::vector<library::IpodSong>& songs, const std::vector<l
   Plan plan;
   const QString root = QDir(options.folder).absolutePath();
   plan.root = root;
-  TakenNames taken;                       // relative names of this export
+  TakenNames taken;                        // relative names of this export
   QHash<QString, QString> folderSpelling;  // case-folded folder -> the first spelling used
   QHash<QString, qsizetype> coverOf;       // folder -> index in plan.covers
   QHash<QString, std::pair<QString, const library::IpodSong*>> targetOf;  // song path -> relative target
@@ -493,7 +497,9 @@ Plan PlanExport(const std::vector<library::IpodSong>& songs, const std::vector<l
         // One pass over the three: a name that holds "%1" stays text.
         entries.append(QStringLiteral("#EXTINF:%1,%2\n%3\n")
                            .arg(QString::number(seconds > 0 ? seconds : -1),
-                                (artist.isEmpty() ? title : title.isEmpty() ? artist : artist + " - " + title)
+                                (artist.isEmpty()  ? title
+                                 : title.isEmpty() ? artist
+                                                   : artist + " - " + title)
                                     .simplified(),
                                 // A line that begins with "#" is a comment to players.
                                 target->first.startsWith('#') ? "./" + target->first : target->first));
@@ -503,16 +509,16 @@ Plan PlanExport(const std::vector<library::IpodSong>& songs, const std::vector<l
       planned.name = QString::fromStdString(playlist.name);
       planned.text = PlaylistText(entries);
       const QByteArray text = planned.text.toUtf8();
-      const QString chosen = ChooseName(
-          SafeNamePart(planned.name + ".m3u8", true), root, taken, planned.alreadyThere, planned.replaces,
-          [&text](const QString& path) {
-            const int fd = OpenRegularFile(path);
-            const QByteArray there = fd >= 0 ? ReadAt(fd, 0, text.size() + 1) : QByteArray();
-            if (fd >= 0) ::close(fd);
-            if (there == text) return Found::kSame;
-            // The lines every playlist of the export begins with.
-            return there.startsWith(PlaylistText({}).toUtf8()) ? Found::kReplaceable : Found::kOther;
-          });
+      const QString chosen =
+          ChooseName(SafeNamePart(planned.name + ".m3u8", true), root, taken, planned.alreadyThere, planned.replaces,
+                     [&text](const QString& path) {
+                       const int fd = OpenRegularFile(path);
+                       const QByteArray there = fd >= 0 ? ReadAt(fd, 0, text.size() + 1) : QByteArray();
+                       if (fd >= 0) ::close(fd);
+                       if (there == text) return Found::kSame;
+                       // The lines every playlist of the export begins with.
+                       return there.startsWith(PlaylistText({}).toUtf8()) ? Found::kReplaceable : Found::kOther;
+                     });
       planned.target = root + '/' + chosen;
       plan.playlists.append(planned);
     }

@@ -89,7 +89,7 @@ struct PlannedCopy {
   QString source;
   QString target;  // absolute
   qint64 size = 0;
-  bool alreadyThere = false;  // a file of the same content has the name
+  bool alreadyThere = false;              // a file of the same content has the name
   std::shared_ptr<const AudioTagX> fill;  // with fillTags: what to write into the copy
 };
 
@@ -100,8 +100,8 @@ struct PlannedCover {
 
 struct PlannedPlaylist {
   QString name;
-  QString target;  // absolute path of the .m3u8 file
-  QString text;    // its whole content
+  QString target;             // absolute path of the .m3u8 file
+  QString text;               // its whole content
   bool alreadyThere = false;  // a file of this content has the name
   // An older version that an export wrote has the name (its second line says
   // so): it is brought up to date in place.

@@ -37,7 +37,10 @@ QString Megabytes(qint64 bytes) {
 }
 
 QString TimeText(qint64 seconds) {
-  return seconds >= 3600 ? QStringLiteral("%1:%2:%3").arg(seconds / 3600).arg(seconds / 60 % 60, 2, 10, QChar('0')).arg(seconds % 60, 2, 10, QChar('0'))
+  return seconds >= 3600 ? QStringLiteral("%1:%2:%3")
+                               .arg(seconds / 3600)
+                               .arg(seconds / 60 % 60, 2, 10, QChar('0'))
+                               .arg(seconds % 60, 2, 10, QChar('0'))
                          : QStringLiteral("%1:%2").arg(seconds / 60).arg(seconds % 60, 2, 10, QChar('0'));
 }
 
@@ -73,7 +76,8 @@ bool RunExportWithProgress(QWidget* window, exporting::Exporter& exporter) {
   QObject::connect(&dialog, &QProgressDialog::canceled, &dialog, [&exporter] { exporter.Cancel(); });
   QObject::connect(&copier, &SongCopier::progress, &dialog, show);
 
-  return RunBesideDialog(dialog, [&exporter] { exporter.Run(); }, [&exporter] { exporter.Cancel(); });
+  return RunBesideDialog(
+      dialog, [&exporter] { exporter.Run(); }, [&exporter] { exporter.Cancel(); });
 }
 
 // Runs work on a thread of its own and then done(result) on receiver's
@@ -82,7 +86,8 @@ template <class Result>
 void RunInBackground(QObject* receiver, std::function<Result()> work, std::function<void(Result)> done) {
   auto result = std::make_shared<Result>();
   QThread* thread = QThread::create([result, work = std::move(work)] { *result = work(); });
-  QObject::connect(thread, &QThread::finished, receiver, [result, done = std::move(done)] { done(std::move(*result)); });
+  QObject::connect(thread, &QThread::finished, receiver,
+                   [result, done = std::move(done)] { done(std::move(*result)); });
   QObject::connect(thread, &QThread::finished, thread, &QObject::deleteLater);
   thread->start();
 }
@@ -95,8 +100,8 @@ ExportWindow::ExportWindow(Platform& platform, const QString& ipod, std::shared_
   setObjectName("ExportWindow");
   setWindowTitle("Export Songs");
 
-  folder = new QLineEdit(Remembered::Get(
-      "ExportFolder", QStandardPaths::writableLocation(QStandardPaths::MusicLocation)));
+  folder =
+      new QLineEdit(Remembered::Get("ExportFolder", QStandardPaths::writableLocation(QStandardPaths::MusicLocation)));
   folder->setObjectName("folder");
   folder->setAccessibleName("Export folder");
   choose = new QPushButton("Choose…");
@@ -276,7 +281,9 @@ void ExportWindow::ShowPlan() {
                        .arg(Megabytes(plan_->bytesTotal));
     if (plan_->alreadyThere) text += QStringLiteral(", %1 already there").arg(plan_->alreadyThere);
     if (!plan_->playlists.isEmpty())
-      text += QStringLiteral(", %1 %2").arg(plan_->playlists.size()).arg(plan_->playlists.size() == 1 ? "playlist" : "playlists");
+      text += QStringLiteral(", %1 %2")
+                  .arg(plan_->playlists.size())
+                  .arg(plan_->playlists.size() == 1 ? "playlist" : "playlists");
     if (plan_->freeBytes >= 0) text += QStringLiteral("; %1 free").arg(Megabytes(plan_->freeBytes));
     text += '.';
     if (!plan_->problem.isEmpty())
@@ -308,6 +315,8 @@ void ExportWindow::Export() {
   if (clock.elapsed() > kNotifyAfterMs) platform_.Notify("Export finished", message.section('\n', 0, 0));
   platform_.MessageBox(this, message);
   emit exported();
-  if (result.Complete()) accept();
-  else Replan();
+  if (result.Complete())
+    accept();
+  else
+    Replan();
 }

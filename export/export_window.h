@@ -41,14 +41,14 @@ public:
   ~ExportWindow() override;
 
   QLineEdit* folder;
-  QPushButton* choose;       // "Choose…"
-  QComboBox* names;          // the template, editable
-  QLabel* templateProblem;   // what is wrong with it, shown only then
-  QLabel* preview;           // three names the template gives
-  QCheckBox* playlists;      // "Write the iPod's playlists"
-  QCheckBox* fillTags;       // "Write what the iPod knows into the copies"
-  QLabel* summary;           // what the export will do
-  QDialogButtonBox* buttons; // Export, Cancel
+  QPushButton* choose;        // "Choose…"
+  QComboBox* names;           // the template, editable
+  QLabel* templateProblem;    // what is wrong with it, shown only then
+  QLabel* preview;            // three names the template gives
+  QCheckBox* playlists;       // "Write the iPod's playlists"
+  QCheckBox* fillTags;        // "Write what the iPod knows into the copies"
+  QLabel* summary;            // what the export will do
+  QDialogButtonBox* buttons;  // Export, Cancel
 
   // The plan for the window's current choices, once the songs are read and
   // it has been made; nothing before.
@@ -70,7 +70,7 @@ private:
   void ShowPlan();
 
   Platform& platform_;
-  std::shared_ptr<const library::IpodSongs> ipod_;  // once read
+  std::shared_ptr<const library::IpodSongs> ipod_;               // once read
   std::shared_ptr<const std::vector<library::IpodSong>> songs_;  // once read
   std::vector<library::IpodPlaylist> playlists_;
   QStringList notes_;  // what the listing of the songs must tell

@@ -33,8 +33,7 @@ Exporter::Exporter(Plan plan, std::shared_ptr<const library::IpodSongs> ipod)
         const std::string path = BytesFromText(written).toStdString();
         const int result = tag.Write(path);
         const int error = errno;
-        return result == AudioTagX::kDone ? QString()
-                                          : QString::fromStdString(tag.WhyNotWritten(result, error, path));
+        return result == AudioTagX::kDone ? QString() : QString::fromStdString(tag.WhyNotWritten(result, error, path));
       };
     jobs.append(job);
     jobCopies_.append(i);
@@ -144,7 +143,8 @@ QString SummaryMessage(const Summary& summary) {
                 .arg(summary.playlists == 1 ? "playlist" : "playlists");
   text += '.';
   if (!summary.failures.isEmpty())
-    text += QStringLiteral("\n\n%1 could not be written:").arg(summary.failures.size()) + FailureLines(summary.failures);
+    text +=
+        QStringLiteral("\n\n%1 could not be written:").arg(summary.failures.size()) + FailureLines(summary.failures);
   if (!summary.untagged.isEmpty())
     text += QStringLiteral("\n\n%1 could not be tagged and %2 copied as %3 on the iPod:")
                 .arg(summary.untagged.size())

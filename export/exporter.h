@@ -20,7 +20,7 @@ struct Summary {
   int copied = 0;
   int failed = 0;  // songs that could not be copied
   int alreadyThere = 0;
-  int notTried = 0;  // left over by a cancel
+  int notTried = 0;        // left over by a cancel
   bool cancelled = false;  // then nothing was written after the cancel
   // Why the target took no more files, when that stopped the export.
   QString targetFailure;

@@ -125,8 +125,7 @@ void SongCopier::Run() {
   totalBytes_ = 0;
   for (const CopyJob& job : jobs_) {
     struct stat status {};
-    if (::stat(Native(job.source).constData(), &status) == 0 && S_ISREG(status.st_mode))
-      totalBytes_ += status.st_size;
+    if (::stat(Native(job.source).constData(), &status) == 0 && S_ISREG(status.st_mode)) totalBytes_ += status.st_size;
   }
   bytesDone_ = 0;
   current_ = 0;
@@ -150,8 +149,8 @@ void SongCopier::FinishPending() {
   if (pending_.isEmpty()) return;
   QString error;
   auto syncAll = [this, &error] {
-    const int dir = ::open(Native(QFileInfo(pending_.first().target).path()).constData(),
-                           O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    const int dir =
+        ::open(Native(QFileInfo(pending_.first().target).path()).constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
     if ((dir < 0 || ::syncfs(dir) != 0) && error.isEmpty()) {
       error = Reason(errno);
       if (TargetStopsTakingFiles(errno)) NoteTargetFailure(errno);
@@ -163,7 +162,7 @@ void SongCopier::FinishPending() {
     CopyOutcome& outcome = outcomes_[copy.job];
     if (error.isEmpty() && RenameNoReplace(copy.written, copy.target)) continue;
     const int renameError = errno;
-    const QString why = !error.isEmpty() ? error
+    const QString why = !error.isEmpty()        ? error
                         : renameError == EEXIST ? QStringLiteral("a file of its name appeared meanwhile")
                                                 : Reason(renameError);
     if (error.isEmpty() && TargetStopsTakingFiles(renameError)) NoteTargetFailure(renameError);
@@ -327,8 +326,8 @@ int SongCopier::CopyData(int in, int out, qint64 size, qint64& copied) {
     ssize_t moved;
     if (kernelCopy) {
       moved = ::copy_file_range(in, nullptr, out, nullptr, kBlockSize, 0);
-      if (moved < 0 && (errno == EXDEV || errno == EINVAL || errno == ENOSYS || errno == EOPNOTSUPP ||
-                        errno == EBADF || errno == EPERM)) {
+      if (moved < 0 && (errno == EXDEV || errno == EINVAL || errno == ENOSYS || errno == EOPNOTSUPP || errno == EBADF ||
+                        errno == EPERM)) {
         kernelCopy = false;
         buffer.resize(kBlockSize);
         continue;

@@ -38,9 +38,9 @@ struct CopyJob {
 struct CopyOutcome {
   enum Result { kNotTried, kCopied, kFailed };
   Result result = kNotTried;
-  QString copy;  // kCopied: the path written
+  QString copy;   // kCopied: the path written
   QString error;  // kFailed: why, in words for the user
-  QString note;  // kCopied: what finish could not do, and why
+  QString note;   // kCopied: what finish could not do, and why
 };
 
 // What a run did, for the message shown afterwards.

@@ -19,9 +19,11 @@ inline QString TextFromBytes(const QByteArray& bytes) {
   const qsizetype n = bytes.size();
   for (qsizetype i = 0; i < n;) {
     const unsigned char lead = b[i];
-    int length = lead < 0x80 ? 1 : lead >= 0xC2 && lead <= 0xDF ? 2 : lead >= 0xE0 && lead <= 0xEF ? 3
-                 : lead >= 0xF0 && lead <= 0xF4                  ? 4
-                                                                 : 0;
+    int length = lead < 0x80                    ? 1
+                 : lead >= 0xC2 && lead <= 0xDF ? 2
+                 : lead >= 0xE0 && lead <= 0xEF ? 3
+                 : lead >= 0xF0 && lead <= 0xF4 ? 4
+                                                : 0;
     char32_t code = length == 1 ? lead : length == 2 ? lead & 0x1F : length == 3 ? lead & 0x0F : lead & 0x07;
     for (int k = 1; k < length; ++k) {
       if (i + k >= n || (b[i + k] & 0xC0) != 0x80) {

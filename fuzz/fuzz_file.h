@@ -16,8 +16,8 @@ namespace fuzzing {
 // pass for a slow input.
 inline std::string InputPath() {
   const char* folder = access("/dev/shm", W_OK) == 0 ? "/dev/shm" : std::getenv("TMPDIR");
-  static const std::string path = std::string(folder ? folder : "/tmp") + "/songhaul-fuzz-" +
-                                  std::to_string(getpid()) + ".bin";
+  static const std::string path =
+      std::string(folder ? folder : "/tmp") + "/songhaul-fuzz-" + std::to_string(getpid()) + ".bin";
   static const bool removed_at_exit = std::atexit([] { unlink(path.c_str()); }) == 0;
   (void)removed_at_exit;
   return path;

@@ -71,11 +71,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   // The input, cut at zero bytes, fills the file name and the properties in turn.
   std::string_view input(reinterpret_cast<const char*>(data), size);
   AudioTagX tag;
-  std::string* fields[] = {nullptr,         &tag.Version,    &tag.Album,   &tag.Artist,
-                           &tag.Bitrate,    &tag.Comments,   &tag.Genre,   &tag.Length,
-                           &tag.LengthSecs, &tag.Size,       &tag.SizeMB,  &tag.Title,
-                           &tag.TotTracks,  &tag.Track,      &tag.Year,    &tag.SampleRate,
-                           &tag.LengthMs,   &tag.FileType,   &tag.Cd,      &tag.TotCds};
+  std::string* fields[] = {nullptr,         &tag.Version,  &tag.Album,     &tag.Artist,     &tag.Bitrate,
+                           &tag.Comments,   &tag.Genre,    &tag.Length,    &tag.LengthSecs, &tag.Size,
+                           &tag.SizeMB,     &tag.Title,    &tag.TotTracks, &tag.Track,      &tag.Year,
+                           &tag.SampleRate, &tag.LengthMs, &tag.FileType,  &tag.Cd,         &tag.TotCds};
   std::string file;
   size_t field = 0;
   for (char c : input) {

@@ -15,7 +15,8 @@ namespace {
 QString Child(const QString& folder, const QString& name) {
   const QString written = QDir(folder).filePath(name);
   if (QFileInfo::exists(written)) return written;
-  for (const QString& entry : QDir(folder).entryList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot))
+  for (const QString& entry :
+       QDir(folder).entryList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot))
     if (entry.compare(name, Qt::CaseInsensitive) == 0) return QDir(folder).filePath(entry);
   return written;
 }

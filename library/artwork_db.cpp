@@ -38,16 +38,16 @@ struct ThumbnailFormat {
   bool bigEndian = false;
 };
 constexpr ThumbnailFormat kThumbnailFormats[] = {
-    {1016, 140, 140, Pixels::kRgb565},        {1017, 56, 56, Pixels::kRgb565},    // photo
-    {1027, 100, 100, Pixels::kRgb565},        {1031, 42, 42, Pixels::kRgb565},    // nano 1G, 2G
-    {1028, 100, 100, Pixels::kRgb565},        {1029, 200, 200, Pixels::kRgb565},  // video
-    {1055, 128, 128, Pixels::kRgb565},        {1060, 320, 320, Pixels::kRgb565},  // classic, nano 3G
-    {1061, 56, 56, Pixels::kRgb565},          {1068, 128, 128, Pixels::kRgb565},
-    {1071, 240, 240, Pixels::kRgb565},        {1074, 50, 50, Pixels::kRgb565},    // nano 4G, 5G
-    {1078, 80, 80, Pixels::kRgb565},          {1084, 240, 240, Pixels::kRgb565},
-    {1056, 128, 128, Pixels::kRgb565},        {1073, 240, 240, Pixels::kRgb565},
-    {2002, 50, 50, Pixels::kRgb565, true},    {2003, 150, 150, Pixels::kRgb565, true},  // phones
-    {3005, 320, 320, Pixels::kRgb555},        {3006, 56, 56, Pixels::kRgb555},    // touch
+    {1016, 140, 140, Pixels::kRgb565},     {1017, 56, 56, Pixels::kRgb565},    // photo
+    {1027, 100, 100, Pixels::kRgb565},     {1031, 42, 42, Pixels::kRgb565},    // nano 1G, 2G
+    {1028, 100, 100, Pixels::kRgb565},     {1029, 200, 200, Pixels::kRgb565},  // video
+    {1055, 128, 128, Pixels::kRgb565},     {1060, 320, 320, Pixels::kRgb565},  // classic, nano 3G
+    {1061, 56, 56, Pixels::kRgb565},       {1068, 128, 128, Pixels::kRgb565},
+    {1071, 240, 240, Pixels::kRgb565},     {1074, 50, 50, Pixels::kRgb565},  // nano 4G, 5G
+    {1078, 80, 80, Pixels::kRgb565},       {1084, 240, 240, Pixels::kRgb565},
+    {1056, 128, 128, Pixels::kRgb565},     {1073, 240, 240, Pixels::kRgb565},
+    {2002, 50, 50, Pixels::kRgb565, true}, {2003, 150, 150, Pixels::kRgb565, true},  // phones
+    {3005, 320, 320, Pixels::kRgb555},     {3006, 56, 56, Pixels::kRgb555},          // touch
     {3007, 88, 88, Pixels::kRgb555},
 };
 
@@ -234,7 +234,8 @@ std::optional<Picture> ReadCover(const std::string& root, const ArtworkImage& im
   auto area = [](const Thumbnail* t) {
     return (t->width - std::abs(t->horizontalPadding)) * (t->height - std::abs(t->verticalPadding));
   };
-  std::stable_sort(bySize.begin(), bySize.end(), [&](const Thumbnail* a, const Thumbnail* b) { return area(a) > area(b); });
+  std::stable_sort(bySize.begin(), bySize.end(),
+                   [&](const Thumbnail* a, const Thumbnail* b) { return area(a) > area(b); });
   const std::string realRoot = RealPath(root);
   constexpr uint32_t kLargestThumbnail = 2 * kLargestSide * kLargestSide;
   for (const Thumbnail* thumbnail : bySize) {

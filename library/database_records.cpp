@@ -41,8 +41,8 @@ FileRead ReadOpen(int fd, uint64_t offset, size_t count, bool whole) {
   constexpr size_t kBlock = 1 << 20;
   size_t done = 0;
   while (done < count) {
-    const ssize_t got = pread(fd, file.bytes.data() + done, std::min(kBlock, count - done),
-                              static_cast<off_t>(offset + done));
+    const ssize_t got =
+        pread(fd, file.bytes.data() + done, std::min(kBlock, count - done), static_cast<off_t>(offset + done));
     if (got < 0 && errno == EINTR) continue;
     if (got < 0) file.error = std::string("it could not be read: ") + std::strerror(errno);
     if (got <= 0) break;

@@ -40,8 +40,8 @@ std::optional<Record> ReadRecord(std::string_view bytes, size_t at, size_t end, 
 // or an item's ends the walk, and gives false. Every item takes at least 12
 // bytes, so a count larger than the bytes can hold ends with them.
 template <class Each>
-inline bool ReadList(std::string_view bytes, const Record& section, std::string_view listType, std::string_view itemType,
-              size_t& damaged, Each each) {
+inline bool ReadList(std::string_view bytes, const Record& section, std::string_view listType,
+                     std::string_view itemType, size_t& damaged, Each each) {
   const size_t end = section.start + section.totalLength;
   std::optional<Record> list = ReadRecord(bytes, section.start + section.headerLength, end, true);
   if (!list || list->type != listType) return false;

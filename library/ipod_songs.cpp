@@ -14,8 +14,8 @@
 
 namespace library {
 
-const char* const kSongFieldNames[16] = {"title", "artist", "album", "albumArtist", "genre", "composer",
-                                         "track", "tracks", "disc", "discs", "year", "lengthMs",
+const char* const kSongFieldNames[16] = {"title",  "artist",    "album",      "albumArtist", "genre", "composer",
+                                         "track",  "tracks",    "disc",       "discs",       "year",  "lengthMs",
                                          "rating", "playCount", "lastPlayed", "kind"};
 
 namespace {
@@ -24,11 +24,16 @@ std::string NumberText(uint64_t value) { return value ? std::to_string(value) : 
 
 const char* KindName(Kind kind) {
   switch (kind) {
-    case Kind::kMusic: return "music";
-    case Kind::kPodcast: return "podcast";
-    case Kind::kAudiobook: return "audiobook";
-    case Kind::kVideo: return "video";
-    case Kind::kOther: break;
+    case Kind::kMusic:
+      return "music";
+    case Kind::kPodcast:
+      return "podcast";
+    case Kind::kAudiobook:
+      return "audiobook";
+    case Kind::kVideo:
+      return "video";
+    case Kind::kOther:
+      break;
   }
   return "other";
 }
@@ -183,8 +188,7 @@ void IpodSongs::ListFiles() const {
   }
   std::vector<bool> taken(paths.size());
   auto fileOf = [&](const std::string& relative) -> std::optional<size_t> {
-    if (const auto exact = byPath.find(relative); exact != byPath.end() && !taken[exact->second])
-      return exact->second;
+    if (const auto exact = byPath.find(relative); exact != byPath.end() && !taken[exact->second]) return exact->second;
     if (const auto alike = byKey.find(LocationKey(relative)); alike != byKey.end())
       for (size_t i : alike->second)
         if (!taken[i]) return i;
@@ -214,10 +218,9 @@ void IpodSongs::ListFiles() const {
       }
       // A song kept outside the song folders, where the listing above did
       // not look.
-      const std::string path =
-          relative->empty() || LocationKey(*relative).starts_with("ipod_control/music/")
-              ? std::string()
-              : ResolveLocation(root_, ":" + *relative);
+      const std::string path = relative->empty() || LocationKey(*relative).starts_with("ipod_control/music/")
+                                   ? std::string()
+                                   : ResolveLocation(root_, ":" + *relative);
       if (!path.empty() && IsFile(path) && !Inside(realRoot, path))
         files.outside.push_back(track.location);
       else if (!path.empty() && IsFile(path))
@@ -315,8 +318,7 @@ std::vector<std::string> IpodSongs::Notes(std::string_view leftOut) const {
   if (library_ && !library_->error.empty())
     notes.push_back("the iPod's library could not be read whole: " + library_->error);
   if (library_ && library_->damagedTracks)
-    notes.push_back(Count(library_->damagedTracks) + " of " +
-                    Count(library_->damagedTracks + library_->tracks.size()) +
+    notes.push_back(Count(library_->damagedTracks) + " of " + Count(library_->damagedTracks + library_->tracks.size()) +
                     " songs in the iPod's library could not be read; their files are still listed from their tags");
   if (library_ && library_->damagedPlaylists)
     notes.push_back(Count(library_->damagedPlaylists) + " of " +

@@ -28,8 +28,8 @@ enum class Source { kNone, kTags, kLibrary };
 
 struct SongField {
   const char* name;
-  std::string text;      // empty when unknown
-  bool number = false;   // a whole number, written in digits
+  std::string text;     // empty when unknown
+  bool number = false;  // a whole number, written in digits
   Source source = Source::kNone;
 };
 

@@ -56,8 +56,8 @@ constexpr struct {
   uint32_t type;
   std::string Track::*field;
 } kTrackStrings[] = {
-    {1, &Track::title},  {2, &Track::location}, {3, &Track::album},     {4, &Track::artist},       {5, &Track::genre},
-    {6, &Track::fileType}, {8, &Track::comment}, {12, &Track::composer}, {22, &Track::albumArtist},
+    {1, &Track::title},    {2, &Track::location}, {3, &Track::album},     {4, &Track::artist},       {5, &Track::genre},
+    {6, &Track::fileType}, {8, &Track::comment},  {12, &Track::composer}, {22, &Track::albumArtist},
 };
 
 // Playlist string records: its name (1); settings and rules (50 and up) and
@@ -190,11 +190,11 @@ Library ParseDatabase(std::string_view bytes) {
       std::vector<Playlist>& into = type == 2 ? library.playlists : podcastSection;
       return ReadList(records, mhsd, "mhlp", "mhyp", type == 2 ? library.damagedPlaylists : damagedPodcastLists,
                       [&](const Record& mhyp) {
-        Playlist playlist;
-        if (!ReadPlaylist(records, mhyp, playlist)) return false;
-        into.push_back(std::move(playlist));
-        return true;
-      });
+                        Playlist playlist;
+                        if (!ReadPlaylist(records, mhyp, playlist)) return false;
+                        into.push_back(std::move(playlist));
+                        return true;
+                      });
     }
     return true;
   });
@@ -243,8 +243,7 @@ std::optional<Library> ReadIpodLibrary(const std::string& root) {
     return library;
   }
   Library library = ParseDatabase(database.bytes);
-  if (const FileRead counts = ReadFile(ResolveLocation(root, ":iPod_Control:iTunes:Play Counts"));
-      counts.error.empty())
+  if (const FileRead counts = ReadFile(ResolveLocation(root, ":iPod_Control:iTunes:Play Counts")); counts.error.empty())
     ApplyPlayCounts(counts.bytes, library);
   return library;
 }

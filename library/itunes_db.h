@@ -41,10 +41,10 @@ struct Track {
   uint32_t discCount = 0;
   uint32_t year = 0;
   uint32_t lengthMs = 0;
-  uint32_t bitrate = 0;      // kbit/s
-  uint32_t rating = 0;       // 0 to 100, 20 a star
-  uint32_t playCount = 0;     // with the plays since the last sync
-  int64_t lastPlayed = 0;    // Unix time; 0 for never
+  uint32_t bitrate = 0;    // kbit/s
+  uint32_t rating = 0;     // 0 to 100, 20 a star
+  uint32_t playCount = 0;  // with the plays since the last sync
+  int64_t lastPlayed = 0;  // Unix time; 0 for never
   Kind kind = Kind::kMusic;
   // The plays the iPod recorded since it last met iTunes (Play Counts), and
   // when the last of them began: the iPod's local clock, read as Unix time.
@@ -61,7 +61,7 @@ struct Track {
 
 struct Playlist {
   std::string name;
-  bool master = false;    // the playlist of every track, which the iPod keeps itself
+  bool master = false;  // the playlist of every track, which the iPod keeps itself
   bool podcasts = false;
   std::vector<uint32_t> trackIds;  // in order, repeats kept
 };

@@ -14,9 +14,9 @@
 namespace library {
 
 struct PlaysLog {
-  std::string text;   // the whole log, its header lines first
-  size_t plays = 0;   // its play lines
-  size_t songs = 0;   // the songs they are of
+  std::string text;  // the whole log, its header lines first
+  size_t plays = 0;  // its play lines
+  size_t songs = 0;  // the songs they are of
   // Songs left out because the iPod's count of their plays is more than it
   // can have recorded (kMostPlaysOfASong, or kMostPlays in all): damage.
   size_t damagedSongs = 0;

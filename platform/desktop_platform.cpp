@@ -62,9 +62,9 @@ QList<std::pair<QString, QByteArray>> MountPoints() {
 
 // File systems of the kernel's own, which never hold an iPod.
 bool IsKernelFileSystem(const QByteArray& type) {
-  static const QByteArrayList kTypes{"proc",   "sysfs",    "cgroup", "cgroup2",   "devpts",  "mqueue",
-                                     "debugfs", "tracefs", "securityfs", "pstore", "bpf",     "configfs",
-                                     "fusectl", "hugetlbfs", "autofs", "binfmt_misc", "nsfs", "devtmpfs"};
+  static const QByteArrayList kTypes{"proc",    "sysfs",     "cgroup",     "cgroup2",     "devpts", "mqueue",
+                                     "debugfs", "tracefs",   "securityfs", "pstore",      "bpf",    "configfs",
+                                     "fusectl", "hugetlbfs", "autofs",     "binfmt_misc", "nsfs",   "devtmpfs"};
   return kTypes.contains(type);
 }
 
@@ -141,9 +141,9 @@ enum class UDisksAnswer { kNotManaged, kUnmounted, kRefused };
 
 // A UDisks2 property of an object, or an invalid value.
 QVariant UDisksProperty(QDBusConnection& bus, const QString& object, const QString& interface, const QString& name) {
-  QDBusMessage get = QDBusMessage::createMethodCall(QStringLiteral("org.freedesktop.UDisks2"), object,
-                                                    QStringLiteral("org.freedesktop.DBus.Properties"),
-                                                    QStringLiteral("Get"));
+  QDBusMessage get =
+      QDBusMessage::createMethodCall(QStringLiteral("org.freedesktop.UDisks2"), object,
+                                     QStringLiteral("org.freedesktop.DBus.Properties"), QStringLiteral("Get"));
   get << interface << name;
   const QDBusMessage reply = bus.call(get, QDBus::Block, 10000);
   if (reply.type() != QDBusMessage::ReplyMessage || reply.arguments().isEmpty()) return {};
@@ -155,16 +155,15 @@ QVariant UDisksProperty(QDBusConnection& bus, const QString& object, const QStri
 // it may be unplugged. A refusal changes nothing: the filesystem is
 // unmounted already.
 void PowerOffDrive(QDBusConnection& bus, const QString& block) {
-  const auto drive =
-      qvariant_cast<QDBusObjectPath>(UDisksProperty(bus, block, QStringLiteral("org.freedesktop.UDisks2.Block"),
-                                                    QStringLiteral("Drive")));
+  const auto drive = qvariant_cast<QDBusObjectPath>(
+      UDisksProperty(bus, block, QStringLiteral("org.freedesktop.UDisks2.Block"), QStringLiteral("Drive")));
   if (drive.path().isEmpty() || drive.path() == QLatin1String("/")) return;
   if (!UDisksProperty(bus, drive.path(), QStringLiteral("org.freedesktop.UDisks2.Drive"), QStringLiteral("CanPowerOff"))
            .toBool())
     return;
-  QDBusMessage powerOff = QDBusMessage::createMethodCall(QStringLiteral("org.freedesktop.UDisks2"), drive.path(),
-                                                         QStringLiteral("org.freedesktop.UDisks2.Drive"),
-                                                         QStringLiteral("PowerOff"));
+  QDBusMessage powerOff =
+      QDBusMessage::createMethodCall(QStringLiteral("org.freedesktop.UDisks2"), drive.path(),
+                                     QStringLiteral("org.freedesktop.UDisks2.Drive"), QStringLiteral("PowerOff"));
   powerOff << QVariantMap{};
   powerOff.setInteractiveAuthorizationAllowed(true);
   bus.call(powerOff, QDBus::Block, 120000);
@@ -196,9 +195,8 @@ UDisksAnswer UnmountWithUDisks(const QByteArray& device, QString* why) {
   const auto objects = qdbus_cast<QList<QDBusObjectPath>>(found.arguments().first());
   if (objects.isEmpty()) return UDisksAnswer::kNotManaged;
 
-  QDBusMessage unmount = QDBusMessage::createMethodCall(service, objects.first().path(),
-                                                        QStringLiteral("org.freedesktop.UDisks2.Filesystem"),
-                                                        QStringLiteral("Unmount"));
+  QDBusMessage unmount = QDBusMessage::createMethodCall(
+      service, objects.first().path(), QStringLiteral("org.freedesktop.UDisks2.Filesystem"), QStringLiteral("Unmount"));
   unmount << QVariantMap{};
   unmount.setInteractiveAuthorizationAllowed(true);
   // Long enough for the user to type a password.

@@ -36,9 +36,9 @@ public:
 
 // What became of a volume asked to unmount.
 enum class Unmounted {
-  kYes,          // it is no longer mounted
-  kNotADisk,     // a folder that is no disk of its own: closed, nothing to unmount
-  kRefused,      // it stays mounted
+  kYes,       // it is no longer mounted
+  kNotADisk,  // a folder that is no disk of its own: closed, nothing to unmount
+  kRefused,   // it stays mounted
 };
 
 class Platform {

@@ -31,7 +31,8 @@ int main(int argc, char** argv) {
   if (argc == 5 && QByteArray(argv[1]) == "--icon") {
     qputenv("QT_QPA_PLATFORM", "offscreen");
     QGuiApplication app(argc, argv);
-    if (RenderIcon(QString::fromLocal8Bit(argv[2]), QByteArray(argv[3]).toInt(), QString::fromLocal8Bit(argv[4])) != 0) {
+    if (RenderIcon(QString::fromLocal8Bit(argv[2]), QByteArray(argv[3]).toInt(), QString::fromLocal8Bit(argv[4])) !=
+        0) {
       std::fprintf(stderr, "render_pictures: cannot render the icon %s\n", argv[4]);
       return 1;
     }
@@ -66,8 +67,7 @@ int main(int argc, char** argv) {
   flatten.drawImage(0, 0, picture);
   flatten.end();
 
-  if (!opaque.save(QString::fromLocal8Bit(argv[2]), "PNG") ||
-      !mask.save(QString::fromLocal8Bit(argv[3]), "PNG")) {
+  if (!opaque.save(QString::fromLocal8Bit(argv[2]), "PNG") || !mask.save(QString::fromLocal8Bit(argv[3]), "PNG")) {
     std::fprintf(stderr, "render_pictures: cannot write the pictures\n");
     return 1;
   }

@@ -8,15 +8,24 @@
 #include "text.h"
 
 const AudioTagX::Property AudioTagX::kProperties[19] = {
-    {"Version", &AudioTagX::Version},       {"Album", &AudioTagX::Album},
-    {"Artist", &AudioTagX::Artist},         {"Bitrate", &AudioTagX::Bitrate},
-    {"Comments", &AudioTagX::Comments},     {"Genre", &AudioTagX::Genre},
-    {"Length", &AudioTagX::Length},         {"LengthSecs", &AudioTagX::LengthSecs},
-    {"Size", &AudioTagX::Size},             {"SizeMB", &AudioTagX::SizeMB},
-    {"Title", &AudioTagX::Title},           {"TotTracks", &AudioTagX::TotTracks},
-    {"Track", &AudioTagX::Track},           {"Year", &AudioTagX::Year},
-    {"SampleRate", &AudioTagX::SampleRate}, {"LengthMs", &AudioTagX::LengthMs, true},
-    {"FileType", &AudioTagX::FileType},     {"Cd", &AudioTagX::Cd, true},
+    {"Version", &AudioTagX::Version},
+    {"Album", &AudioTagX::Album},
+    {"Artist", &AudioTagX::Artist},
+    {"Bitrate", &AudioTagX::Bitrate},
+    {"Comments", &AudioTagX::Comments},
+    {"Genre", &AudioTagX::Genre},
+    {"Length", &AudioTagX::Length},
+    {"LengthSecs", &AudioTagX::LengthSecs},
+    {"Size", &AudioTagX::Size},
+    {"SizeMB", &AudioTagX::SizeMB},
+    {"Title", &AudioTagX::Title},
+    {"TotTracks", &AudioTagX::TotTracks},
+    {"Track", &AudioTagX::Track},
+    {"Year", &AudioTagX::Year},
+    {"SampleRate", &AudioTagX::SampleRate},
+    {"LengthMs", &AudioTagX::LengthMs, true},
+    {"FileType", &AudioTagX::FileType},
+    {"Cd", &AudioTagX::Cd, true},
     {"TotCds", &AudioTagX::TotCds, true},
 };
 

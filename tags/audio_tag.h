@@ -48,20 +48,20 @@ public:
   std::string Version;
   std::string Album;
   std::string Artist;
-  std::string Bitrate;     // kbit/s
+  std::string Bitrate;  // kbit/s
   std::string Comments;
   std::string Genre;
-  std::string Length;      // m:ss
+  std::string Length;  // m:ss
   std::string LengthSecs;
-  std::string Size;        // bytes
-  std::string SizeMB;      // millions of bytes, "#.##"
+  std::string Size;    // bytes
+  std::string SizeMB;  // millions of bytes, "#.##"
   std::string Title;
   std::string TotTracks;
   std::string Track;
   std::string Year;
   std::string SampleRate;  // Hz
   std::string LengthMs;
-  std::string FileType;    // "MP3" or "AAC"
+  std::string FileType;  // "MP3" or "AAC"
   std::string Cd;
   std::string TotCds;
 

@@ -110,9 +110,7 @@ BinaryStream::~BinaryStream() {
   if (buffer_ && gSpareBuffers.size() < kMostSpareBuffers) gSpareBuffers.push_back(std::move(buffer_));
 }
 
-void BinaryStream::Advance(int64_t count) {
-  SetPosition(static_cast<int64_t>(position_) + count);
-}
+void BinaryStream::Advance(int64_t count) { SetPosition(static_cast<int64_t>(position_) + count); }
 
 void BinaryStream::Reserve() {
   if (buffer_) return;
@@ -132,14 +130,13 @@ void BinaryStream::FillBuffer(uint64_t position) {
   // bytes before it come in one system call.
   bufferStart_ = position & ~uint64_t{4095};
   if (position < readAheadEnd_)
-    fillSize_ = static_cast<size_t>(
-        std::clamp<uint64_t>(readAheadEnd_ - bufferStart_, kFirstFill, kLargestFill));
+    fillSize_ = static_cast<size_t>(std::clamp<uint64_t>(readAheadEnd_ - bufferStart_, kFirstFill, kLargestFill));
   else if (readAheadEnd_ != 0)
     readAheadEnd_ = 0, fillSize_ = kFirstFill;  // past what was announced: start small again
   else
     fillSize_ = forward ? std::min(2 * fillSize_, kLargestFill) : kFirstFill;
-  size_t wanted = static_cast<size_t>(
-      std::min<uint64_t>(fillSize_, length_ > bufferStart_ ? length_ - bufferStart_ : 0));
+  size_t wanted =
+      static_cast<size_t>(std::min<uint64_t>(fillSize_, length_ > bufferStart_ ? length_ - bufferStart_ : 0));
   Reserve();
   ssize_t n = -1;
   if (inMemory_) {
@@ -197,9 +194,7 @@ std::string BinaryStream::Read(int64_t count) {
   return bytes;
 }
 
-void BinaryStream::WriteByte(uint8_t value) {
-  Write(std::string_view(reinterpret_cast<const char*>(&value), 1));
-}
+void BinaryStream::WriteByte(uint8_t value) { Write(std::string_view(reinterpret_cast<const char*>(&value), 1)); }
 
 void BinaryStream::WriteUInt16(uint16_t value) {
   const char bytes[2] = {static_cast<char>(value >> 8), static_cast<char>(value)};
@@ -207,8 +202,8 @@ void BinaryStream::WriteUInt16(uint16_t value) {
 }
 
 void BinaryStream::WriteUInt32(uint32_t value) {
-  const char bytes[4] = {static_cast<char>(value >> 24), static_cast<char>(value >> 16),
-                         static_cast<char>(value >> 8), static_cast<char>(value)};
+  const char bytes[4] = {static_cast<char>(value >> 24), static_cast<char>(value >> 16), static_cast<char>(value >> 8),
+                         static_cast<char>(value)};
   Write(std::string_view(bytes, 4));
 }
 
@@ -251,9 +246,7 @@ void BinaryStream::FailWritesAfterForTesting(int64_t bytes) { gWritesLeftForTest
 
 bool BinaryStream::Flush() {
   if (dirtyBegin_ < dirtyEnd_) {
-    if (!WriteAt(fd_, buffer_.get() + dirtyBegin_, dirtyEnd_ - dirtyBegin_,
-                 bufferStart_ + dirtyBegin_))
-      failed_ = true;
+    if (!WriteAt(fd_, buffer_.get() + dirtyBegin_, dirtyEnd_ - dirtyBegin_, bufferStart_ + dirtyBegin_)) failed_ = true;
     dirtyBegin_ = dirtyEnd_ = 0;
   }
   return !failed_;

@@ -82,9 +82,7 @@ private:
   static constexpr int64_t kMaxPosition = 0xFFFFFFFF;
   bool tooLarge_ = false;
 
-  bool InBuffer(uint64_t position) const {
-    return position >= bufferStart_ && position < bufferStart_ + bufferLength_;
-  }
+  bool InBuffer(uint64_t position) const { return position >= bufferStart_ && position < bufferStart_ + bufferLength_; }
   uint8_t ReadByteSlow();
   void Reserve();
   void FillBuffer(uint64_t position);
@@ -104,6 +102,6 @@ private:
   size_t bufferLength_ = 0;  // valid bytes in buffer_
   size_t fillSize_ = 0;      // bytes the last fill asked for
   uint64_t readAheadEnd_ = 0;
-  size_t dirtyBegin_ = 0;    // written bytes not yet in the file, if begin < end
+  size_t dirtyBegin_ = 0;  // written bytes not yet in the file, if begin < end
   size_t dirtyEnd_ = 0;
 };

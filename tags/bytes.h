@@ -30,7 +30,8 @@ inline uint16_t GetLe16(std::string_view b, size_t at) {
 
 inline uint32_t GetLe32(std::string_view b, size_t at) {
   if (at + 4 > b.size()) return 0;
-  return uint32_t{At(b, at)} | uint32_t{At(b, at + 1)} << 8 | uint32_t{At(b, at + 2)} << 16 | uint32_t{At(b, at + 3)} << 24;
+  return uint32_t{At(b, at)} | uint32_t{At(b, at + 1)} << 8 | uint32_t{At(b, at + 2)} << 16 |
+         uint32_t{At(b, at + 3)} << 24;
 }
 
 inline uint64_t GetLe64(std::string_view b, size_t at) {

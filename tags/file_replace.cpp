@@ -42,8 +42,7 @@ void RemoveLeftovers(const std::string& folder, const std::string& prefix) {
   DIR* dir = opendir(folder.c_str());
   if (!dir) return;
   while (const dirent* entry = readdir(dir))
-    if (std::strncmp(entry->d_name, prefix.c_str(), prefix.size()) == 0)
-      unlink((folder + "/" + entry->d_name).c_str());
+    if (std::strncmp(entry->d_name, prefix.c_str(), prefix.size()) == 0) unlink((folder + "/" + entry->d_name).c_str());
   closedir(dir);
 }
 

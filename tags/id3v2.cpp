@@ -81,8 +81,7 @@ std::optional<ByteOrder> ByteOrderMark(std::string_view bytes) {
 // mark out write it and other readers take it, and text without a zero byte
 // is single-byte text, taken as ISO-8859-1.
 std::string MarkedUtf16ToUtf8(std::string_view bytes, std::optional<ByteOrder> unmarked = {}) {
-  if (std::optional<ByteOrder> order = ByteOrderMark(bytes))
-    return Utf16UnitsToUtf8(bytes.substr(2), *order);
+  if (std::optional<ByteOrder> order = ByteOrderMark(bytes)) return Utf16UnitsToUtf8(bytes.substr(2), *order);
   if (unmarked) return Utf16UnitsToUtf8(bytes, *unmarked);
   if (bytes.find('\0') != std::string_view::npos) return Utf16UnitsToUtf8(bytes, ByteOrder::kLittleEndian);
   return text::Latin1ToUtf8(bytes);
@@ -93,8 +92,10 @@ std::string MarkedUtf16ToUtf8(std::string_view bytes, std::optional<ByteOrder> u
 std::optional<std::string> DecodeText(uint8_t encoding, std::string_view bytes, const id3v2::Version& version,
                                       std::optional<ByteOrder> unmarked = {}) {
   switch (encoding) {
-    case kLatin1: return text::Latin1ToUtf8(bytes);
-    case kUtf16WithMark: return MarkedUtf16ToUtf8(bytes, unmarked);
+    case kLatin1:
+      return text::Latin1ToUtf8(bytes);
+    case kUtf16WithMark:
+      return MarkedUtf16ToUtf8(bytes, unmarked);
     case kUtf16BigEndian:
       if (version.utf8Encodings) return Utf16UnitsToUtf8(bytes, ByteOrder::kBigEndian);
       break;
@@ -129,8 +130,7 @@ CommentParts SplitComment(uint8_t encoding, std::string_view bytes, const id3v2:
   std::string_view described = bytes.substr(std::min<size_t>(3, bytes.size()));
   size_t textStart = AfterTerminator(described, encoding);
   if (textStart == std::string_view::npos) return {{}, DecodeText(encoding, {}, version)};
-  std::optional<ByteOrder> descriptionOrder =
-      encoding == kUtf16WithMark ? ByteOrderMark(described) : std::nullopt;
+  std::optional<ByteOrder> descriptionOrder = encoding == kUtf16WithMark ? ByteOrderMark(described) : std::nullopt;
   CommentParts parts;
   parts.description = DecodeText(encoding, described.substr(0, textStart), version).value_or("");
   while (!parts.description.empty() && parts.description.back() == '\0') parts.description.pop_back();
@@ -170,8 +170,8 @@ std::string GenreName(const std::string& value) {
 // searched for among other bytes is held to more (strict): a capital letter
 // first, a size above 0, and clear flag bits where the version defines
 // none.
-bool FrameHeaderAt(BinaryStream& stream, int64_t at, int64_t framesEnd, const id3v2::Version& version,
-                   bool plainSizes, bool strict) {
+bool FrameHeaderAt(BinaryStream& stream, int64_t at, int64_t framesEnd, const id3v2::Version& version, bool plainSizes,
+                   bool strict) {
   const auto headerLength = static_cast<int64_t>(version.frameHeaderLength);
   if (at + headerLength > framesEnd) return false;
   stream.SetPosition(at);
@@ -311,16 +311,31 @@ void AudioTagX::StoreId3v2Frame(int fieldNumber, std::string_view data, const id
   }
   std::string value = decoded ? JoinValues(*decoded, version) : std::string();
   switch (field) {
-    case Field::kAlbum: Album = std::move(value); break;
-    case Field::kArtist: Artist = std::move(value); break;
-    case Field::kTitle: Title = std::move(value); break;
-    case Field::kYear: Year = std::move(value); break;
-    case Field::kGenre: Genre = GenreName(value); break;
-    case Field::kAlbumArtist: AlbumArtist = std::move(value); break;
-    case Field::kComposer: Composer = std::move(value); break;
+    case Field::kAlbum:
+      Album = std::move(value);
+      break;
+    case Field::kArtist:
+      Artist = std::move(value);
+      break;
+    case Field::kTitle:
+      Title = std::move(value);
+      break;
+    case Field::kYear:
+      Year = std::move(value);
+      break;
+    case Field::kGenre:
+      Genre = GenreName(value);
+      break;
+    case Field::kAlbumArtist:
+      AlbumArtist = std::move(value);
+      break;
+    case Field::kComposer:
+      Composer = std::move(value);
+      break;
     case Field::kComment:
     case Field::kTrack:
-    case Field::kDisc: break;
+    case Field::kDisc:
+      break;
   }
 }
 
@@ -367,7 +382,8 @@ int AudioTagX::ReadId3v2(BinaryStream& stream, const id3v2::Version& version) {
   }
   // The frames end where the audio begins; a tag with no audio after it
   // still gives its fields, up to its own end.
-  uint32_t framesEnd = static_cast<uint32_t>(std::min<int64_t>(std::max(framesEndInTag, kTagHeaderSize), stream.Length()));
+  uint32_t framesEnd =
+      static_cast<uint32_t>(std::min<int64_t>(std::max(framesEndInTag, kTagHeaderSize), stream.Length()));
   if (audio && !searched) framesEnd = std::min(framesEnd, *audioStart);
   id3v2FieldsSet_ = 0;
   id3v2PlainComment_ = false;
@@ -378,8 +394,9 @@ int AudioTagX::ReadId3v2(BinaryStream& stream, const id3v2::Version& version) {
     stream.SetPosition(0);
     std::string tag = stream.Read(std::max<int64_t>(framesEnd, kTagHeaderSize));
     tag.resize(std::max<size_t>(tag.size(), kTagHeaderSize), '\0');
-    BinaryStream frames(BinaryStream::InMemory{}, tag.substr(0, kTagHeaderSize) +
-                                                     bytes::Resynchronise(std::string_view(tag).substr(kTagHeaderSize)));
+    BinaryStream frames(
+        BinaryStream::InMemory{},
+        tag.substr(0, kTagHeaderSize) + bytes::Resynchronise(std::string_view(tag).substr(kTagHeaderSize)));
     result = WalkId3v2Frames(frames, version, flags, frames.Length());
   } else {
     result = WalkId3v2Frames(stream, version, flags, framesEnd);
@@ -451,8 +468,8 @@ int AudioTagX::WalkId3v2Frames(BinaryStream& frames, const id3v2::Version& tagVe
     // damaged itself; its own turn comes next).
     const bool endsCleanly =
         declaredEnd == end ||
-        (declaredEnd < end && (frames.ReadByte() == 0 || FrameHeaderAt(frames, declaredEnd, kAnyLength, version,
-                                                                      id3v2PlainSizes_, false)));
+        (declaredEnd < end &&
+         (frames.ReadByte() == 0 || FrameHeaderAt(frames, declaredEnd, kAnyLength, version, id3v2PlainSizes_, false)));
     if (!endsCleanly) {
       const std::optional<int64_t> found = FindFrameHeader(frames, at + headerLength, end, version, id3v2PlainSizes_);
       if (found) {

@@ -30,10 +30,10 @@ struct FieldFrame {
 
 // In the order in which the writer appends missing frames.
 inline constexpr FieldFrame kFieldFrames[] = {
-    {"TAL", "TALB", "TALB", Field::kAlbum},   {"TP1", "TPE1", "TPE1", Field::kArtist},
-    {"COM", "COMM", "COMM", Field::kComment}, {"TT2", "TIT2", "TIT2", Field::kTitle},
-    {"TCO", "TCON", "TCON", Field::kGenre},   {"TRK", "TRCK", "TRCK", Field::kTrack},
-    {"TYE", "TYER", "TDRC", Field::kYear},    {"TP2", "TPE2", "TPE2", Field::kAlbumArtist, true},
+    {"TAL", "TALB", "TALB", Field::kAlbum},          {"TP1", "TPE1", "TPE1", Field::kArtist},
+    {"COM", "COMM", "COMM", Field::kComment},        {"TT2", "TIT2", "TIT2", Field::kTitle},
+    {"TCO", "TCON", "TCON", Field::kGenre},          {"TRK", "TRCK", "TRCK", Field::kTrack},
+    {"TYE", "TYER", "TDRC", Field::kYear},           {"TP2", "TPE2", "TPE2", Field::kAlbumArtist, true},
     {"TCM", "TCOM", "TCOM", Field::kComposer, true}, {"TPA", "TPOS", "TPOS", Field::kDisc, true},
 };
 
@@ -52,24 +52,24 @@ inline constexpr size_t kFieldCount = std::size(kFieldFrames);
 struct Version {
   int major;
   std::string_view FieldFrame::*frameId;  // the version's column of kFieldFrames
-  size_t idLength;            // bytes of a frame's identifier, and of its size
-  size_t frameHeaderLength;   // identifier, size and (from version 3) two flag bytes
+  size_t idLength;                        // bytes of a frame's identifier, and of its size
+  size_t frameHeaderLength;               // identifier, size and (from version 3) two flag bytes
   bool syncsafeFrameSizes;
   // Tag header flags.
-  int tagCompressedBit;       // version 2: a compression whose method was never defined
+  int tagCompressedBit;  // version 2: a compression whose method was never defined
   int extendedHeaderBit;
   bool extendedSizeCountsItself;  // version 4's syncsafe size does, version 3's does not
   int experimentalBit;
-  int footerBit;              // a copy of the header after the frames
-  bool wholeTagUnsynchronised;    // the unsynchronisation flag (bit 7) covers the whole tag
+  int footerBit;                // a copy of the header after the frames
+  bool wholeTagUnsynchronised;  // the unsynchronisation flag (bit 7) covers the whole tag
   // A frame's format flags (its second flag byte).
   int groupedBit;
   int compressedBit;
   int encryptedBit;
   int unsynchronisedBit;
   int lengthIndicatorBit;
-  bool compressedCarriesLength;   // version 3: the inflated size comes before the data
-  bool utf8Encodings;         // text encodings 2 (UTF-16BE) and 3 (UTF-8) exist
+  bool compressedCarriesLength;  // version 3: the inflated size comes before the data
+  bool utf8Encodings;            // text encodings 2 (UTF-16BE) and 3 (UTF-8) exist
   // What the writer writes: ISO-8859-1 text where it can (else UTF-16), the
   // comment's language, whether an album frame stays when there is no album
   // to write, the largest frame body the size field holds (-1: any the tag
@@ -84,24 +84,78 @@ struct Version {
 };
 
 inline constexpr Version kVersions[] = {
-    {.major = 2, .frameId = &FieldFrame::v2, .idLength = 3, .frameHeaderLength = 6, .syncsafeFrameSizes = false,
-     .tagCompressedBit = 6, .extendedHeaderBit = -1, .extendedSizeCountsItself = false, .experimentalBit = -1,
-     .footerBit = -1, .wholeTagUnsynchronised = true, .groupedBit = -1, .compressedBit = -1, .encryptedBit = -1,
-     .unsynchronisedBit = -1, .lengthIndicatorBit = -1, .compressedCarriesLength = false, .utf8Encodings = false,
-     .writesLatin1Text = true, .commentLanguage = "XXX", .keepsAlbumFrame = false, .largestFrameBody = 0xFFFFFF,
-     .estimatedTextFrame = 7, .estimatedTrackFrame = 8},
-    {.major = 3, .frameId = &FieldFrame::v3, .idLength = 4, .frameHeaderLength = 10, .syncsafeFrameSizes = false,
-     .tagCompressedBit = -1, .extendedHeaderBit = 6, .extendedSizeCountsItself = false, .experimentalBit = 5,
-     .footerBit = -1, .wholeTagUnsynchronised = true, .groupedBit = 5, .compressedBit = 7, .encryptedBit = 6,
-     .unsynchronisedBit = -1, .lengthIndicatorBit = -1, .compressedCarriesLength = true, .utf8Encodings = false,
-     .writesLatin1Text = false, .commentLanguage = "eng", .keepsAlbumFrame = false, .largestFrameBody = -1,
-     .estimatedTextFrame = 10, .estimatedTrackFrame = 11},
-    {.major = 4, .frameId = &FieldFrame::v4, .idLength = 4, .frameHeaderLength = 10, .syncsafeFrameSizes = true,
-     .tagCompressedBit = -1, .extendedHeaderBit = 6, .extendedSizeCountsItself = true, .experimentalBit = 5,
-     .footerBit = 4, .wholeTagUnsynchronised = false, .groupedBit = 6, .compressedBit = 3, .encryptedBit = 2,
-     .unsynchronisedBit = 1, .lengthIndicatorBit = 0, .compressedCarriesLength = false, .utf8Encodings = true,
-     .writesLatin1Text = false, .commentLanguage = "eng", .keepsAlbumFrame = true, .largestFrameBody = -1,
-     .estimatedTextFrame = 10, .estimatedTrackFrame = 11},
+    {.major = 2,
+     .frameId = &FieldFrame::v2,
+     .idLength = 3,
+     .frameHeaderLength = 6,
+     .syncsafeFrameSizes = false,
+     .tagCompressedBit = 6,
+     .extendedHeaderBit = -1,
+     .extendedSizeCountsItself = false,
+     .experimentalBit = -1,
+     .footerBit = -1,
+     .wholeTagUnsynchronised = true,
+     .groupedBit = -1,
+     .compressedBit = -1,
+     .encryptedBit = -1,
+     .unsynchronisedBit = -1,
+     .lengthIndicatorBit = -1,
+     .compressedCarriesLength = false,
+     .utf8Encodings = false,
+     .writesLatin1Text = true,
+     .commentLanguage = "XXX",
+     .keepsAlbumFrame = false,
+     .largestFrameBody = 0xFFFFFF,
+     .estimatedTextFrame = 7,
+     .estimatedTrackFrame = 8},
+    {.major = 3,
+     .frameId = &FieldFrame::v3,
+     .idLength = 4,
+     .frameHeaderLength = 10,
+     .syncsafeFrameSizes = false,
+     .tagCompressedBit = -1,
+     .extendedHeaderBit = 6,
+     .extendedSizeCountsItself = false,
+     .experimentalBit = 5,
+     .footerBit = -1,
+     .wholeTagUnsynchronised = true,
+     .groupedBit = 5,
+     .compressedBit = 7,
+     .encryptedBit = 6,
+     .unsynchronisedBit = -1,
+     .lengthIndicatorBit = -1,
+     .compressedCarriesLength = true,
+     .utf8Encodings = false,
+     .writesLatin1Text = false,
+     .commentLanguage = "eng",
+     .keepsAlbumFrame = false,
+     .largestFrameBody = -1,
+     .estimatedTextFrame = 10,
+     .estimatedTrackFrame = 11},
+    {.major = 4,
+     .frameId = &FieldFrame::v4,
+     .idLength = 4,
+     .frameHeaderLength = 10,
+     .syncsafeFrameSizes = true,
+     .tagCompressedBit = -1,
+     .extendedHeaderBit = 6,
+     .extendedSizeCountsItself = true,
+     .experimentalBit = 5,
+     .footerBit = 4,
+     .wholeTagUnsynchronised = false,
+     .groupedBit = 6,
+     .compressedBit = 3,
+     .encryptedBit = 2,
+     .unsynchronisedBit = 1,
+     .lengthIndicatorBit = 0,
+     .compressedCarriesLength = false,
+     .utf8Encodings = true,
+     .writesLatin1Text = false,
+     .commentLanguage = "eng",
+     .keepsAlbumFrame = true,
+     .largestFrameBody = -1,
+     .estimatedTextFrame = 10,
+     .estimatedTrackFrame = 11},
 };
 
 // The layout of version major, which must be 2, 3 or 4.
@@ -122,8 +176,8 @@ inline std::string_view FrameId(const FieldFrame& frame, const Version& version)
 inline size_t FieldFrameIndex(std::string_view id, const Version& version) {
   for (size_t i = 0; i < kFieldCount; ++i) {
     if (text::EqualsIgnoringCase(id, FrameId(kFieldFrames[i], version))) return i;
-    if (version.major >= 3 && (text::EqualsIgnoringCase(id, kFieldFrames[i].v3) ||
-                               text::EqualsIgnoringCase(id, kFieldFrames[i].v4)))
+    if (version.major >= 3 &&
+        (text::EqualsIgnoringCase(id, kFieldFrames[i].v3) || text::EqualsIgnoringCase(id, kFieldFrames[i].v4)))
       return i;
   }
   return kFieldCount;
@@ -179,8 +233,7 @@ inline std::string UndoFrameFormat(std::string_view data, uint8_t formatFlags, c
 // of the version's letters and digits, the last ending at or before end, or
 // the padding reached) when their sizes are read as syncsafe or as plain
 // numbers.
-inline bool FramesWalkCleanly(BinaryStream& stream, int64_t at, int64_t end, const Version& version,
-                              bool syncsafe) {
+inline bool FramesWalkCleanly(BinaryStream& stream, int64_t at, int64_t end, const Version& version, bool syncsafe) {
   const auto idLength = static_cast<int64_t>(version.idLength);
   for (int frames = 0; at + static_cast<int64_t>(version.frameHeaderLength) <= end; ++frames) {
     if (frames == 10000) return false;

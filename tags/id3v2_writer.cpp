@@ -20,26 +20,36 @@ constexpr int64_t kLargestTagSize = (int64_t{1} << 28) - 1;
 // Extra padding given to a tag that grows, so that the next write fits in it.
 constexpr int64_t kGrowthPadding = 500;
 
-using id3v2::FieldFrame;
-using id3v2::HasFlag;
 using id3v2::Field;
+using id3v2::FieldFrame;
 using id3v2::FieldFrameIndex;
 using id3v2::FrameId;
+using id3v2::HasFlag;
 using id3v2::kFieldCount;
 using id3v2::kFieldFrames;
 
 bool IsWritten(const AudioTagX& tag, Field field) {
   switch (field) {
-    case Field::kAlbum: return !tag.Album.empty();
-    case Field::kArtist: return !tag.Artist.empty();
-    case Field::kComment: return !tag.Comments.empty();
-    case Field::kTitle: return !tag.Title.empty();
-    case Field::kGenre: return !tag.Genre.empty();
-    case Field::kTrack: return !tag.Track.empty();
-    case Field::kYear: return !tag.Year.empty();
-    case Field::kAlbumArtist: return !tag.AlbumArtist.empty();
-    case Field::kComposer: return !tag.Composer.empty();
-    case Field::kDisc: return !tag.Cd.empty();
+    case Field::kAlbum:
+      return !tag.Album.empty();
+    case Field::kArtist:
+      return !tag.Artist.empty();
+    case Field::kComment:
+      return !tag.Comments.empty();
+    case Field::kTitle:
+      return !tag.Title.empty();
+    case Field::kGenre:
+      return !tag.Genre.empty();
+    case Field::kTrack:
+      return !tag.Track.empty();
+    case Field::kYear:
+      return !tag.Year.empty();
+    case Field::kAlbumArtist:
+      return !tag.AlbumArtist.empty();
+    case Field::kComposer:
+      return !tag.Composer.empty();
+    case Field::kDisc:
+      return !tag.Cd.empty();
   }
   return false;
 }
@@ -101,9 +111,9 @@ std::string FrameBody(Field field, std::string_view value, const id3v2::Version&
   if (version.writesLatin1Text && isLatin1)
     return kLatin1Encoding + language + (language.empty() ? "" : std::string(1, '\0')) + latin1 + '\0';
   const bool digits = field == Field::kTrack || field == Field::kDisc || field == Field::kYear;
-  if (!version.writesLatin1Text && digits && isLatin1)
-    return kLatin1Encoding + latin1;
-  if (field == Field::kComment) return kUtf16Encoding + language + kBigEndianMark + kUtf16Terminator + MarkedUtf16(value);
+  if (!version.writesLatin1Text && digits && isLatin1) return kLatin1Encoding + latin1;
+  if (field == Field::kComment)
+    return kUtf16Encoding + language + kBigEndianMark + kUtf16Terminator + MarkedUtf16(value);
   return kUtf16Encoding + MarkedUtf16(value);
 }
 
@@ -234,8 +244,7 @@ bool GrowthFits(int64_t size, int64_t available) {
 // a file that reaches it could not be copied whole.
 bool FitsInFile(size_t headLength, const BinaryStream& file, uint32_t from) {
   constexpr uint64_t kLargestLength = 0xFFFFFFFF;
-  return file.Length() < kLargestLength &&
-         uint64_t{headLength} + (file.Length() - from) < kLargestLength;
+  return file.Length() < kLargestLength && uint64_t{headLength} + (file.Length() - from) < kLargestLength;
 }
 
 // Writes a new version of the file at path: head, then file's bytes from
@@ -283,8 +292,7 @@ uint32_t LeadingZeroBytes(BinaryStream& file) {
 }  // namespace
 
 uint32_t AudioTagX::SizeToSyncsafe(uint32_t size) {
-  return (size >> 21 & 0x7F) << 24 | (size >> 14 & 0x7F) << 16 | (size >> 7 & 0x7F) << 8 |
-         (size & 0x7F);
+  return (size >> 21 & 0x7F) << 24 | (size >> 14 & 0x7F) << 16 | (size >> 7 & 0x7F) << 8 | (size & 0x7F);
 }
 
 int64_t AudioTagX::CountZeroPadding(std::string_view tag, int major) {
@@ -378,8 +386,7 @@ std::string AudioTagX::Id3v2TagBytes(std::string_view tag, uint32_t framesEnd, c
   }
 
   for (size_t i = 0; i < kFieldCount; ++i)
-    if (!met[i] && IsWritten(*this, kFieldFrames[i].field))
-      frames += NewFrame(*this, kFieldFrames[i], version);
+    if (!met[i] && IsWritten(*this, kFieldFrames[i].field)) frames += NewFrame(*this, kFieldFrames[i], version);
   for (size_t i = 0; i < kExtraCount; ++i)
     if (!metExtra[i] && !ExtraBody(*this, kExtras[i]).empty()) frames += NewExtraFrame(*this, kExtras[i], version);
   if (frames.size() < framesEnd) frames.resize(framesEnd, '\0');
@@ -458,9 +465,8 @@ int AudioTagX::WriteId3v2(const std::string& path, const id3v2::Version& version
 
   // Whether a tag that must grow can is known from its frame headers, before
   // a tag of hundreds of megabytes is read only to be refused.
-  int64_t padding = PaddingWalk(tagEnd, version, [&](int64_t offset) {
-    return FrameSizeAt(file, tagEnd, offset, version);
-  });
+  int64_t padding =
+      PaddingWalk(tagEnd, version, [&](int64_t offset) { return FrameSizeAt(file, tagEnd, offset, version); });
   if (!GrowthFits(size, padding - EstimatedFramesSize(version))) return kTagNotWritable;
 
   file.SetPosition(0);

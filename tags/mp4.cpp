@@ -28,15 +28,29 @@
 namespace mp4 {
 
 const Item kItems[10] = {
-    {"\xA9" "alb", &AudioTagX::Album},
-    {"\xA9" "ART", &AudioTagX::Artist},
-    {"\xA9" "cmt", &AudioTagX::Comments},
-    {"\xA9" "nam", &AudioTagX::Title},
-    {"\xA9" "gen", &AudioTagX::Genre},
+    {"\xA9"
+     "alb",
+     &AudioTagX::Album},
+    {"\xA9"
+     "ART",
+     &AudioTagX::Artist},
+    {"\xA9"
+     "cmt",
+     &AudioTagX::Comments},
+    {"\xA9"
+     "nam",
+     &AudioTagX::Title},
+    {"\xA9"
+     "gen",
+     &AudioTagX::Genre},
     {"trkn", &AudioTagX::Track, &AudioTagX::TotTracks},
-    {"\xA9" "day", &AudioTagX::Year},
+    {"\xA9"
+     "day",
+     &AudioTagX::Year},
     {"aART", &AudioTagX::AlbumArtist, nullptr, true},
-    {"\xA9" "wrt", &AudioTagX::Composer, nullptr, true},
+    {"\xA9"
+     "wrt",
+     &AudioTagX::Composer, nullptr, true},
     {"disk", &AudioTagX::Cd, &AudioTagX::TotCds, true},
 };
 
@@ -81,8 +95,7 @@ std::optional<Box> ReadBox(BinaryStream& stream, int64_t position, int64_t end, 
   } else if (size == 0 && topLevel) {
     size = static_cast<uint64_t>(end - position);
   }
-  if (size < static_cast<uint64_t>(box.headerSize) || size > static_cast<uint64_t>(end - position))
-    return std::nullopt;
+  if (size < static_cast<uint64_t>(box.headerSize) || size > static_cast<uint64_t>(end - position)) return std::nullopt;
   box.size = static_cast<int64_t>(size);
   return box;
 }
@@ -284,7 +297,6 @@ std::string DecodeText(const std::string& bytes, uint32_t dataClass) {
   return text::Latin1ToUtf8(bytes);
 }
 
-
 // A number pair item (trkn, disk): 2 reserved bytes, the number, the count.
 void ReadPair(BinaryStream& stream, std::string& number, std::string& count) {
   Skip(stream, 2);
@@ -320,8 +332,10 @@ int ReadItem(AudioTagX& tag, BinaryStream& stream, const Box& item) {
   if (const mp4::Item* known = mp4::FindItem(item.type)) {
     if (known->IsPair()) {
       // A pair holds binary numbers; a track of another class is damage.
-      if (dataClass == 0) ReadPair(stream, tag.*known->property, tag.*known->count);
-      else if (known->property == &AudioTagX::Track) return AudioTagX::kBadStructure;
+      if (dataClass == 0)
+        ReadPair(stream, tag.*known->property, tag.*known->count);
+      else if (known->property == &AudioTagX::Track)
+        return AudioTagX::kBadStructure;
     } else if (known->property == &AudioTagX::Genre && dataClass == 0) {
       tag.Genre.clear();  // a ©gen of class 0 holds no text: no genre
     } else {

@@ -51,9 +51,7 @@ struct AtomHeader {
   int64_t End() const { return start + size; }
 };
 
-inline void Skip(BinaryStream& stream, int64_t count) {
-  stream.SetPosition(int64_t{stream.Position()} + count);
-}
+inline void Skip(BinaryStream& stream, int64_t count) { stream.SetPosition(int64_t{stream.Position()} + count); }
 
 inline AtomHeader ReadAtomHeader(BinaryStream& stream, int64_t position) {
   stream.SetPosition(position);
@@ -86,26 +84,11 @@ struct PathStep {
 // listed child ends, then udta, with meta first in it and hdlr then ilst in
 // meta.
 inline constexpr PathStep kPath[] = {
-    {"moov", Next::Descend},
-    {"mvhd", Next::StepOver},
-    {"trak", Next::Descend},
-    {"tkhd", Next::StepOver},
-    {"mdia", Next::Descend},
-    {"mdhd", Next::StepOver},
-    {"hdlr", Next::StepOver},
-    {"minf", Next::Descend},
-    {"smhd", Next::StepOver},
-    {"dinf", Next::Descend},
-    {"dref", Next::StepOver},
-    {"stbl", Next::Descend},
-    {"stsd", Next::StepOver},
-    {"stts", Next::StepOver},
-    {"stsc", Next::StepOver},
-    {"stsz", Next::StepOver},
-    {"stco", Next::StepOver},
-    {"udta", Next::Descend},
-    {"meta", Next::DescendFullAtom},
-    {"hdlr", Next::StepOver},
+    {"moov", Next::Descend},  {"mvhd", Next::StepOver}, {"trak", Next::Descend},         {"tkhd", Next::StepOver},
+    {"mdia", Next::Descend},  {"mdhd", Next::StepOver}, {"hdlr", Next::StepOver},        {"minf", Next::Descend},
+    {"smhd", Next::StepOver}, {"dinf", Next::Descend},  {"dref", Next::StepOver},        {"stbl", Next::Descend},
+    {"stsd", Next::StepOver}, {"stts", Next::StepOver}, {"stsc", Next::StepOver},        {"stsz", Next::StepOver},
+    {"stco", Next::StepOver}, {"udta", Next::Descend},  {"meta", Next::DescendFullAtom}, {"hdlr", Next::StepOver},
     {"ilst", Next::Descend},
 };
 constexpr size_t kPathLength = sizeof(kPath) / sizeof(kPath[0]);
@@ -119,9 +102,12 @@ constexpr size_t kIlstStep = 20;
 
 inline int64_t NextPosition(const AtomHeader& atom, Next next) {
   switch (next) {
-    case Next::Descend: return atom.start + kAtomHeaderSize;
-    case Next::DescendFullAtom: return atom.start + kAtomHeaderSize + 4;
-    case Next::StepOver: break;
+    case Next::Descend:
+      return atom.start + kAtomHeaderSize;
+    case Next::DescendFullAtom:
+      return atom.start + kAtomHeaderSize + 4;
+    case Next::StepOver:
+      break;
   }
   return atom.End();
 }
@@ -135,8 +121,7 @@ inline bool WalkPath(BinaryStream& stream, size_t last, AtomHeader* atoms) {
   int64_t position = stream.ReadUInt32();
   for (size_t step = 0; step <= last && step < kPathLength; ++step) {
     AtomHeader atom = ReadAtomHeader(stream, position);
-    if (!UsableSize(atom.size) || !text::EqualsIgnoringCase(atom.type, kPath[step].type))
-      return false;
+    if (!UsableSize(atom.size) || !text::EqualsIgnoringCase(atom.type, kPath[step].type)) return false;
     atoms[step] = atom;
     position = NextPosition(atom, kPath[step].next);
   }

@@ -42,15 +42,13 @@ int ManagedIndex(std::string_view type) {
   return item ? static_cast<int>(item - mp4::kItems) : -1;
 }
 
-
 using bytes::Be16;
 using bytes::Be32;
 using bytes::GetBe32;
 using bytes::PutBe32;
 
 std::string NewAtom(std::string_view type, std::string_view body) {
-  return Be32(static_cast<uint32_t>(kAtomHeaderSize + body.size())) + std::string(type) +
-         std::string(body);
+  return Be32(static_cast<uint32_t>(kAtomHeaderSize + body.size())) + std::string(type) + std::string(body);
 }
 
 // Class 1: UTF-8 text, less one trailing terminator.
@@ -91,8 +89,10 @@ std::string FreeformName(BinaryStream& stream, const AtomHeader& item) {
     if (!UsableSize(child.size) || child.End() > item.End() || child.size < kAtomHeaderSize + 4) break;
     mp4::Skip(stream, 4);  // version and flags
     const auto length = static_cast<int64_t>(child.size) - kAtomHeaderSize - 4;
-    if (text::EqualsIgnoringCase(child.type, "mean")) mean = stream.Read(length);
-    else if (text::EqualsIgnoringCase(child.type, "name")) name = stream.Read(length);
+    if (text::EqualsIgnoringCase(child.type, "mean"))
+      mean = stream.Read(length);
+    else if (text::EqualsIgnoringCase(child.type, "name"))
+      name = stream.Read(length);
     position = child.End();
   }
   return mean == mp4::kFreeformMean ? name : std::string();
@@ -135,8 +135,7 @@ bool ReadLayout(BinaryStream& stream, Layout& layout) {
   layout.itemsStart = layout.ilst.start + kAtomHeaderSize;
 
   // Innermost first: ilst, meta, udta, moov.
-  const int64_t ends[] = {layout.ilst.End(), layout.meta.End(), layout.udta.End(),
-                          layout.moov.End()};
+  const int64_t ends[] = {layout.ilst.End(), layout.meta.End(), layout.udta.End(), layout.moov.End()};
   for (int i = 1; i < 4; ++i)
     if (ends[i] < ends[i - 1]) return false;
 
@@ -165,8 +164,7 @@ bool ReadLayout(BinaryStream& stream, Layout& layout) {
 // Adds by to every chunk offset at or past from, in the stco and co64 atoms
 // of the tracks among bytes[begin, end); false when a table does not fit its
 // atom or an offset would not fit its field.
-bool ShiftChunkOffsets(std::string& bytes, int64_t begin, int64_t end, uint64_t from,
-                       uint64_t by) {
+bool ShiftChunkOffsets(std::string& bytes, int64_t begin, int64_t end, uint64_t from, uint64_t by) {
   int64_t position = begin;
   while (position + kAtomHeaderSize <= end) {
     uint32_t size = GetBe32(bytes, position);
@@ -174,8 +172,7 @@ bool ShiftChunkOffsets(std::string& bytes, int64_t begin, int64_t end, uint64_t 
     if (!UsableSize(size) || position + size > end) return false;
     auto is = [&type](std::string_view name) { return text::EqualsIgnoringCase(type, name); };
     if (is("trak") || is("mdia") || is("minf") || is("stbl")) {
-      if (!ShiftChunkOffsets(bytes, position + kAtomHeaderSize, position + size, from, by))
-        return false;
+      if (!ShiftChunkOffsets(bytes, position + kAtomHeaderSize, position + size, from, by)) return false;
     } else if (is("stco") || is("co64")) {
       int64_t width = is("stco") ? 4 : 8;
       // version and flags, then the entry count
@@ -184,8 +181,7 @@ bool ShiftChunkOffsets(std::string& bytes, int64_t begin, int64_t end, uint64_t 
       if (16 + count * width > size) return false;
       for (int64_t i = 0; i < count; ++i) {
         int64_t at = position + 16 + i * width;
-        uint64_t offset = width == 4 ? GetBe32(bytes, at)
-                                     : uint64_t{GetBe32(bytes, at)} << 32 | GetBe32(bytes, at + 4);
+        uint64_t offset = width == 4 ? GetBe32(bytes, at) : uint64_t{GetBe32(bytes, at)} << 32 | GetBe32(bytes, at + 4);
         if (offset < from) continue;
         offset += by;
         if (width == 4) {
@@ -253,7 +249,8 @@ int64_t AudioTagX::Mp4FreeSpace(BinaryStream& stream) {
     if (!field->empty()) estimate += text::CharacterCount(*field) + 24;
   if (!Track.empty() || !TotTracks.empty()) estimate += 32;
   if (!Cd.empty()) estimate += 32;
-  for (const Freeform& freeform : {Freeform{mp4::kRatingName, RatingText()}, Freeform{mp4::kPlayCountName, PlayCountText()}})
+  for (const Freeform& freeform :
+       {Freeform{mp4::kRatingName, RatingText()}, Freeform{mp4::kPlayCountName, PlayCountText()}})
     if (!freeform.value.empty()) estimate += static_cast<int64_t>(NewFreeform(freeform).size());
   // The bytes of the items already there are not counted as room.
   return (freeSize >= 0 ? freeSize - kAtomHeaderSize : 0) - estimate;
@@ -372,8 +369,8 @@ Rewrite PlanRewrite(BinaryStream& stream, const Layout& layout, const std::strin
 
 // The items fit: one write from the first size that changed to mdat.
 int WriteInPlace(const std::string& path, const Layout& layout, const Rewrite& plan) {
-  const int64_t from = GetBe32(plan.head, layout.moov.start) != layout.moov.size ? layout.moov.start
-                                                                               : layout.udta.start;
+  const int64_t from =
+      GetBe32(plan.head, layout.moov.start) != layout.moov.size ? layout.moov.start : layout.udta.start;
   BinaryStream out(path, BinaryStream::Mode::ReadWrite);
   if (!out.IsOpen()) return AudioTagX::kWriteFailed;
   out.SetPosition(from);

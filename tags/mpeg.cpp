@@ -14,9 +14,8 @@ namespace {
 
 // Bit rates in bit/s by index, for MPEG-1 and for MPEG-2 and 2.5; 0 (free
 // format) and 15 keep the previous value.
-constexpr uint32_t kBitrates[16] = {0,      32000,  40000,  48000,  56000,  64000,
-                                    80000,  96000,  112000, 128000, 160000, 192000,
-                                    224000, 256000, 320000, 0};
+constexpr uint32_t kBitrates[16] = {0,      32000,  40000,  48000,  56000,  64000,  80000,  96000,
+                                    112000, 128000, 160000, 192000, 224000, 256000, 320000, 0};
 constexpr uint32_t kBitratesV2[16] = {0,     8000,  16000, 24000,  32000,  40000,  48000,  56000,
                                       64000, 80000, 96000, 112000, 128000, 144000, 160000, 0};
 // Sample rates in Hz by index, for MPEG-1, 2 and 2.5; 3 keeps the previous
@@ -113,7 +112,9 @@ std::optional<AudioTagX::AudioStart> AudioTagX::FindAudio(BinaryStream& stream, 
   return std::nullopt;
 }
 
-bool AudioTagX::IsLayer3(uint8_t second) { return (second & 0xE0) == 0xE0 && VersionBits(second) != 1 && (second >> 1 & 3) == 1; }
+bool AudioTagX::IsLayer3(uint8_t second) {
+  return (second & 0xE0) == 0xE0 && VersionBits(second) != 1 && (second >> 1 & 3) == 1;
+}
 
 void AudioTagX::SkipZeros(BinaryStream& stream) {
   // Real files put at most a few kilobytes of zeros before their audio; a

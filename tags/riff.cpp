@@ -75,8 +75,8 @@ int AudioTagX::ReadRiff(BinaryStream& stream) {
   const std::string header = stream.Read(12);
   if (header.size() < 12) return kNoSync;
   const bool wav = header.compare(0, 4, "RIFF") == 0 && header.compare(8, 4, "WAVE") == 0;
-  const bool aiff = header.compare(0, 4, "FORM") == 0 &&
-                    (header.compare(8, 4, "AIFF") == 0 || header.compare(8, 4, "AIFC") == 0);
+  const bool aiff =
+      header.compare(0, 4, "FORM") == 0 && (header.compare(8, 4, "AIFF") == 0 || header.compare(8, 4, "AIFC") == 0);
   if (!wav && !aiff) return kNoSync;
   FileType = wav ? "WAV" : "AIFF";
   const int64_t end = stream.Length();

@@ -79,8 +79,8 @@ int SetFields(int argc, char** argv) {
   // A read that stopped early leaves fields out of the record, and writing
   // the record would remove them from the file.
   if (readResult != AudioTagX::kDone && readResult != AudioTagX::kNoSync)
-    return Refuse(path, "its tag could not be read completely (code " +
-                            std::to_string(readResult) + "), and writing would lose what was not read");
+    return Refuse(path, "its tag could not be read completely (code " + std::to_string(readResult) +
+                            "), and writing would lose what was not read");
 
   struct Option {
     const char* name;
@@ -140,8 +140,7 @@ int ChangeId3v1(int argc, char** argv, bool convert) {
   if (!tag.WhyNotOpened().empty()) return Refuse(path, "it cannot be read: " + tag.WhyNotOpened());
   if (result != AudioTagX::kDone) return Refuse(path, tag.WhyNotWritten(result, error, path));
   if (tag.Version.find("id3v1") == std::string::npos)
-    std::fprintf(stderr, "songhaul-tag: %s: nothing to do, its tag is not an ID3v1 tag alone\n",
-                 path.c_str());
+    std::fprintf(stderr, "songhaul-tag: %s: nothing to do, its tag is not an ID3v1 tag alone\n", path.c_str());
   PrintWritten(path, result);
   return 0;
 }

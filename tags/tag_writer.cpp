@@ -24,13 +24,18 @@ std::string AudioTagX::WhyNotWritten(int code, int error, const std::string& pat
     case AudioTagX::kBadStructure:
       if (FileType == "AAC") return "its MP4 atoms are not laid out as the writer expects";
       return "no MPEG audio frame follows right after its ID3v2 tag";
-    case AudioTagX::kNotReadable: return "the song could not be read completely";
+    case AudioTagX::kNotReadable:
+      return "the song could not be read completely";
     case AudioTagX::kUnknownVersion:
       return "its ID3v2 tag has a major version other than 2, 3 and 4";
-    case AudioTagX::kCompressedFrame: return "its ID3v2.2 tag is compressed";
-    case AudioTagX::kFooter: return "its ID3v2.4 tag has a footer";
-    case AudioTagX::kUnsynchronised: return "its ID3v2 tag is unsynchronised";
-    case AudioTagX::kExperimentalTag: return "its ID3v2 tag is marked experimental";
+    case AudioTagX::kCompressedFrame:
+      return "its ID3v2.2 tag is compressed";
+    case AudioTagX::kFooter:
+      return "its ID3v2.4 tag has a footer";
+    case AudioTagX::kUnsynchronised:
+      return "its ID3v2 tag is unsynchronised";
+    case AudioTagX::kExperimentalTag:
+      return "its ID3v2 tag is marked experimental";
     case AudioTagX::kWriteFailed:
       return std::string("reading or writing it failed") +
              (error != 0 ? std::string(" (") + std::strerror(error) + ")" : "");
@@ -46,7 +51,8 @@ std::string AudioTagX::WhyNotWritten(int code, int error, const std::string& pat
       return "it is " + std::to_string(std::filesystem::file_size(path, ignored)) +
              " bytes long, and songs over 4 GiB (4294967295 bytes) cannot be written";
     }
-    default: return "the writer gave code " + std::to_string(code);
+    default:
+      return "the writer gave code " + std::to_string(code);
   }
 }
 
@@ -105,7 +111,8 @@ int AudioTagX::Write(const std::string& path) {
   switch (writer) {
     case Writer::kAac:
       return WriteMp4(path);
-    case Writer::kId3v2: return WriteId3v2(path, id3v2::VersionOf(major));
+    case Writer::kId3v2:
+      return WriteId3v2(path, id3v2::VersionOf(major));
     case Writer::kNewId3v23:
       return WriteNewId3v23(path);
   }

@@ -41,7 +41,8 @@ bool ParseUrl(const QString& url, int defaultPort, RequestTarget& target) {
   qsizetype hostEnd = target.hostHeader.startsWith('[') ? target.hostHeader.indexOf(']') + 1 : 0;
   qsizetype colon = target.hostHeader.indexOf(':', hostEnd);
   target.host = colon < 0 ? target.hostHeader : target.hostHeader.left(colon);
-  if (target.host.startsWith('[') && target.host.endsWith(']')) target.host = target.host.mid(1, target.host.size() - 2);
+  if (target.host.startsWith('[') && target.host.endsWith(']'))
+    target.host = target.host.mid(1, target.host.size() - 2);
   if (target.host.isEmpty()) return false;
   target.port = defaultPort;
   if (colon >= 0) {
@@ -91,14 +92,11 @@ InternetHeaders ParseHeaders(const QList<QByteArray>& lines) {
 
 }  // namespace
 
-void InternetHeaders::AppendHeader(const QString& name, const QString& value) {
-  headers_.append({name, value});
-}
+void InternetHeaders::AppendHeader(const QString& name, const QString& value) { headers_.append({name, value}); }
 
 void InternetHeaders::SetHeader(const QString& name, const QString& value) {
-  headers_.removeIf([&](const QPair<QString, QString>& header) {
-    return header.first.compare(name, Qt::CaseInsensitive) == 0;
-  });
+  headers_.removeIf(
+      [&](const QPair<QString, QString>& header) { return header.first.compare(name, Qt::CaseInsensitive) == 0; });
   AppendHeader(name, value);
 }
 

@@ -40,12 +40,12 @@ class HTTPSocket : public QObject {
 public:
   // Codes of the Error event.
   enum ErrorCode : int {
-    kBadUrl = 1,             // no host, a bad port, or a character not allowed in a request line
-    kConnectionFailed = 2,   // host not found, connection refused or reset, any other socket failure
-    kTimedOut = 3,           // no complete response within Timeout
-    kBadResponse = 4,        // the connection closed before a status line came
-    kResponseTooLarge = 5,   // more than MaximumResponseSize bytes
-    kFileWriteFailed = 6,    // a download's file could not be written
+    kBadUrl = 1,            // no host, a bad port, or a character not allowed in a request line
+    kConnectionFailed = 2,  // host not found, connection refused or reset, any other socket failure
+    kTimedOut = 3,          // no complete response within Timeout
+    kBadResponse = 4,       // the connection closed before a status line came
+    kResponseTooLarge = 5,  // more than MaximumResponseSize bytes
+    kFileWriteFailed = 6,   // a download's file could not be written
   };
 
   explicit HTTPSocket(QObject* parent = nullptr);
@@ -72,10 +72,10 @@ public:
   QString ConnectionError() const { return connectionError_; }
 
 protected:
-  virtual void PageReceived(const QString& url, int httpStatusCode,
-                            const InternetHeaders& headers, const QByteArray& content);
-  virtual void DownloadComplete(const QString& url, int httpStatusCode,
-                                const InternetHeaders& headers, const QString& filePath);
+  virtual void PageReceived(const QString& url, int httpStatusCode, const InternetHeaders& headers,
+                            const QByteArray& content);
+  virtual void DownloadComplete(const QString& url, int httpStatusCode, const InternetHeaders& headers,
+                                const QString& filePath);
   virtual void Error(int code);
 
 private:

@@ -62,10 +62,18 @@ void UpdateCheck::DownloadComplete(const QString&, int, const InternetHeaders&, 
 void UpdateCheck::Error(int code) {
   QString why;
   switch (code) {
-    case kConnectionFailed: why = ConnectionError().left(1).toLower() + ConnectionError().mid(1); break;
-    case kTimedOut: why = QStringLiteral("no answer within %1 seconds").arg(Timeout / 1000.0); break;
-    case kBadUrl: why = QStringLiteral("that is no host name"); break;
-    default: why = QStringLiteral("no proper answer"); break;
+    case kConnectionFailed:
+      why = ConnectionError().left(1).toLower() + ConnectionError().mid(1);
+      break;
+    case kTimedOut:
+      why = QStringLiteral("no answer within %1 seconds").arg(Timeout / 1000.0);
+      break;
+    case kBadUrl:
+      why = QStringLiteral("that is no host name");
+      break;
+    default:
+      why = QStringLiteral("no proper answer");
+      break;
   }
   emit UpdateMessage(QStringLiteral("Could not reach %1: %2.").arg(host_, why));
   deleteLater();

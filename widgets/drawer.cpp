@@ -13,8 +13,7 @@ bool CannotGrow(const QMainWindow* window) {
 }
 }  // namespace
 
-Drawer::Drawer(Qt::DockWidgetArea edge, QMainWindow* window)
-    : QDockWidget(window), window_(window), edge_(edge) {
+Drawer::Drawer(Qt::DockWidgetArea edge, QMainWindow* window) : QDockWidget(window), window_(window), edge_(edge) {
   // A drawer cannot be torn off, moved or closed by a button of its own.
   setTitleBarWidget(new QWidget(this));
   setFeatures(QDockWidget::NoDockWidgetFeatures);
@@ -27,9 +26,7 @@ int Drawer::ContentExtent() const {
   return edge_ == Qt::BottomDockWidgetArea ? content->height() : content->width();
 }
 
-int Drawer::WindowExtent() const {
-  return edge_ == Qt::BottomDockWidgetArea ? window_->height() : window_->width();
-}
+int Drawer::WindowExtent() const { return edge_ == Qt::BottomDockWidgetArea ? window_->height() : window_->width(); }
 
 void Drawer::Open() {
   if (isVisible()) return;

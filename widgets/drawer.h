@@ -26,7 +26,7 @@ protected:
 
 private:
   int ContentExtent() const;  // the central widget's size across the edge
-  int WindowExtent() const;  // the window's size across the edge
+  int WindowExtent() const;   // the window's size across the edge
   void GiveBackRoom();
 
   QMainWindow* const window_;

@@ -67,7 +67,8 @@ TEST(CreditsMarkupTest, StylesAndRemovesTags) {
       {"<font size=\"10.7\">cut", "cut", {{"cut", Sized(10)}}},
       {"<font face=\"Times\">no size", "no size", {{"no size", kPlain}}},
       // Only the innermost font's saved size survives: both closing tags restore it.
-      {"a<font size=\"10\">b<font size=\"20\">c</font>d</font>e", "abcde",
+      {"a<font size=\"10\">b<font size=\"20\">c</font>d</font>e",
+       "abcde",
        {{"a", kPlain}, {"b", Sized(10)}, {"c", Sized(20)}, {"d", Sized(10)}, {"e", Sized(10)}}},
       {"</font>default", "default", {{"default", kPlain}}},
       {"<blink>un</blink>known", "unknown", {{"unknown", kPlain}}},

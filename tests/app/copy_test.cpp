@@ -329,7 +329,8 @@ protected:
     CopyTest::SetUp();
     ASSERT_TRUE(QDir().mkpath(ipod_ + "/iPod_Control/Music/F03"));
     for (int i = 0; i < 5; ++i)
-      ASSERT_TRUE(QFile::copy(TestData("untagged.mp3"), QString("%1/iPod_Control/Music/F03/S%2.mp3").arg(ipod_).arg(i)));
+      ASSERT_TRUE(
+          QFile::copy(TestData("untagged.mp3"), QString("%1/iPod_Control/Music/F03/S%2.mp3").arg(ipod_).arg(i)));
     ScanAndWait();
     ASSERT_EQ(window_->Songs().rowCount(), 8);
     SelectRows({0, 1, 2, 3, 4, 5, 6, 7});
@@ -341,18 +342,19 @@ TEST_F(ManyCopyTest, CopiesOffTheInterfaceThreadBehindAProgressDialog) {
   bool offThread = false;
   bool dialogShown = false;
   QObject::connect(window_, &MainWindow::copyStarting, [&](SongCopier* copier) {
-    QObject::connect(copier, &SongCopier::fileDone, copier,
-                     [&] {
-                       offThread = QThread::currentThread() != window_->thread();
-                       QMetaObject::invokeMethod(
-                           window_,
-                           [&] {
-                             auto* dialog = window_->findChild<QProgressDialog*>("copyProgress");
-                             dialogShown = dialog && dialog->isVisible() && dialog->windowModality() == Qt::WindowModal;
-                           },
-                           Qt::BlockingQueuedConnection);
-                     },
-                     Qt::DirectConnection);
+    QObject::connect(
+        copier, &SongCopier::fileDone, copier,
+        [&] {
+          offThread = QThread::currentThread() != window_->thread();
+          QMetaObject::invokeMethod(
+              window_,
+              [&] {
+                auto* dialog = window_->findChild<QProgressDialog*>("copyProgress");
+                dialogShown = dialog && dialog->isVisible() && dialog->windowModality() == Qt::WindowModal;
+              },
+              Qt::BlockingQueuedConnection);
+        },
+        Qt::DirectConnection);
   });
   window_->SaveSongs();
   EXPECT_TRUE(offThread);
@@ -364,19 +366,20 @@ TEST_F(ManyCopyTest, CopiesOffTheInterfaceThreadBehindAProgressDialog) {
 
 TEST_F(ManyCopyTest, CancelStopsTheCopyAndTheMessageCountsWhatWasCopied) {
   QObject::connect(window_, &MainWindow::copyStarting, [&](SongCopier* copier) {
-    QObject::connect(copier, &SongCopier::fileDone, copier,
-                     [&](int file) {
-                       if (file != 1) return;
-                       // Press Cancel while the copy waits, so no more files slip through.
-                       QMetaObject::invokeMethod(
-                           window_,
-                           [&] {
-                             auto* dialog = window_->findChild<QProgressDialog*>("copyProgress");
-                             dialog->findChild<QPushButton*>()->click();
-                           },
-                           Qt::BlockingQueuedConnection);
-                     },
-                     Qt::DirectConnection);
+    QObject::connect(
+        copier, &SongCopier::fileDone, copier,
+        [&](int file) {
+          if (file != 1) return;
+          // Press Cancel while the copy waits, so no more files slip through.
+          QMetaObject::invokeMethod(
+              window_,
+              [&] {
+                auto* dialog = window_->findChild<QProgressDialog*>("copyProgress");
+                dialog->findChild<QPushButton*>()->click();
+              },
+              Qt::BlockingQueuedConnection);
+        },
+        Qt::DirectConnection);
   });
   window_->SaveSongs();
   EXPECT_EQ(Copies(), (QStringList{"ABCD.mp3", "EFGH.m4a"}));

@@ -106,7 +106,8 @@ TEST_F(ExportWindowTest, ExportsTheSelectedSongsOnceAndRemembersTheFolder) {
 
   ASSERT_TRUE(Export(window));
   ASSERT_FALSE(platform_.messages.isEmpty());
-  EXPECT_TRUE(platform_.messages.last().startsWith("2 songs copied, 0 already there")) << platform_.messages.last().toStdString();
+  EXPECT_TRUE(platform_.messages.last().startsWith("2 songs copied, 0 already there"))
+      << platform_.messages.last().toStdString();
   EXPECT_TRUE(QFile::exists(out_.filePath("The Testers - Café Ünïcode.mp3")));
   EXPECT_TRUE(QFile::exists(out_.filePath("Unknown Artist - IJKL.mp3")));
   EXPECT_TRUE(platform_.notifications.isEmpty()) << "a quick export needs no notification";
@@ -120,7 +121,8 @@ TEST_F(ExportWindowTest, ExportsTheSelectedSongsOnceAndRemembersTheFolder) {
   EXPECT_TRUE(window->fillTags->isChecked());
   EXPECT_TRUE(window->summary->text().contains("2 already there")) << window->summary->text().toStdString();
   ASSERT_TRUE(Export(window));
-  EXPECT_TRUE(platform_.messages.last().startsWith("0 songs copied, 2 already there")) << platform_.messages.last().toStdString();
+  EXPECT_TRUE(platform_.messages.last().startsWith("0 songs copied, 2 already there"))
+      << platform_.messages.last().toStdString();
   EXPECT_EQ(QDir(out_.path()).entryList(QDir::Files).size(), 2);
 }
 

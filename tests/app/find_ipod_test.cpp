@@ -126,9 +126,10 @@ TEST_F(AppTest, FindsAnIpodOnAFuseMountedFatImage) {
   const QString image = images.filePath("ipod.img");
   const QString point = disks_.filePath("FATIPOD");
   ASSERT_TRUE(QDir().mkpath(point));
-  const QString make = QString("truncate -s 40M '%1' && mkfs.vfat -F 32 -n IPOD '%1' >/dev/null && "
-                               "mmd -i '%1' ::/iPod_Control ::/iPod_Control/Music ::/iPod_Control/Music/F00 && "
-                               "mcopy -i '%1' '%2' ::/iPod_Control/Music/F00/ABCD.mp3 && fusefat -o ro '%1' '%3'")
+  const QString make = QString(
+                           "truncate -s 40M '%1' && mkfs.vfat -F 32 -n IPOD '%1' >/dev/null && "
+                           "mmd -i '%1' ::/iPod_Control ::/iPod_Control/Music ::/iPod_Control/Music/F00 && "
+                           "mcopy -i '%1' '%2' ::/iPod_Control/Music/F00/ABCD.mp3 && fusefat -o ro '%1' '%3'")
                            .arg(image, TestData("id3v2_3.mp3"), point);
   ASSERT_EQ(std::system(make.toLocal8Bit().constData()), 0);
   mounts_.append(point);

@@ -141,7 +141,8 @@ TEST_F(InfoTest, EjectAcceptedReleasesThePlayerEmptiesTheListClosesTheDrawersAnd
   platform_.messages.clear();
   window_->EjectIpod();
   ASSERT_EQ(platform_.messages.size(), 1);
-  EXPECT_TRUE(platform_.messages[0].contains("is a folder, not a disk of its own")) << platform_.messages[0].toStdString();
+  EXPECT_TRUE(platform_.messages[0].contains("is a folder, not a disk of its own"))
+      << platform_.messages[0].toStdString();
   EXPECT_FALSE(platform_.messages[0].contains("unplugged"));
 }
 
@@ -163,7 +164,8 @@ TEST_F(InfoTest, SysInfoIsReadWithoutWaitingAndOnlyAsFarAsAMegabyte) {
   window_->ShowIpodInfo();
   const QString shown = DrawerText();
   EXPECT_TRUE(shown.startsWith(QString::fromLatin1(line.repeated(1 << 14))));
-  EXPECT_TRUE(shown.endsWith("(SysInfo is longer than 1 MB; the rest is not shown.)\n")) << shown.right(80).toStdString();
+  EXPECT_TRUE(shown.endsWith("(SysInfo is longer than 1 MB; the rest is not shown.)\n"))
+      << shown.right(80).toStdString();
 }
 
 TEST_F(InfoTest, EjectRefusedChangesNothingAndSaysWhy) {

@@ -78,8 +78,7 @@ TEST_F(LibraryListTest, TagsReadAfterTheListingUpdateTheRowsInPlace) {
   Start();
   window_->FindIpod();
   QStringList artistsAtFirst;
-  QObject::connect(window_, &MainWindow::scanFinished, window_,
-                   [&] { artistsAtFirst = Column(SongList::kArtist); });
+  QObject::connect(window_, &MainWindow::scanFinished, window_, [&] { artistsAtFirst = Column(SongList::kArtist); });
   ScanAndWait();
   EXPECT_EQ(artistsAtFirst.value(2), "Library Artist") << "named by the library as soon as the list is there";
   EXPECT_EQ(Column(SongList::kArtist), (QStringList{"Library Band", "Library Band", "The Testers", "Björk Ålund"}));
@@ -98,7 +97,8 @@ TEST_F(LibraryListTest, TheListCanBeUsedAndTheReadingStoppedMeanwhile) {
   // the list.
   QSemaphore held;
   QObject::connect(window_, &MainWindow::scanStarting, window_, [&](SongScan* thread) {
-    QObject::connect(thread, &SongScan::tagsRead, thread, [&] { held.acquire(); }, Qt::DirectConnection);
+    QObject::connect(
+        thread, &SongScan::tagsRead, thread, [&] { held.acquire(); }, Qt::DirectConnection);
   });
   QSignalSpy tagsDone(window_, &MainWindow::tagsFinished);
   window_->FindSongs();

@@ -55,7 +55,7 @@ protected:
 TEST_F(ListTest, AClickedColumnSortsBothWaysEmptyCellsLastAndTheSelectionStays) {
   StartAndScan();
   ASSERT_EQ(Column(SongList::kFileName), (QStringList{"ABCD.mp3", "EFGH.m4a", "IJKL.mp3", "MNOP.mp3"}));
-  SelectRows({1});  // EFGH.m4a
+  SelectRows({1});                                                    // EFGH.m4a
   Header()->setSortIndicator(SongList::kArtist, Qt::AscendingOrder);  // what a click on the header does
   EXPECT_EQ(Column(SongList::kArtist), (QStringList{"Björk Ålund", "The Testers", "The Testers", ""}));
   EXPECT_EQ(Column(SongList::kFileName), (QStringList{"EFGH.m4a", "ABCD.mp3", "MNOP.mp3", "IJKL.mp3"}))

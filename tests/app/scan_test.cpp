@@ -33,8 +33,7 @@ protected:
   }
   QStringList Column(int column) {
     QStringList cells;
-    for (int row = 0; row < window_->Songs().rowCount(); ++row)
-      cells.append(window_->Songs().Cell(row, column));
+    for (int row = 0; row < window_->Songs().rowCount(); ++row) cells.append(window_->Songs().Cell(row, column));
     return cells;
   }
 };
@@ -59,10 +58,9 @@ TEST_F(ScanTest, ListsSongFolderItemsSortedByNameIgnoringCase) {
   Start();
   Scan();
   EXPECT_EQ(Column(0), (QStringList{"A.m4a", "apple.mp3", "b.mp3", "Nested", "Zed.mp3"}));
-  EXPECT_EQ(Column(1),
-            (QStringList{root + "/iPod_Control/Music/F00/A.m4a", root + "/iPod_Control/Music/F01/apple.mp3",
-                         root + "/iPod_Control/Music/F02/b.mp3", root + "/iPod_Control/Music/F01/Nested",
-                         root + "/iPod_Control/Music/F00/Zed.mp3"}));
+  EXPECT_EQ(Column(1), (QStringList{root + "/iPod_Control/Music/F00/A.m4a", root + "/iPod_Control/Music/F01/apple.mp3",
+                                    root + "/iPod_Control/Music/F02/b.mp3", root + "/iPod_Control/Music/F01/Nested",
+                                    root + "/iPod_Control/Music/F00/Zed.mp3"}));
   EXPECT_EQ(Column(2), QStringList(5, QString())) << "details off: no artist";
   EXPECT_EQ(Column(3), QStringList(5, QString())) << "details off: no title";
   EXPECT_TRUE(window_->songView->isEnabled());
@@ -122,9 +120,10 @@ TEST_F(ScanTest, TheIpodsLibraryFillsWhatTheTagsLeaveEmpty) {
                                            {"iPod_Control/Music/F01/EFGH.mp3", TestData("id3v2_3.mp3")},
                                            {"iPod_Control/iTunes/", ""}});
   // Locations in another letter case, as a FAT iPod may hold them.
-  WriteLibrary(root, "track\tFrom the Library\tLibrary Band\tLibrary Album\t\t\t\t\t:iPod_Control:Music:f00:abcd.mp3"
-                     "\t3\t\t\t\t1999\n"
-                     "track\tNot Shown\tNot Shown\t\t\t\t\t\t:iPod_Control:Music:F01:EFGH.mp3\n");
+  WriteLibrary(root,
+               "track\tFrom the Library\tLibrary Band\tLibrary Album\t\t\t\t\t:iPod_Control:Music:f00:abcd.mp3"
+               "\t3\t\t\t\t1999\n"
+               "track\tNot Shown\tNot Shown\t\t\t\t\t\t:iPod_Control:Music:F01:EFGH.mp3\n");
   WritePrefs("cbDetail\ntrue\n");
   Start();
   Scan();
@@ -258,8 +257,7 @@ TEST_F(ScanTest, QuittingDuringAScanStopsItAndStillWritesThePreferences) {
   for (int i = 1; i < 2000; ++i) {
     QString folder = QString("%1/iPod_Control/Music/F%2").arg(root).arg(i % 10);
     QDir().mkpath(folder);
-    ASSERT_EQ(link(first.toLocal8Bit().constData(),
-                   QString("%1/s%2.mp3").arg(folder).arg(i).toLocal8Bit().constData()),
+    ASSERT_EQ(link(first.toLocal8Bit().constData(), QString("%1/s%2.mp3").arg(folder).arg(i).toLocal8Bit().constData()),
               0);
   }
   WritePrefs("cbDetail\ntrue\n");
@@ -284,7 +282,11 @@ TEST_F(ScanTest, CancelStopsALongScanAndKeepsTheSongsFound) {
   const QByteArray first = (root + "/iPod_Control/Music/F00/S00000.mp3").toLocal8Bit();
   ASSERT_TRUE(QFile::copy(TestData("id3v2_3.mp3"), QString::fromLocal8Bit(first)));
   for (int i = 1; i < kSongs; ++i)
-    ASSERT_EQ(link(first.constData(), QString("%1/iPod_Control/Music/F00/S%2.mp3").arg(root).arg(i, 5, 10, QChar('0')).toLocal8Bit().constData()), 0);
+    ASSERT_EQ(
+        link(
+            first.constData(),
+            QString("%1/iPod_Control/Music/F00/S%2.mp3").arg(root).arg(i, 5, 10, QChar('0')).toLocal8Bit().constData()),
+        0);
   WritePrefs("cbDetail\ntrue\n");
   Start();
   window_->FindIpod();

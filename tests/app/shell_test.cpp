@@ -150,7 +150,8 @@ TEST_F(AppTest, MenuHoldsTheCommandsAndQuit) {
   EXPECT_EQ(menu->title(), "Songhaul");
   QStringList texts;
   for (QAction* action : menu->actions()) texts.append(action->isSeparator() ? "-" : action->text());
-  EXPECT_EQ(texts, (QStringList{"Preferences", "Export Songs…", "Save Plays for Scrobbling…", "-", "About", "Check for update", "-", "Quit"}));
+  EXPECT_EQ(texts, (QStringList{"Preferences", "Export Songs…", "Save Plays for Scrobbling…", "-", "About",
+                                "Check for update", "-", "Quit"}));
 
   ASSERT_NE(window_->PreferencesItem(), nullptr);
   ASSERT_NE(window_->AboutItem(), nullptr);

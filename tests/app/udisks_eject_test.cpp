@@ -129,10 +129,10 @@ TEST_F(AppTest, EjectAsksUDisksToUnmountItsBlockDevice) {
   ASSERT_TRUE(bus.isConnected());
   ASSERT_TRUE(bus.registerService("org.freedesktop.UDisks2"));
   ASSERT_TRUE(bus.registerObject("/org/freedesktop/UDisks2/Manager", &manager, QDBusConnection::ExportAllSlots));
-  ASSERT_TRUE(bus.registerObject(kBlockPath, &filesystem,
-                                 QDBusConnection::ExportAllSlots | QDBusConnection::ExportAdaptors));
-  ASSERT_TRUE(bus.registerObject(kDrivePath, &drive,
-                                 QDBusConnection::ExportAllSlots | QDBusConnection::ExportAllProperties));
+  ASSERT_TRUE(
+      bus.registerObject(kBlockPath, &filesystem, QDBusConnection::ExportAllSlots | QDBusConnection::ExportAdaptors));
+  ASSERT_TRUE(
+      bus.registerObject(kDrivePath, &drive, QDBusConnection::ExportAllSlots | QDBusConnection::ExportAllProperties));
 
   const QByteArray savedBus = qgetenv("DBUS_SYSTEM_BUS_ADDRESS");
   qputenv("DBUS_SYSTEM_BUS_ADDRESS", address.toLocal8Bit());

@@ -122,8 +122,7 @@ TEST_F(DrawerTest, ControlsHaveTheirTextsPlacesAndStartingValues) {
 }
 
 TEST_F(DrawerTest, ShowsTheTagsOfTheSelectedSong) {
-  StartWithSongs(
-      {"id3v2_3.mp3", "id3v1_1.mp3", "aac_mutagen.m4a", "untagged.mp3", "id3v1.mp3", "missing.mp3"});
+  StartWithSongs({"id3v2_3.mp3", "id3v1_1.mp3", "aac_mutagen.m4a", "untagged.mp3", "id3v1.mp3", "missing.mp3"});
   struct Expected {
     int row;
     QStringList texts;
@@ -136,7 +135,7 @@ TEST_F(DrawerTest, ShowsTheTagsOfTheSelectedSong) {
       {3, {"", "", "", "", "0.01 MB", ""}},  // no tags: the audio's size only
       {0, {"The Testers", "Fixtures", "Café Ünïcode", "5 of 12", "0.01 MB", "2005"}},
       {4, {"The Testers", "Fixtures", "Morning Light", "", "0.06 MB", "2003"}},  // no track number
-      {5, {"", "", "", "", " MB", ""}},  // cannot be opened
+      {5, {"", "", "", "", " MB", ""}},                                          // cannot be opened
   };
   for (const Expected& e : table) {
     Select(e.row);
@@ -155,8 +154,7 @@ TEST_F(DrawerTest, PitchSetsTheRateAndItsText) {
     int pitch;
     const char* text;
     double rate;
-  } table[] = {
-      {-100, "-10%", 0.9}, {55, "5.5%", 1.055}, {100, "10%", 1.1}, {-5, "-0.5%", 0.995}, {0, "0%", 1.0}};
+  } table[] = {{-100, "-10%", 0.9}, {55, "5.5%", 1.055}, {100, "10%", 1.1}, {-5, "-0.5%", 0.995}, {0, "0%", 1.0}};
   for (const auto& e : table) {
     d->pitchSlider->setValue(e.pitch);
     EXPECT_EQ(d->pitchText->text(), e.text) << e.pitch;
@@ -309,7 +307,8 @@ TEST_F(DrawerTest, ShowsTheSongsCoverOrTheIpodsOrNone) {
                                            "track\tOne\tBand\tWith Art\t\t\t\t\t:iPod_Control:Music:F00:ART1.mp3\n"
                                            "track\tTwo\tBand\tOwn Art\t\t\t\t\t:iPod_Control:Music:F00:OWN1.mp3\n"
                                            "track\tThree\tBand\tPlain\t\t\t\t\t:iPod_Control:Music:F00:PLAN.mp3\n"
-                                           "artwork\t0\t" + artFile.toStdString() + "\n"));
+                                           "artwork\t0\t" +
+                                               artFile.toStdString() + "\n"));
   Start();
   window_->FindIpod();
   ScanAndWait();

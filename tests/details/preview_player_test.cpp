@@ -44,8 +44,7 @@ TEST_P(PreviewPlayerTest, PlaysAtTheRateAndVolumeSetAndStopsAtTheStart) {
   player.SetRate(1.05);
   player.Play();
   ASSERT_TRUE(WaitFor([&] { return player.Player().position() > 300; }, 10000))
-      << "position " << player.Player().position() << ", error "
-      << player.Player().errorString().toStdString();
+      << "position " << player.Player().position() << ", error " << player.Player().errorString().toStdString();
   EXPECT_EQ(player.Player().playbackState(), QMediaPlayer::PlayingState);
   EXPECT_DOUBLE_EQ(player.Player().playbackRate(), 1.05);
 

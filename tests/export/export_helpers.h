@@ -62,9 +62,9 @@ inline std::string MakeIpod(TempFiles& files) {
   fs::create_directories(music);
   fs::create_directories(root + "/iPod_Control/iTunes");
   const std::string jpeg = files.Path("cover.jpg");
-  EXPECT_EQ(RunCommand("ffmpeg -nostdin -loglevel error -y -f lavfi -i color=red:s=16x16 -frames:v 1 " + Quoted(jpeg))
-                .status,
-            0);
+  EXPECT_EQ(
+      RunCommand("ffmpeg -nostdin -loglevel error -y -f lavfi -i color=red:s=16x16 -frames:v 1 " + Quoted(jpeg)).status,
+      0);
   fs::copy_file(DataFile("id3v2_3.mp3"), music + "AAAA.mp3");
   fs::copy_file(DataFile("untagged.mp3"), music + "BBBB.mp3");
   fs::copy_file(DataFile("id3v2_3_extras.mp3"), music + "CCCC.mp3");
@@ -73,13 +73,17 @@ inline std::string MakeIpod(TempFiles& files) {
     EXPECT_EQ(RunCommand("/usr/bin/python3 -c \"import sys; from mutagen.id3 import ID3, APIC; t = ID3(sys.argv[1]) "
                          "if open(sys.argv[1], 'rb').read(3) == b'ID3' else ID3(); t.add(APIC(encoding=3, "
                          "mime='image/jpeg', type=3, desc='', data=open(sys.argv[2], 'rb').read())); "
-                         "t.save(sys.argv[1])\" " + Quoted(music + song) + " " + Quoted(jpeg)).status,
+                         "t.save(sys.argv[1])\" " +
+                         Quoted(music + song) + " " + Quoted(jpeg))
+                  .status,
               0);
   }
   const std::string lines = files.Write(
-      "track\tCaf\xC3\xA9 \xC3\x9Cn\xC3\xAF" "code\tThe Testers\tFixtures\t\t\t\t\t:iPod_Control:Music:F00:AAAA.mp3\n"
+      "track\tCaf\xC3\xA9 \xC3\x9Cn\xC3\xAF"
+      "code\tThe Testers\tFixtures\t\t\t\t\t:iPod_Control:Music:F00:AAAA.mp3\n"
       "track\tWhat? Now: <Live>\tThe Testers\tFixtures\t\t\t\t\t:iPod_Control:Music:F00:BBBB.mp3\t9\n"
-      "track\tGr\xC3\xBC\xC3\x9F" "e\t\xC3\x86r\xC3\xB8 Quartet\tCaf\xC3\xA9 Sessions\t\t\t\t\t:iPod_Control:Music:F00:CCCC.mp3"
+      "track\tGr\xC3\xBC\xC3\x9F"
+      "e\t\xC3\x86r\xC3\xB8 Quartet\tCaf\xC3\xA9 Sessions\t\t\t\t\t:iPod_Control:Music:F00:CCCC.mp3"
       "\t7\t\t2\t2\n"
       "track\tEpisode 1\tThe Show\tThe Show\t\t\t\t\t:iPod_Control:Music:F00:DDDD.m4a\t\t\t\t\t\t\t\t\t\t4\n"
       "playlist\tRoad / Trip\t1\t0\t1\t3\n",
@@ -123,4 +127,3 @@ private:
 inline CommandRun ExportCommand(const std::string& arguments) {
   return RunCommand(std::string(SONGHAUL_IPOD_TOOL) + " export " + arguments + " 2>&1");
 }
-

@@ -18,7 +18,6 @@
 
 #include "export_helpers.h"
 
-
 TEST(ExportNames, TemplatesFallBackAndMakeEveryPartSafe) {
   const exporting::Options defaults;
   exporting::Options flat;
@@ -33,8 +32,13 @@ TEST(ExportNames, TemplatesFallBackAndMakeEveryPartSafe) {
   } cases[] = {
       {Song(song, {{"title", "Song"}, {"artist", "Band"}, {"album", "Album"}, {"track", "3"}}), defaults,
        "Band/Album/03 Song.mp3"},
-      {Song(song, {{"title", "Song"}, {"artist", "Band"}, {"albumArtist", "Various"}, {"album", "Hits"},
-                   {"track", "12"}, {"disc", "2"}, {"discs", "2"}}),
+      {Song(song, {{"title", "Song"},
+                   {"artist", "Band"},
+                   {"albumArtist", "Various"},
+                   {"album", "Hits"},
+                   {"track", "12"},
+                   {"disc", "2"},
+                   {"discs", "2"}}),
        defaults, "Various/Hits/2-12 Song.mp3"},
       {Song(song, {{"title", "Song"}, {"album", "Album"}, {"disc", "1"}, {"discs", "1"}}), defaults,
        "Unknown Artist/Album/Song.mp3"},
@@ -45,8 +49,7 @@ TEST(ExportNames, TemplatesFallBackAndMakeEveryPartSafe) {
        "Björk/Homogenic/01 東京事変.mp3"},
       {Song(song, {{"title", "Episode"}, {"artist", "Show"}, {"kind", "podcast"}}), flat,
        "Podcasts/Show - Episode.mp3"},
-      {Song(song, {{"title", "Chapter"}, {"artist", "Reader"}, {"kind", "audiobook"}}), own,
-       "Audiobooks/ABCD.mp3"},
+      {Song(song, {{"title", "Chapter"}, {"artist", "Reader"}, {"kind", "audiobook"}}), own, "Audiobooks/ABCD.mp3"},
       {Song(song, {{"title", "Song"}, {"artist", "Band"}}), own, "ABCD.mp3"},
   };
   for (const auto& c : cases) EXPECT_EQ(exporting::TargetName(c.song, c.options).toStdString(), c.name);
@@ -94,7 +97,8 @@ TEST(Export, AnIpodBecomesALibraryOnceWithCoversPlaylistsAndClashes) {
   EXPECT_EQ(FileContents(target + "/The Testers/Fixtures/09 What_ Now_ _Live_.mp3"),
             FileContents(root + "/iPod_Control/Music/F00/BBBB.mp3"))
       << "songs are copied byte for byte";
-  struct stat source {}, copy {};
+  struct stat source {
+  }, copy{};
   ASSERT_EQ(stat((root + "/iPod_Control/Music/F00/CCCC.mp3").c_str(), &source), 0);
   ASSERT_EQ(stat((target + "/Ærø Quartet/Café Sessions/2-07 Grüße 🎵.mp3").c_str(), &copy), 0);
   EXPECT_EQ(copy.st_mtim.tv_sec, source.st_mtim.tv_sec) << "a copy keeps the song's modification time";
@@ -208,8 +212,8 @@ TEST(Export, ControlCStopsTheCommandLeavingOnlyWholeFiles) {
   const pid_t child = fork();
   ASSERT_GE(child, 0);
   if (child == 0) {
-    execl(SONGHAUL_IPOD_TOOL, SONGHAUL_IPOD_TOOL, "export", "--volume", root.c_str(), "--to", out.c_str(),
-          "--names", "{ipodname}.{ext}", static_cast<char*>(nullptr));
+    execl(SONGHAUL_IPOD_TOOL, SONGHAUL_IPOD_TOOL, "export", "--volume", root.c_str(), "--to", out.c_str(), "--names",
+          "{ipodname}.{ext}", static_cast<char*>(nullptr));
     _exit(127);
   }
   // Once two copies are under way (the first whole, waiting for its batch

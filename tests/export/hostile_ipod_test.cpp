@@ -69,10 +69,9 @@ TEST(HostileIpod, ExportsExactlyItsOwnFilesEachOnceAndNamesWhatItRefused) {
                                  "_hidden/Unknown Album/HIDE.mp3",
                              }))
       << run.out;
-  for (const std::string& refused : std::vector<std::string>{":iPod_Control:Music:F00:../../../../secret/secret.txt",
-                                     "iPod_Control/Music/F00/../../../../secret/id_rsa",
-                                     ipod.root + "/iPod_Control/Music/F00/LINK.mp3",
-                                     ipod.root + "/iPod_Control/Music/F01"}) {
+  for (const std::string& refused : std::vector<std::string>{
+           ":iPod_Control:Music:F00:../../../../secret/secret.txt", "iPod_Control/Music/F00/../../../../secret/id_rsa",
+           ipod.root + "/iPod_Control/Music/F00/LINK.mp3", ipod.root + "/iPod_Control/Music/F01"}) {
     const std::string said = refused + " points outside the iPod and was not copied";
     const size_t at = run.out.find(said);
     EXPECT_NE(at, std::string::npos) << said << "\n" << run.out;
@@ -87,7 +86,8 @@ TEST(HostileIpod, ExportsExactlyItsOwnFilesEachOnceAndNamesWhatItRefused) {
   for (const std::string& entry : entries) EXPECT_TRUE(fs::exists(out + "/" + entry)) << entry;
 
   // list shows every file too, the case twins each once.
-  CommandRun list = RunCommand(std::string(SONGHAUL_IPOD_TOOL) + " list --volume " + Quoted(ipod.root) + " 2>/dev/null");
+  CommandRun list =
+      RunCommand(std::string(SONGHAUL_IPOD_TOOL) + " list --volume " + Quoted(ipod.root) + " 2>/dev/null");
   EXPECT_EQ(list.status, 0);
   std::set<std::string> paths;
   for (const std::string& line : Lines(list.out))
@@ -101,8 +101,7 @@ TEST(HostileIpod, ExportsExactlyItsOwnFilesEachOnceAndNamesWhatItRefused) {
   options.folder = Q(out);
   options.nameTemplate = "{ipodname}.{ext}";
   const std::string odd = ipod.root + "/iPod_Control/Music/F00/S0\xFF.mp3";
-  const exporting::Plan plan =
-      exporting::PlanExport({Song(odd, {})}, {{"Odd", false, false, {odd}}}, options);
+  const exporting::Plan plan = exporting::PlanExport({Song(odd, {})}, {{"Odd", false, false, {odd}}}, options);
   ASSERT_EQ(plan.copies.size(), 1);
   ASSERT_EQ(plan.playlists.size(), 1);
   EXPECT_EQ(plan.copies[0].target, Q(out + "/S0_.mp3"));
@@ -190,8 +189,8 @@ TEST(ExportNames, TemplatesAreCheckedBeforeAnythingIsCopied) {
   const std::string root = MakeIpod(files);
   for (const char* bad : {"", "{bogus}", "{title", "{track:300000000}"}) {
     const auto start = std::chrono::steady_clock::now();
-    CommandRun run = ExportCommand("--volume " + Quoted(root) + " --to " + Quoted(files.Path("out")) + " --names " +
-                                   Quoted(bad));
+    CommandRun run =
+        ExportCommand("--volume " + Quoted(root) + " --to " + Quoted(files.Path("out")) + " --names " + Quoted(bad));
     EXPECT_EQ(run.status, 2) << bad << ": " << run.out;
     EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(5));
     EXPECT_FALSE(fs::exists(files.Path("out"))) << bad;
@@ -242,8 +241,8 @@ TEST(Export, AlreadyThereMeansTheSameSizeTimeAndBytes) {
     const std::string sample = FileContents(DataFile("untagged.mp3"));
     while (big.tellp() < (3 << 20)) big << sample;
   }
-  const std::string arguments = "--volume " + Quoted(root) + " --to " + Quoted(files.Path("out")) + " --names " +
-                                Quoted("{ipodname}.{ext}");
+  const std::string arguments =
+      "--volume " + Quoted(root) + " --to " + Quoted(files.Path("out")) + " --names " + Quoted("{ipodname}.{ext}");
   ASSERT_EQ(ExportCommand(arguments).status, 0);
   const std::string copy = files.Path("out/BIG.mp3");
   auto changeMiddle = [&](bool keepTime) {
@@ -311,9 +310,8 @@ TEST(Export, OddTargetsAreCheckedAndNeverWaitedOn) {
   fs::create_directories(out);
   ASSERT_EQ(mkfifo((out + "/Road _ Trip.m3u8").c_str(), 0644), 0);
   CommandRun run;
-  EXPECT_TRUE(EndsWithoutAWriter(out + "/Road _ Trip.m3u8", [&] {
-    run = ExportCommand("--volume " + Quoted(root) + " --to " + Quoted(out));
-  }));
+  EXPECT_TRUE(EndsWithoutAWriter(out + "/Road _ Trip.m3u8",
+                                 [&] { run = ExportCommand("--volume " + Quoted(root) + " --to " + Quoted(out)); }));
   EXPECT_EQ(run.status, 0) << run.out;
   EXPECT_TRUE(fs::exists(out + "/Road _ Trip (2).m3u8"));
 }

@@ -127,7 +127,8 @@ TEST(IpodKnowledge, FillTagsWritesWhatTheIpodKnowsIntoTheCopies) {
   EXPECT_EQ(FileContents(copies[4]), FileContents(sources[4])) << "nothing to add: copied byte for byte";
   EXPECT_EQ(AudioPackets(copies), AudioPackets(sources));
   for (size_t i = 0; i < names.size(); ++i) {
-    struct stat source {}, copy {};
+    struct stat source {
+    }, copy{};
     ASSERT_EQ(stat(sources[i].c_str(), &source), 0);
     ASSERT_EQ(stat(copies[i].c_str(), &copy), 0);
     EXPECT_EQ(copy.st_mtim.tv_sec, source.st_mtim.tv_sec) << names[i] << " keeps the song's time";
@@ -174,12 +175,14 @@ TEST(IpodKnowledge, AlbumsGetTheCoversTheIpodKeeps) {
   TempFiles files;
   const std::string art = files.Path("art.png");
   const std::string own = files.Path("own.jpg");
-  ASSERT_EQ(RunCommand("ffmpeg -nostdin -loglevel error -f lavfi -i 'color=c=0xE02010:s=150x150[a];"
-                       "color=c=0x20C040:s=150x150[b];color=c=0x3040E0:s=150x150[c];color=c=0xE0D020:s=150x150[d];"
-                       "[a][b]hstack[t];[c][d]hstack[u];[t][u]vstack' -frames:v 1 " + Quoted(art) +
-                       " && ffmpeg -nostdin -loglevel error -f lavfi -i color=c=white:s=32x32 -frames:v 1 " + Quoted(own))
-                .status,
-            0);
+  ASSERT_EQ(
+      RunCommand("ffmpeg -nostdin -loglevel error -f lavfi -i 'color=c=0xE02010:s=150x150[a];"
+                 "color=c=0x20C040:s=150x150[b];color=c=0x3040E0:s=150x150[c];color=c=0xE0D020:s=150x150[d];"
+                 "[a][b]hstack[t];[c][d]hstack[u];[t][u]vstack' -frames:v 1 " +
+                 Quoted(art) + " && ffmpeg -nostdin -loglevel error -f lavfi -i color=c=white:s=32x32 -frames:v 1 " +
+                 Quoted(own))
+          .status,
+      0);
   for (const char* model : {"xA002", "xB029", "xA978"}) {  // video, classic, nano 3G
     SCOPED_TRACE(model);
     const std::string root = files.Path(std::string("ipod-") + model);
@@ -191,7 +194,8 @@ TEST(IpodKnowledge, AlbumsGetTheCoversTheIpodKeeps) {
     for (const auto& [song, picture] : {std::pair{"OWN1.mp3", own}, std::pair{"ART1.mp3", damaged}})
       ASSERT_EQ(RunCommand("/usr/bin/python3 -c \"import sys; from mutagen.id3 import ID3, APIC; t = ID3(); "
                            "t.add(APIC(encoding=3, mime='image/jpeg', type=3, desc='', data=open(sys.argv[2], 'rb')"
-                           ".read())); t.save(sys.argv[1])\" " + Quoted(music + song) + " " + Quoted(picture))
+                           ".read())); t.save(sys.argv[1])\" " +
+                           Quoted(music + song) + " " + Quoted(picture))
                     .status,
                 0);
     ASSERT_TRUE(MakeIpodWithModel(root, model,
@@ -199,16 +203,18 @@ TEST(IpodKnowledge, AlbumsGetTheCoversTheIpodKeeps) {
                                   "track\tTwo\tBand\tWith Art\t\t\t\t\t:iPod_Control:Music:F00:ART2.mp3\n"
                                   "track\tThree\tBand\tPlain\t\t\t\t\t:iPod_Control:Music:F00:PLAN.mp3\n"
                                   "track\tFour\tBand\tOwn Art\t\t\t\t\t:iPod_Control:Music:F00:OWN1.mp3\n"
-                                  "artwork\t1\t" + art + "\nartwork\t3\t" + art + "\n"));
+                                  "artwork\t1\t" +
+                                      art + "\nartwork\t3\t" + art + "\n"));
     const std::map<std::string, std::string> ipodBefore = Snapshot(root);
 
     const std::string target = files.Path(std::string("Music-") + model);
-    CommandRun run = ExportCommand("--volume " + Quoted(root) + " --to " + Quoted(target) + " --names '{album}/{title}'");
+    CommandRun run =
+        ExportCommand("--volume " + Quoted(root) + " --to " + Quoted(target) + " --names '{album}/{title}'");
     EXPECT_EQ(run.status, 0) << run.out;
     EXPECT_NE(run.out.find("2 album covers"), std::string::npos) << run.out;
-    EXPECT_EQ(FilesUnder(target), (std::vector<std::string>{"Own Art/Four.mp3", "Own Art/cover.jpg", "Plain/Three.mp3",
-                                                            "With Art/One.mp3", "With Art/Two.mp3",
-                                                            "With Art/cover.jpg"}));
+    EXPECT_EQ(FilesUnder(target),
+              (std::vector<std::string>{"Own Art/Four.mp3", "Own Art/cover.jpg", "Plain/Three.mp3", "With Art/One.mp3",
+                                        "With Art/Two.mp3", "With Art/cover.jpg"}));
     EXPECT_GT(Psnr(target + "/With Art/cover.jpg", art), 30.0);
     EXPECT_EQ(FileContents(target + "/Own Art/cover.jpg"), FileContents(own));
     EXPECT_EQ(Snapshot(root), ipodBefore);

@@ -59,7 +59,7 @@ TEST(ArtworkDb, ReadsTheLargestCoverOfEveryModelsFormats) {
     const char* name;
     int side;  // of the largest cover format
   } models[] = {
-      {"xA002", "iPod video", 200}, {"xB029", "iPod classic", 320}, {"xA978", "iPod nano 3G", 320},
+      {"xA002", "iPod video", 200},   {"xB029", "iPod classic", 320}, {"xA978", "iPod nano 3G", 320},
       {"xA477", "iPod nano 2G", 100}, {"xB480", "iPod nano 4G", 240}, {"xmobile1", "phone, big-endian", 150},
   };
   for (const auto& m : models) {
@@ -85,8 +85,8 @@ TEST(ArtworkDb, ReadsTheLargestCoverOfEveryModelsFormats) {
     const uint32_t centres[] = {cover->pixels[q * cover->width + q], cover->pixels[q * cover->width + 3 * q],
                                 cover->pixels[3 * q * cover->width + q], cover->pixels[3 * q * cover->width + 3 * q]};
     for (int i = 0; i < 4; ++i)
-      EXPECT_TRUE(Near(centres[i], kQuadrants[i])) << "quadrant " << i << ": " << Hex(centres[i]) << " for "
-                                                   << Hex(kQuadrants[i]);
+      EXPECT_TRUE(Near(centres[i], kQuadrants[i]))
+          << "quadrant " << i << ": " << Hex(centres[i]) << " for " << Hex(kQuadrants[i]);
   }
 }
 
@@ -96,7 +96,8 @@ TEST(ArtworkDb, DamageCostsOnlyTheImageItHits) {
   TempFiles files;
   const std::string picture = MakeQuadrants(files);
   const std::string root = files.Path("ipod");
-  ASSERT_TRUE(MakeIpodWithModel(root, "xA002", kTwoTracks + "artwork\t0\t" + picture + "\nartwork\t1\t" + picture + "\n"));
+  ASSERT_TRUE(
+      MakeIpodWithModel(root, "xA002", kTwoTracks + "artwork\t0\t" + picture + "\nartwork\t1\t" + picture + "\n"));
   const std::string db = FileContents(root + "/iPod_Control/Artwork/ArtworkDB");
   ASSERT_EQ(library::ParseArtworkDatabase(db).images.size(), 2u);
 

@@ -21,8 +21,8 @@ namespace {
 std::string MakeDatabase(TempFiles& files, const std::string& lines) {
   const std::string linesPath = files.Write(lines, "tracks.txt");
   const std::string db = files.Path("iTunesDB");
-  CommandRun run = RunCommand(std::string(SONGHAUL_MAKE_ITUNESDB) + " " + Quoted(db) + " < " + Quoted(linesPath) +
-                              " 2>&1");
+  CommandRun run =
+      RunCommand(std::string(SONGHAUL_MAKE_ITUNESDB) + " " + Quoted(db) + " < " + Quoted(linesPath) + " 2>&1");
   EXPECT_EQ(run.status, 0) << run.out;
   return FileContents(db);
 }
@@ -32,7 +32,8 @@ std::string TrackLine(const std::string& title, const std::string& artist, const
   return "track\t" + title + "\t" + artist + "\t\t\t\t\t\t" + path + rest + "\n";
 }
 
-const std::string kTracks = std::string() +
+const std::string kTracks =
+    std::string() +
     "track\tSong One\tBand\tFirst Album\t\tRock\t\tMPEG audio file\t:iPod_Control:Music:F00:ABCD.mp3\t1\t10\t1\t2\t2001"
     "\t200000\t80\t3\t1600000000\t\n"
     "track\tCaf\xC3\xA9 \xE6\x9D\xB1\xE4\xBA\xAC \xF0\x9F\x8E\xB5\tBj\xC3\xB6rk\tAl2\tVarious Artists\tPop\tA Composer"
@@ -41,7 +42,6 @@ const std::string kTracks = std::string() +
     "track\tChapter 1\tAn Author\tA Book\t\t\t\t\t:iPod_Control:Music:F03:BOOK.m4b\t\t\t\t\t\t60000\t\t\t\t8\n"
     "playlist\tMine\t1\t0\t1\n"
     "podcasts\tPodcasts\t2\n";
-
 
 uint32_t GetLe32(const std::string& b, size_t at) {
   return uint32_t(uint8_t(b[at])) | uint32_t(uint8_t(b[at + 1])) << 8 | uint32_t(uint8_t(b[at + 2])) << 16 |
@@ -119,7 +119,8 @@ TEST(ItunesDb, ReadsWhatLibgpodWrote) {
 TEST(ItunesDb, ReadsManyTracksAndTheCompressedForm) {
   TempFiles files;
   std::string lines;
-  for (int i = 0; i < 2000; ++i) lines += TrackLine("Song " + std::to_string(i), "Artist", ":iPod_Control:Music:F00:S.mp3");
+  for (int i = 0; i < 2000; ++i)
+    lines += TrackLine("Song " + std::to_string(i), "Artist", ":iPod_Control:Music:F00:S.mp3");
   const std::string plain = MakeDatabase(files, lines);
   const Library library = ParseDatabase(plain);
   ASSERT_EQ(library.tracks.size(), 2000u);
@@ -267,7 +268,8 @@ TEST(ItunesDb, LocationsResolveIgnoringLetterCase) {
   EXPECT_EQ(library::ResolveLocation(root, ":iPod_Control:..:..:etc:passwd"), "");
   EXPECT_EQ(library::ResolveLocation(root, ":iPod_Control:Music:F00:../../../../etc/passwd"), "");
   EXPECT_EQ(library::ResolveLocation(root, "iPod_Control/Music/F00/../../../../etc/passwd"), "");
-  EXPECT_EQ(library::ResolveLocation(root, "iPod_Control/Music/F00/ABCD.mp3"), root + "/iPod_Control/Music/f00/abcd.MP3");
+  EXPECT_EQ(library::ResolveLocation(root, "iPod_Control/Music/F00/ABCD.mp3"),
+            root + "/iPod_Control/Music/f00/abcd.MP3");
   EXPECT_FALSE(library::ReadIpodLibrary(root).has_value()) << "no database: a plain-disk iPod";
 
   std::filesystem::create_directories(root + "/iPod_Control/iTunes");

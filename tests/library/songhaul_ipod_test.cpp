@@ -28,7 +28,8 @@ TEST(SonghaulIpod, ListsEverySongWithItsFieldsAndEveryPlaylistInOrder) {
   std::filesystem::copy_file(DataFile("untagged.mp3"), root + "/iPod_Control/Music/F00/EFGH.mp3");
   std::filesystem::copy_file(DataFile("id3v2_3.mp3"), root + "/iPod_Control/Music/F00/XTRA.mp3");
   const std::string tracks = files.Write(
-      "track\tFirst\tBand\tAlbum\tVarious\tRock\tComposer\tMPEG audio file\t:iPod_Control:Music:F00:ABCD.mp3\t1\t2\t1\t1"
+      "track\tFirst\tBand\tAlbum\tVarious\tRock\tComposer\tMPEG audio "
+      "file\t:iPod_Control:Music:F00:ABCD.mp3\t1\t2\t1\t1"
       "\t2001\t3000\t60\t7\t1600000000\t\n"
       "track\tSecond \xC3\xA9\tBand\tAlbum\t\t\t\t\t:iPod_Control:Music:F00:EFGH.mp3\t2\t2\t\t\t\t\t\t\t\t4\n"
       "playlist\tMine\t1\t0\t1\n",
@@ -44,11 +45,11 @@ TEST(SonghaulIpod, ListsEverySongWithItsFieldsAndEveryPlaylistInOrder) {
   ASSERT_EQ(lines.size(), 5u) << run.out;
   // The library's tracks first, in its order, with every field it holds.
   EXPECT_TRUE(Has(lines[0], "\"path\": \"" + root + "/iPod_Control/Music/F00/ABCD.mp3\"")) << lines[0];
-  for (const char* field : {"\"title\": \"First\"", "\"artist\": \"Band\"", "\"album\": \"Album\"",
-                            "\"albumArtist\": \"Various\"", "\"genre\": \"Rock\"", "\"composer\": \"Composer\"",
-                            "\"track\": 1", "\"tracks\": 2", "\"disc\": 1", "\"year\": 2001", "\"rating\": 60",
-                            "\"playCount\": 7", "\"lastPlayed\": 1600000000", "\"kind\": \"music\"",
-                            "\"title\": \"library\""})
+  for (const char* field :
+       {"\"title\": \"First\"", "\"artist\": \"Band\"", "\"album\": \"Album\"", "\"albumArtist\": \"Various\"",
+        "\"genre\": \"Rock\"", "\"composer\": \"Composer\"", "\"track\": 1", "\"tracks\": 2", "\"disc\": 1",
+        "\"year\": 2001", "\"rating\": 60", "\"playCount\": 7", "\"lastPlayed\": 1600000000", "\"kind\": \"music\"",
+        "\"title\": \"library\""})
     EXPECT_TRUE(Has(lines[0], field)) << field << " in " << lines[0];
   EXPECT_TRUE(Has(lines[1], "\"title\": \"Second \xC3\xA9\"")) << lines[1];
   EXPECT_TRUE(Has(lines[1], "\"kind\": \"podcast\"")) << lines[1];

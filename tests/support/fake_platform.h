@@ -36,7 +36,7 @@ public:
   bool unmountSucceeds = true;
   bool isADisk = true;  // false: a folder with nothing to unmount
   QStringList unmounted;
-  QString chosenFolder;  // empty: the user cancels
+  QString chosenFolder;   // empty: the user cancels
   QString savedFileName;  // empty: the user cancels
   QStringList proposedNames;
   QStringList messages;
@@ -63,7 +63,5 @@ public:
     return savedFileName;
   }
   void MessageBox(QWidget*, const QString& text) override { messages.append(text); }
-  std::unique_ptr<MediaPlayer> NewMediaPlayer() override {
-    return std::make_unique<FakeMediaPlayer>(&lastPlayer);
-  }
+  std::unique_ptr<MediaPlayer> NewMediaPlayer() override { return std::make_unique<FakeMediaPlayer>(&lastPlayer); }
 };

@@ -24,29 +24,25 @@ inline std::string Be24(uint32_t v) {
   return {static_cast<char>(v >> 16), static_cast<char>(v >> 8), static_cast<char>(v)};
 }
 inline std::string Be32(uint32_t v) {
-  return {static_cast<char>(v >> 24), static_cast<char>(v >> 16), static_cast<char>(v >> 8),
-          static_cast<char>(v)};
+  return {static_cast<char>(v >> 24), static_cast<char>(v >> 16), static_cast<char>(v >> 8), static_cast<char>(v)};
 }
 // An ID3v2 syncsafe integer: seven bits a byte.
 inline std::string Syncsafe(uint32_t v) {
-  return {static_cast<char>(v >> 21 & 0x7F), static_cast<char>(v >> 14 & 0x7F),
-          static_cast<char>(v >> 7 & 0x7F), static_cast<char>(v & 0x7F)};
+  return {static_cast<char>(v >> 21 & 0x7F), static_cast<char>(v >> 14 & 0x7F), static_cast<char>(v >> 7 & 0x7F),
+          static_cast<char>(v & 0x7F)};
 }
 inline std::string Zeros(size_t n) { return std::string(n, '\0'); }
 
 // count MPEG-1 Layer III frames with the given header indices; the bodies are
 // zero bytes (the reader only looks at the headers).
-inline std::string MpegFrames(int count, int bitrateIndex = 9, int sampleRateIndex = 0,
-                              bool padded = false) {
-  static constexpr int kBitrates[16] = {0,   32,  40,  48,  56,  64,  80,  96,
-                                        112, 128, 160, 192, 224, 256, 320, 0};
+inline std::string MpegFrames(int count, int bitrateIndex = 9, int sampleRateIndex = 0, bool padded = false) {
+  static constexpr int kBitrates[16] = {0, 32, 40, 48, 56, 64, 80, 96, 112, 128, 160, 192, 224, 256, 320, 0};
   static constexpr int kSampleRates[4] = {44100, 48000, 32000, 0};
   std::string frames;
   for (int i = 0; i < count; ++i) {
     size_t length = kSampleRates[sampleRateIndex] == 0
                         ? 4
-                        : 144 * kBitrates[bitrateIndex] * 1000 / kSampleRates[sampleRateIndex] +
-                              (padded ? 1 : 0);
+                        : 144 * kBitrates[bitrateIndex] * 1000 / kSampleRates[sampleRateIndex] + (padded ? 1 : 0);
     std::string frame(length < 4 ? 4 : length, '\0');
     frame[0] = static_cast<char>(0xFF);
     frame[1] = static_cast<char>(0xFB);
@@ -57,31 +53,28 @@ inline std::string MpegFrames(int count, int bitrateIndex = 9, int sampleRateInd
 }
 
 // A 128-byte ID3v1 tag; each field is padded with zero bytes to its width.
-inline std::string Id3v1Tag(std::string_view title, std::string_view artist,
-                            std::string_view album, std::string_view year,
-                            std::string_view comment30, uint8_t genre) {
+inline std::string Id3v1Tag(std::string_view title, std::string_view artist, std::string_view album,
+                            std::string_view year, std::string_view comment30, uint8_t genre) {
   auto field = [](std::string_view s, size_t width) {
     std::string f(s.substr(0, width));
     f.resize(width, '\0');
     return f;
   };
-  return "TAG" + field(title, 30) + field(artist, 30) + field(album, 30) + field(year, 4) +
-         field(comment30, 30) + std::string(1, static_cast<char>(genre));
+  return "TAG" + field(title, 30) + field(artist, 30) + field(album, 30) + field(year, 4) + field(comment30, 30) +
+         std::string(1, static_cast<char>(genre));
 }
 
 // An ID3v2 frame of the given major version; status and format flags only
 // exist in versions 3 and 4.
-inline std::string Id3v2Frame(int major, const std::string& id, const std::string& body,
-                              uint8_t status = 0, uint8_t format = 0) {
+inline std::string Id3v2Frame(int major, const std::string& id, const std::string& body, uint8_t status = 0,
+                              uint8_t format = 0) {
   if (major == 2) return id + Be24(static_cast<uint32_t>(body.size())) + body;
   auto size = static_cast<uint32_t>(body.size());
-  return id + (major == 3 ? Be32(size) : Syncsafe(size)) + static_cast<char>(status) +
-         static_cast<char>(format) + body;
+  return id + (major == 3 ? Be32(size) : Syncsafe(size)) + static_cast<char>(status) + static_cast<char>(format) + body;
 }
 
 // An ID3v2 tag header and its frames; the declared size includes the padding.
-inline std::string Id3v2Tag(int major, const std::string& frames, size_t padding = 0,
-                            uint8_t flags = 0) {
+inline std::string Id3v2Tag(int major, const std::string& frames, size_t padding = 0, uint8_t flags = 0) {
   return std::string("ID3") + static_cast<char>(major) + '\0' + static_cast<char>(flags) +
          Syncsafe(static_cast<uint32_t>(frames.size() + padding)) + frames + Zeros(padding);
 }
@@ -192,9 +185,7 @@ private:
 };
 
 // The checked-in sample files.
-inline std::string DataFile(const std::string& name) {
-  return std::string(SONGHAUL_TEST_DATA) + "/" + name;
-}
+inline std::string DataFile(const std::string& name) { return std::string(SONGHAUL_TEST_DATA) + "/" + name; }
 
 // An iPod's Play Counts file: "mhdp", a 0x60-byte header, then an entry of
 // 0x1C bytes per track in the database's order (plays, the last play's
@@ -225,8 +216,8 @@ inline bool MakeIpodWithModel(const std::string& root, const std::string& model,
   std::filesystem::create_directories(root + "/iPod_Control/Device");
   std::filesystem::create_directories(root + "/iPod_Control/iTunes");
   std::filesystem::create_directories(root + "/iPod_Control/Music/F00");
-  std::ofstream(root + "/iPod_Control/Device/SysInfo") << "ModelNumStr: " << model
-                                                       << "\nFirewireGuid: 0x000A270012345678\n";
+  std::ofstream(root + "/iPod_Control/Device/SysInfo")
+      << "ModelNumStr: " << model << "\nFirewireGuid: 0x000A270012345678\n";
   const std::string input = root + "/../" + model + "-tracks.txt";
   std::ofstream(input) << lines;
   const CommandRun run =

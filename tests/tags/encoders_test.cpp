@@ -33,8 +33,10 @@ const std::string kTags = "-metadata title=Song -metadata artist=Band -metadata 
 
 // ffprobe's duration in seconds and the audio stream's bit rate in bit/s.
 std::pair<double, double> Probe(const std::string& path) {
-  CommandRun run = RunCommand("ffprobe -v error -select_streams a:0 -show_entries format=duration:stream=bit_rate "
-                              "-of default=nw=1:nk=1 " + Quoted(path));
+  CommandRun run = RunCommand(
+      "ffprobe -v error -select_streams a:0 -show_entries format=duration:stream=bit_rate "
+      "-of default=nw=1:nk=1 " +
+      Quoted(path));
   std::vector<std::string> lines = Lines(run.out);
   if (run.status != 0 || lines.size() < 2) return {-1, -1};
   return {std::stod(lines[1]), std::stod(lines[0])};
@@ -56,13 +58,13 @@ TEST(Encoders, Mp4OfEveryLayoutAndCodecReadsCompletely) {
       "f['\\xa9gen'] = 'Rock'; f.save()\" $OUT";
   const Made made[] = {
       {"ffmpeg.m4a", kTone + "-c:a aac -b:a 96k " + kTags + "$OUT", "AAC", "Song", "Band", "3", "", ""},
-      {"faststart.m4a", kTone + "-c:a aac -b:a 128k -movflags faststart " + kTags + "$OUT", "AAC", "Song", "Band",
-       "3", "", ""},
-      {"audiobook.m4b", kTone + "-c:a aac -b:a 64k -brand M4B -f mp4 " + kTags + "$OUT", "AAC", "Song", "Band", "3",
+      {"faststart.m4a", kTone + "-c:a aac -b:a 128k -movflags faststart " + kTags + "$OUT", "AAC", "Song", "Band", "3",
        "", ""},
+      {"audiobook.m4b", kTone + "-c:a aac -b:a 64k -brand M4B -f mp4 " + kTags + "$OUT", "AAC", "Song", "Band", "3", "",
+       ""},
       {"lossless.m4a", kTone + "-c:a alac " + kTags + "$OUT", "ALAC", "Song", "Band", "3", "", ""},
-      {"mutagen.m4a", kTone + "-c:a aac -b:a 96k -map_metadata -1 $OUT && " + mutagen, "AAC", "Song", "Band", "3",
-       "2", "Rock"},
+      {"mutagen.m4a", kTone + "-c:a aac -b:a 96k -map_metadata -1 $OUT && " + mutagen, "AAC", "Song", "Band", "3", "2",
+       "Rock"},
   };
   for (const Made& m : made) {
     SCOPED_TRACE(m.name);
@@ -93,7 +95,8 @@ TEST(Encoders, Mp3OfEveryKindHasItsExactLengthAndRate) {
   TempFiles files;
   const std::string source = files.Path("source.wav");
   ASSERT_EQ(RunCommand("ffmpeg -nostdin -loglevel error -y -f lavfi -i sine=frequency=300:duration=20 -f lavfi -i "
-                       "anoisesrc=d=20:a=0.3 -filter_complex amix=inputs=2 -ac 2 -ar 44100 " + Quoted(source) + " 2>&1")
+                       "anoisesrc=d=20:a=0.3 -filter_complex amix=inputs=2 -ac 2 -ar 44100 " +
+                       Quoted(source) + " 2>&1")
                 .status,
             0);
   const struct {
@@ -111,9 +114,9 @@ TEST(Encoders, Mp3OfEveryKindHasItsExactLengthAndRate) {
   for (const auto& m : made) {
     SCOPED_TRACE(m.name);
     const std::string path = files.Path(m.name);
-    CommandRun run = RunCommand("ffmpeg -nostdin -loglevel error -y -i " + Quoted(source) + " -c:a libmp3lame " +
-                                m.options + " " + kTags + "-metadata album=Disc -metadata date=2003 " + Quoted(path) +
-                                " 2>&1");
+    CommandRun run =
+        RunCommand("ffmpeg -nostdin -loglevel error -y -i " + Quoted(source) + " -c:a libmp3lame " + m.options + " " +
+                   kTags + "-metadata album=Disc -metadata date=2003 " + Quoted(path) + " 2>&1");
     ASSERT_EQ(run.status, 0) << run.out;
     AudioTagX tag;
     EXPECT_EQ(tag.Read(path), AudioTagX::kDone);
@@ -137,10 +140,11 @@ TEST(Encoders, Mp3OfEveryKindHasItsExactLengthAndRate) {
 TEST(Encoders, WavAndAiffGiveTheirTagsAndLength) {
   TempFiles files;
   const std::string tone = kTone.substr(0, kTone.find("duration=10")) + "duration=5 -ac 2 -ar 44100 ";
-  const std::string id3 = "/usr/bin/python3 -c \"import sys; from mutagen.wave import WAVE; "
-                          "from mutagen.id3 import TIT2, TPE1, TRCK; f = WAVE(sys.argv[1]); f.add_tags(); "
-                          "f.tags.add(TIT2(encoding=3, text='Song')); f.tags.add(TPE1(encoding=3, text='Band')); "
-                          "f.tags.add(TRCK(encoding=3, text='3/9')); f.save()\" $OUT";
+  const std::string id3 =
+      "/usr/bin/python3 -c \"import sys; from mutagen.wave import WAVE; "
+      "from mutagen.id3 import TIT2, TPE1, TRCK; f = WAVE(sys.argv[1]); f.add_tags(); "
+      "f.tags.add(TIT2(encoding=3, text='Song')); f.tags.add(TPE1(encoding=3, text='Band')); "
+      "f.tags.add(TRCK(encoding=3, text='3/9')); f.save()\" $OUT";
   const struct {
     const char* name;
     std::string command;
@@ -168,7 +172,9 @@ TEST(Encoders, WavAndAiffGiveTheirTagsAndLength) {
     EXPECT_EQ(tag.LengthMs, "5000");
   }
   // Cut inside the header, a RIFF or FORM file is no song, and no crash.
-  for (const std::string& cut : {std::string("RIFF\x01\x02"), std::string("FORM\0\0\0\x10" "AI", 10)}) {
+  for (const std::string& cut : {std::string("RIFF\x01\x02"), std::string("FORM\0\0\0\x10"
+                                                                          "AI",
+                                                                          10)}) {
     AudioTagX tag;
     EXPECT_EQ(tag.Read(files.Write(cut)), AudioTagX::kNoSync) << cut.substr(0, 4);
   }
@@ -180,19 +186,24 @@ TEST(Encoders, WavAndAiffGiveTheirTagsAndLength) {
 TEST(Encoders, EmbeddedPicturesAreHandedOutFrontCoverFirst) {
   TempFiles files;
   const std::string jpeg = files.Path("front.jpg"), png = files.Path("back.png");
-  ASSERT_EQ(RunCommand("ffmpeg -nostdin -loglevel error -y -f lavfi -i color=red:s=16x16 -frames:v 1 " +
-                       Quoted(jpeg) + " && ffmpeg -nostdin -loglevel error -y -f lavfi -i color=blue:s=16x16 "
-                       "-frames:v 1 " + Quoted(png) + " 2>&1").status, 0);
+  ASSERT_EQ(RunCommand("ffmpeg -nostdin -loglevel error -y -f lavfi -i color=red:s=16x16 -frames:v 1 " + Quoted(jpeg) +
+                       " && ffmpeg -nostdin -loglevel error -y -f lavfi -i color=blue:s=16x16 "
+                       "-frames:v 1 " +
+                       Quoted(png) + " 2>&1")
+                .status,
+            0);
   const std::string front = FileContents(jpeg), back = FileContents(png);
   // mutagen: a back cover (PNG) first, then the front cover (JPEG).
   const std::string apic =
       "/usr/bin/python3 -c \"import sys; from mutagen.id3 import ID3, APIC; t = ID3(); "
       "t.add(APIC(encoding=1, mime='image/png', type=4, desc='back', data=open(sys.argv[2], 'rb').read())); "
       "t.add(APIC(encoding=3, mime='image/jpeg', type=3, desc='front', data=open(sys.argv[3], 'rb').read())); "
-      "t.save(sys.argv[1], v2_version=int(sys.argv[4]))\" $OUT " + Quoted(png) + " " + Quoted(jpeg);
+      "t.save(sys.argv[1], v2_version=int(sys.argv[4]))\" $OUT " +
+      Quoted(png) + " " + Quoted(jpeg);
   const std::string covr =
       "/usr/bin/python3 -c \"import sys; from mutagen.mp4 import MP4, MP4Cover; f = MP4(sys.argv[1]); "
-      "f['covr'] = [MP4Cover(open(sys.argv[2], 'rb').read(), MP4Cover.FORMAT_PNG)]; f.save()\" $OUT " + Quoted(png);
+      "f['covr'] = [MP4Cover(open(sys.argv[2], 'rb').read(), MP4Cover.FORMAT_PNG)]; f.save()\" $OUT " +
+      Quoted(png);
   const struct {
     const char* name;
     std::string command;
@@ -201,8 +212,11 @@ TEST(Encoders, EmbeddedPicturesAreHandedOutFrontCoverFirst) {
   } made[] = {
       {"mutagen23.mp3", kTone + "-c:a libmp3lame -b:a 64k $OUT && " + apic + " 3", &front, "image/jpeg"},
       {"mutagen24.mp3", kTone + "-c:a libmp3lame -b:a 64k $OUT && " + apic + " 4", &front, "image/jpeg"},
-      {"ffmpeg.mp3", kTone + "-i " + Quoted(jpeg) + " -map 0 -map 1 -c:a libmp3lame -b:a 64k -c:v copy "
-       "-id3v2_version 3 -metadata:s:v comment='Cover (front)' $OUT", &front, "image/jpeg"},
+      {"ffmpeg.mp3",
+       kTone + "-i " + Quoted(jpeg) +
+           " -map 0 -map 1 -c:a libmp3lame -b:a 64k -c:v copy "
+           "-id3v2_version 3 -metadata:s:v comment='Cover (front)' $OUT",
+       &front, "image/jpeg"},
       {"mutagen.m4a", kTone + "-c:a aac -b:a 96k $OUT && " + covr, &back, "image/png"},
       {"none.mp3", kTone + "-c:a libmp3lame -b:a 64k $OUT", nullptr, ""},
   };

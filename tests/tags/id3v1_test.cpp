@@ -16,15 +16,14 @@ const std::string kAudio = MpegFrames(501);
 
 TEST(Id3v1, FieldsWithoutTheirZeroPadding) {
   TempFiles files;
-  std::string path = files.Write(
-      kAudio + Id3v1Tag("Hello", "Band  ", "Caf\xE9", "1999", "a comment", 17));
+  std::string path = files.Write(kAudio + Id3v1Tag("Hello", "Band  ", "Caf\xE9", "1999", "a comment", 17));
   AudioTagX tag;
   ASSERT_EQ(tag.Read(path), AudioTagX::kDone);
   EXPECT_EQ(tag.Version, "id3v1");
   EXPECT_EQ(tag.FileType, "MP3");
-  EXPECT_EQ(tag.Title, "Hello");          // not Hello followed by 25 U+0000
-  EXPECT_EQ(tag.Artist, "Band  ");        // spaces stay
-  EXPECT_EQ(tag.Album, "Caf\xC3\xA9");    // ISO-8859-1
+  EXPECT_EQ(tag.Title, "Hello");        // not Hello followed by 25 U+0000
+  EXPECT_EQ(tag.Artist, "Band  ");      // spaces stay
+  EXPECT_EQ(tag.Album, "Caf\xC3\xA9");  // ISO-8859-1
   EXPECT_EQ(tag.Year, "1999");
   EXPECT_EQ(tag.Comments, "a comment");
   EXPECT_EQ(tag.Track, "");

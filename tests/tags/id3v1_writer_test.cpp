@@ -68,8 +68,7 @@ TEST(Id3v1Writer, OtherFilesAreLeftAlone) {
     std::string bytes;
     int result;
   } cases[] = {
-      {"an ID3v2 tag as well", Id3v2Tag(3, Id3v2Frame(3, "TIT2", "\0v2"s), 100) + LongAudio() + v1,
-       AudioTagX::kDone},
+      {"an ID3v2 tag as well", Id3v2Tag(3, Id3v2Frame(3, "TIT2", "\0v2"s), 100) + LongAudio() + v1, AudioTagX::kDone},
       {"no tag", LongAudio(), AudioTagX::kDone},
       // an MPEG-2 frame header followed by no further frames
       {"MPEG-2 audio that loses its sync", "\xFF\xF3\x90\x00"s + Zeros(2000) + v1, AudioTagX::kNotReadable},

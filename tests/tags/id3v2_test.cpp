@@ -21,8 +21,7 @@ using namespace testfiles;
 
 namespace {
 
-std::string Frame(int major, const std::string& id, const std::string& body, uint8_t status = 0,
-                  uint8_t format = 0) {
+std::string Frame(int major, const std::string& id, const std::string& body, uint8_t status = 0, uint8_t format = 0) {
   return Id3v2Frame(major, id, body, status, format);
 }
 std::string Tag(int major, const std::string& frames, size_t padding = 0, uint8_t flags = 0) {
@@ -92,10 +91,16 @@ TEST_F(Id3v2Test, ReadsMutagenTagsWithPictureAndExtendedHeader) {
 // --- Tag header and frame walk ---
 
 TEST_F(Id3v2Test, ReadsVersion22Frames) {
-  std::string frames = Frame(2, "PIC", Zeros(300)) + Frame(2, "TT2", "\0Title\0"s) +
-                       Frame(2, "TP1", "\0Artist"s) + Frame(2, "TAL", "\0Album"s) +
-                       Frame(2, "TYE", "\0"s "1987") + Frame(2, "TCO", "\0(17)"s) +
-                       Frame(2, "TRK", "\0"s "3/10") + Frame(2, "COM", "\0eng\0Nice"s);
+  std::string frames = Frame(2, "PIC", Zeros(300)) + Frame(2, "TT2", "\0Title\0"s) + Frame(2, "TP1", "\0Artist"s) +
+                       Frame(2, "TAL", "\0Album"s) +
+                       Frame(2, "TYE",
+                             "\0"s
+                             "1987") +
+                       Frame(2, "TCO", "\0(17)"s) +
+                       Frame(2, "TRK",
+                             "\0"s
+                             "3/10") +
+                       Frame(2, "COM", "\0eng\0Nice"s);
   Outcome read = ReadBytes(Tag(2, frames, 100) + Audio());
   EXPECT_EQ(read.result, AudioTagX::kDone);
   EXPECT_EQ(read.tag.Version, "2.2.0");
@@ -116,8 +121,7 @@ TEST_F(Id3v2Test, ReadsVersion22Frames) {
 TEST_F(Id3v2Test, WalksFramesByTheSizesOfTheirVersion) {
   for (int major : {3, 4}) {
     SCOPED_TRACE(major);
-    std::string frames = Frame(major, "APIC", Zeros(74565)) +
-                         Frame(major, "TALB", "\0"s + std::string(256, 'a')) +
+    std::string frames = Frame(major, "APIC", Zeros(74565)) + Frame(major, "TALB", "\0"s + std::string(256, 'a')) +
                          Frame(major, "PRIV", std::string(257, 'p')) + Frame(major, "TIT2", "\0Hello"s);
     Outcome read = ReadBytes(Tag(major, frames) + Audio());
     EXPECT_EQ(read.result, AudioTagX::kDone);
@@ -168,7 +172,11 @@ TEST_F(Id3v2Test, FirstOfRepeatedFramesWinsAndTheCommentIsTheUsers) {
   Outcome read = ReadBytes(Tag(3, frames) + Audio());
   EXPECT_EQ(read.tag.Title, "First");
   EXPECT_EQ(read.tag.Comments, "Mine");
-  EXPECT_EQ(ReadBytes(Tag(3, Frame(3, "COMM", "\0engiTunPGAP\0" "0"s) + Frame(3, "COMM", "\0engNote\0Kept"s)) + Audio())
+  EXPECT_EQ(ReadBytes(Tag(3, Frame(3, "COMM",
+                                   "\0engiTunPGAP\0"
+                                   "0"s) +
+                                 Frame(3, "COMM", "\0engNote\0Kept"s)) +
+                      Audio())
                 .tag.Comments,
             "Kept");
 }
@@ -177,17 +185,30 @@ TEST_F(Id3v2Test, FirstOfRepeatedFramesWinsAndTheCommentIsTheUsers) {
 // is the padding, and a missing extended header is no obstacle.
 TEST_F(Id3v2Test, UndoesUnsynchronisationAndCompression) {
   // "A\xFF" "B" unsynchronised: the 0xFF is followed by an inserted zero.
-  Outcome unsynchronised = ReadBytes(Tag(3, Frame(3, "TIT2", "\0A\xFF\0" "B"s), 0, 0x80) + Audio());
+  Outcome unsynchronised = ReadBytes(Tag(3,
+                                         Frame(3, "TIT2",
+                                               "\0A\xFF\0"
+                                               "B"s),
+                                         0, 0x80) +
+                                     Audio());
   EXPECT_EQ(unsynchronised.result, AudioTagX::kDone);
-  EXPECT_EQ(unsynchronised.tag.Title, "A\xC3\xBF" "B");
-  Outcome perFrame = ReadBytes(Tag(4, Frame(4, "TIT2", "\0A\xFF\0" "B"s, 0, 0x02)) + Audio());
-  EXPECT_EQ(perFrame.tag.Title, "A\xC3\xBF" "B");
+  EXPECT_EQ(unsynchronised.tag.Title,
+            "A\xC3\xBF"
+            "B");
+  Outcome perFrame = ReadBytes(Tag(4, Frame(4, "TIT2",
+                                            "\0A\xFF\0"
+                                            "B"s,
+                                            0, 0x02)) +
+                               Audio());
+  EXPECT_EQ(perFrame.tag.Title,
+            "A\xC3\xBF"
+            "B");
 
   const std::string plain = "\0Hello, compressed world"s;
   std::string packed(compressBound(plain.size()), '\0');
   uLongf packedSize = packed.size();
-  ASSERT_EQ(compress(reinterpret_cast<Bytef*>(packed.data()), &packedSize,
-                     reinterpret_cast<const Bytef*>(plain.data()), plain.size()),
+  ASSERT_EQ(compress(reinterpret_cast<Bytef*>(packed.data()), &packedSize, reinterpret_cast<const Bytef*>(plain.data()),
+                     plain.size()),
             Z_OK);
   packed.resize(packedSize);
   Outcome v3 = ReadBytes(Tag(3, Frame(3, "TIT2", Be32(plain.size()) + packed, 0, 0x80)) + Audio());
@@ -196,7 +217,8 @@ TEST_F(Id3v2Test, UndoesUnsynchronisationAndCompression) {
   Outcome v4 = ReadBytes(Tag(4, Frame(4, "TIT2", Syncsafe(plain.size()) + packed, 0, 0x09)) + Audio());
   EXPECT_EQ(v4.tag.Title, "Hello, compressed world");
 
-  Outcome padded = ReadBytes(Tag(3, Frame(3, "TIT2", "\0T"s) + Zeros(10) + Frame(3, "TALB", "\0Not a frame"s)) + Audio());
+  Outcome padded =
+      ReadBytes(Tag(3, Frame(3, "TIT2", "\0T"s) + Zeros(10) + Frame(3, "TALB", "\0Not a frame"s)) + Audio());
   EXPECT_EQ(padded.result, AudioTagX::kDone);
   EXPECT_EQ(padded.tag.Album, "");
   Outcome noExtended = ReadBytes(Tag(3, Frame(3, "TIT2", "\0T"s), 0, 0x40) + Audio());
@@ -227,7 +249,8 @@ TEST_F(Id3v2Test, ResultCodes) {
       // the audio is found past the tag's end, at the next frame
       {"tag ends inside the audio", intoAudio + Audio(), AudioTagX::kDone},
       {"only zero bytes after the tag", exactTag + Zeros(300), AudioTagX::kBadStructure},
-      {"tag size past the end of the file", Tag(3, title3).substr(0, 6) + Syncsafe(100000) + title3 + Audio(), AudioTagX::kBadStructure},
+      {"tag size past the end of the file", Tag(3, title3).substr(0, 6) + Syncsafe(100000) + title3 + Audio(),
+       AudioTagX::kBadStructure},
       {"no audio frame after the first", exactTag + MpegFrames(1) + "junk", AudioTagX::kNoSync},
       {"v2 unsynchronised", Tag(2, Frame(2, "TT2", "\0Hi"s), 0, 0x80) + Audio(), AudioTagX::kDone},
       {"v3 unsynchronised", Tag(3, title3, 0, 0x80) + Audio(), AudioTagX::kDone},
@@ -257,8 +280,7 @@ TEST_F(Id3v2Test, ResultCodes) {
 // A frame that cannot be read costs only itself: the frames after it and
 // the audio are read, and its code is given.
 TEST_F(Id3v2Test, AFrameThatCannotBeReadCostsOnlyItself) {
-  std::string frames = Frame(3, "TIT2", "\0Hi"s) + Frame(3, "TALB", "\0A"s, 0, 0x40) +
-                       Frame(3, "TPE1", "\0B"s);
+  std::string frames = Frame(3, "TIT2", "\0Hi"s) + Frame(3, "TALB", "\0A"s, 0, 0x40) + Frame(3, "TPE1", "\0B"s);
   Outcome flagged = ReadBytes(Tag(3, frames) + Audio());
   EXPECT_EQ(flagged.result, AudioTagX::kEncryptedFrame);
   EXPECT_EQ(flagged.tag.Version, "2.3.0");
@@ -295,13 +317,17 @@ TEST_F(Id3v2Test, OneBadFrameLosesOnlyItself) {
       {"popularimeter cut short inside its size",
        Tag(3, title + "POPM" + Be32(40) + Zeros(2) + "a@b\0\x80"s + artist + album), 2, "Title", "Artist", "Album", ""},
       {"year frame running into the next frame",
-       Tag(3, "TYER" + Be32(12) + Zeros(2) + "\0" "1999"s + title + artist), 2, "Title", "Artist", "", "1999"},
+       Tag(3, "TYER" + Be32(12) + Zeros(2) +
+                  "\0"
+                  "1999"s +
+                  title + artist),
+       2, "Title", "Artist", "", "1999"},
       {"compressed frame that does not inflate",
        Tag(3, title + Frame(3, "TALB", Be32(100) + "not zlib", 0, 0x80) + artist), 5, "Title", "Artist", "", ""},
-      {"last frame running past the tag",
-       Tag(3, title + artist + "TALB" + Be32(5000) + Zeros(2) + "\0Album"s, 20), 0, "Title", "Artist", "Album", ""},
-      {"utf-16 without a byte-order mark", Tag(3, Frame(3, "TIT2", "\x01"s + Utf16Le(u"Between") + Zeros(2)) + artist), 0,
-       "Between", "Artist", "", ""},
+      {"last frame running past the tag", Tag(3, title + artist + "TALB" + Be32(5000) + Zeros(2) + "\0Album"s, 20), 0,
+       "Title", "Artist", "Album", ""},
+      {"utf-16 without a byte-order mark", Tag(3, Frame(3, "TIT2", "\x01"s + Utf16Le(u"Between") + Zeros(2)) + artist),
+       0, "Between", "Artist", "", ""},
       {"junk after the terminator in version 3", Tag(3, Frame(3, "TIT2", "\0Title\0junk"s) + artist), 0, "Title",
        "Artist", "", ""},
       {"junk after the terminator in version 2", Tag(2, Frame(2, "TT2", "\0Title\0junk"s)), 0, "Title", "", "", ""},
@@ -350,22 +376,41 @@ TEST_F(Id3v2Test, DecodesTextFrames) {
       {"utf16 surrogate pair", 3, "TIT2", "\x01"s + kLe + Utf16Le(u"\U0001F3B5"), &AudioTagX::Title, "\U0001F3B5"},
       {"utf16 lone surrogate", 3, "TIT2", "\x01"s + kLe + Utf16Le(u"a") + "\x00\xD8"s, &AudioTagX::Title, "a\uFFFD"},
       {"utf16 odd byte count", 3, "TIT2", "\x01"s + kLe + "H\0i"s, &AudioTagX::Title, "H"},
-      {"utf16 without a mark is latin1", 3, "TIT2", "\x01" "Caf\xE9"s, &AudioTagX::Title, "Café"},
+      {"utf16 without a mark is latin1", 3, "TIT2",
+       "\x01"
+       "Caf\xE9"s,
+       &AudioTagX::Title, "Café"},
       {"utf16 without a mark, terminator only", 3, "TIT2", "\x01"s + Zeros(2), &AudioTagX::Title, ""},
       {"utf16 year", 3, "TYER", "\x01"s + kLe + Utf16Le(u"1999"), &AudioTagX::Year, "1999"},
-      {"v3 takes the v4 date frame", 3, "TDRC", "\0" "1965"s, &AudioTagX::Year, "1965"},
-      {"v4 takes the v3 year frame", 4, "TYER", "\0" "1965"s, &AudioTagX::Year, "1965"},
+      {"v3 takes the v4 date frame", 3, "TDRC",
+       "\0"
+       "1965"s,
+       &AudioTagX::Year, "1965"},
+      {"v4 takes the v3 year frame", 4, "TYER",
+       "\0"
+       "1965"s,
+       &AudioTagX::Year, "1965"},
       {"v4 utf16 big-endian without mark", 4, "TIT2", "\x02"s + Utf16Be(u"Hi") + Zeros(2), &AudioTagX::Title, "Hi"},
-      {"v4 utf8", 4, "TIT2", "\x03" "Caf\xC3\xA9\0"s, &AudioTagX::Title, "Café"},
-      {"v4 invalid utf8 is replaced", 4, "TIT2", "\x03" "A\xFF" "B"s, &AudioTagX::Title, "A\uFFFDB"},
+      {"v4 utf8", 4, "TIT2",
+       "\x03"
+       "Caf\xC3\xA9\0"s,
+       &AudioTagX::Title, "Café"},
+      {"v4 invalid utf8 is replaced", 4, "TIT2",
+       "\x03"
+       "A\xFF"
+       "B"s,
+       &AudioTagX::Title, "A\uFFFDB"},
       {"v3 has no utf8", 3, "TIT2", "\x03Hi"s, &AudioTagX::Title, ""},
       {"unknown encoding", 4, "TPE1", "\x07Hi"s, &AudioTagX::Artist, ""},
       {"v4 values are joined", 4, "TPE1", "\0A\0B\0"s, &AudioTagX::Artist, "A / B"},
-      {"v4 utf16 values are joined", 4, "TPE1", "\x01"s + kLe + Utf16Le(u"A") + Zeros(2) + kBe + Utf16Be(u"B") + Zeros(2),
-       &AudioTagX::Artist, "A / B"},
+      {"v4 utf16 values are joined", 4, "TPE1",
+       "\x01"s + kLe + Utf16Le(u"A") + Zeros(2) + kBe + Utf16Be(u"B") + Zeros(2), &AudioTagX::Artist, "A / B"},
       {"genre number", 3, "TCON", "\0(13)"s, &AudioTagX::Genre, "Pop"},
       {"genre text", 3, "TCON", "\0Rock"s, &AudioTagX::Genre, "Rock"},
-      {"v4 genre digits are a number", 4, "TCON", "\0" "17"s, &AudioTagX::Genre, "Rock"},
+      {"v4 genre digits are a number", 4, "TCON",
+       "\0"
+       "17"s,
+       &AudioTagX::Genre, "Rock"},
       {"lower-case identifier", 3, "tit2", "\0Hello"s, &AudioTagX::Title, "Hello"},
       {"empty frame", 3, "TIT2", "", &AudioTagX::Title, ""},
   };
@@ -387,15 +432,39 @@ TEST_F(Id3v2Test, DecodesComments) {
     std::string comment;
   } cases[] = {
       {"latin1", 3, "\0eng\0Nice"s, "Nice"},
-      {"utf16 with empty description", 3, "\x01" "eng"s + kLe + Zeros(2) + kLe + Utf16Le(u"Nice") + Zeros(2), "Nice"},
-      {"latin1 description", 3, "\0eng" "About\0Nice"s, "Nice"},
+      {"utf16 with empty description", 3,
+       "\x01"
+       "eng"s +
+           kLe + Zeros(2) + kLe + Utf16Le(u"Nice") + Zeros(2),
+       "Nice"},
+      {"latin1 description", 3,
+       "\0eng"
+       "About\0Nice"s,
+       "Nice"},
       {"utf16 description, other byte order", 3,
-       "\x01" "eng"s + kLe + Utf16Le(u"About") + Zeros(2) + kBe + Utf16Be(u"Nice"), "Nice"},
+       "\x01"
+       "eng"s +
+           kLe + Utf16Le(u"About") + Zeros(2) + kBe + Utf16Be(u"Nice"),
+       "Nice"},
       {"utf16 comment without its own mark", 3,
-       "\x01" "eng"s + kBe + Utf16Be(u"About") + Zeros(2) + Utf16Be(u"Nice"), "Nice"},
-      {"v4 utf16 big-endian description", 4, "\x02" "eng"s + Utf16Be(u"About") + Zeros(2) + Utf16Be(u"Nice"), "Nice"},
-      {"v4 utf8 description", 4, "\x03" "eng" "\xC3\xA9t\xC3\xA9\0Nic\xC3\xA9"s, "Nicé"},
-      {"description without terminator", 3, "\0eng" "About"s, ""},
+       "\x01"
+       "eng"s +
+           kBe + Utf16Be(u"About") + Zeros(2) + Utf16Be(u"Nice"),
+       "Nice"},
+      {"v4 utf16 big-endian description", 4,
+       "\x02"
+       "eng"s +
+           Utf16Be(u"About") + Zeros(2) + Utf16Be(u"Nice"),
+       "Nice"},
+      {"v4 utf8 description", 4,
+       "\x03"
+       "eng"
+       "\xC3\xA9t\xC3\xA9\0Nic\xC3\xA9"s,
+       "Nicé"},
+      {"description without terminator", 3,
+       "\0eng"
+       "About"s,
+       ""},
       {"shorter than the language", 3, "\0en"s, ""},
   };
   for (const Case& c : cases) {
@@ -413,12 +482,24 @@ TEST_F(Id3v2Test, SplitsTheTrackFrame) {
     const char* track;
     const char* total;
   } cases[] = {
-      {Frame(3, "TRCK", "\0" "3/10"s), "3", "10"},
+      {Frame(3, "TRCK",
+             "\0"
+             "3/10"s),
+       "3", "10"},
       {Frame(3, "TRCK", "\x01"s + kLe + Utf16Le(u"3/10") + Zeros(2)), "3", "10"},
-      {Frame(3, "TRCK", "\0" "5"s), "5", ""},
+      {Frame(3, "TRCK",
+             "\0"
+             "5"s),
+       "5", ""},
       {Frame(3, "TRCK", "\0/12"s), "", "12"},
       // An encoding the version does not define leaves both as they were.
-      {Frame(3, "TRCK", "\0" "4/8"s) + Frame(3, "TRCK", "\x03" "6/7"s), "4", "8"},
+      {Frame(3, "TRCK",
+             "\0"
+             "4/8"s) +
+           Frame(3, "TRCK",
+                 "\x03"
+                 "6/7"s),
+       "4", "8"},
   };
   for (const Case& c : cases) {
     Outcome read = ReadBytes(Tag(3, c.frames) + Audio());
@@ -468,7 +549,8 @@ TEST_F(Id3v2Test, DamagedSizesGiveAResult) {
       {"v4 unwanted frame with invalid size", Tag(4, "PRIV" + Be32(0xFFFFFFFF) + Zeros(2)) + Audio(), 0, ""},
       {"v2 frame claiming 16 MB", Tag(2, "TT2" + Be24(0xFFFFFF) + "\0Hello"s) + Audio(), 0, "Hello"},
       {"v3 extended header claiming 4 GB", Tag(3, Be32(0xFFFFFFFF) + title, 0, 0x40) + Audio(), 0, ""},
-      {"v4 extended header with invalid size", Tag(4, Be32(0xFFFFFFFF) + Frame(4, "TIT2", "\0Hello"s), 0, 0x40) + Audio(), 0, ""},
+      {"v4 extended header with invalid size",
+       Tag(4, Be32(0xFFFFFFFF) + Frame(4, "TIT2", "\0Hello"s), 0, 0x40) + Audio(), 0, ""},
       {"invalid tag size", "ID3\x03\0\0"s + Be32(0x00000080) + title + Audio(), 2, ""},
   };
   for (const Case& c : cases) {
@@ -487,7 +569,10 @@ TEST_F(Id3v2Test, TruncatedFilesGiveAResult) {
     std::string comment = major == 2 ? "COM" : "COMM";
     std::string title = major == 2 ? "TT2" : "TIT2";
     std::string frames = Frame(major, title, "\x01"s + kLe + Utf16Le(u"Title") + Zeros(2)) +
-                         Frame(major, comment, "\x01" "eng"s + kLe + Zeros(2) + kLe + Utf16Le(u"Nice"));
+                         Frame(major, comment,
+                               "\x01"
+                               "eng"s +
+                                   kLe + Zeros(2) + kLe + Utf16Le(u"Nice"));
     std::string tag = Tag(major, frames, 20);
     std::string file = tag + MpegFrames(2);
     for (size_t length = 0; length < file.size(); ++length) {

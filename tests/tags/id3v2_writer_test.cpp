@@ -51,8 +51,7 @@ TEST(Id3v2WriterValues, TagSizeSetIsTheSyncsafeForm) {
   struct Case {
     uint32_t size;
     uint32_t syncsafe;
-  } cases[] = {{0, 0}, {1000, 0x00000768}, {16384, 0x00010000}, {200000, 0x000C1A40},
-               {268435455, 0x7F7F7F7F}};
+  } cases[] = {{0, 0}, {1000, 0x00000768}, {16384, 0x00010000}, {200000, 0x000C1A40}, {268435455, 0x7F7F7F7F}};
   for (const Case& c : cases) {
     EXPECT_EQ(AudioTagX::SizeToSyncsafe(c.size), c.syncsafe) << c.size;
     EXPECT_EQ(AudioTagX::SyncsafeToSize(c.syncsafe), static_cast<int32_t>(c.size)) << c.size;
@@ -72,8 +71,7 @@ TEST(Id3v2WriterValues, CountZeroPaddingStartsAtTheFirstEmptyFrame) {
       {"version 2 frames", Id3v2Tag(2, Id3v2Frame(2, "TT2", Latin1Text("Hi")), 7), 2, 7},
       // a version 4 size that is not syncsafe ends the frames
       {"invalid version 4 size",
-       Id3v2Tag(4, Id3v2Frame(4, "TIT2", Latin1Text("Hi")) + "TPE1\x00\x00\x80\x01\0\0abc"s, 5), 4,
-       13 + 5},
+       Id3v2Tag(4, Id3v2Frame(4, "TIT2", Latin1Text("Hi")) + "TPE1\x00\x00\x80\x01\0\0abc"s, 5), 4, 13 + 5},
       {"a frame that runs past the tag's end", Id3v2Tag(3, "TIT2"s + Be32(50) + "\0\0abc"s), 3, 0},
       {"too little padding for a frame header", Id3v2Tag(3, title3, 3), 3, 3},
       {"a tag of no frames", Id3v2Tag(3, ""), 3, 0},
@@ -83,8 +81,8 @@ TEST(Id3v2WriterValues, CountZeroPaddingStartsAtTheFirstEmptyFrame) {
 
 TEST(Id3v2WriterValues, ChkValueKeepsOnlyCanonicalWholeNumbers) {
   const std::pair<const char*, const char*> cases[] = {
-      {"7", "7"},   {"2004", "2004"},    {"07", ""}, {"7/12", ""}, {"2004-05-06", ""},
-      {"0", ""},    {"", ""},            {" 7", ""}, {"12a", ""},  {"+7", ""},
+      {"7", "7"}, {"2004", "2004"}, {"07", ""}, {"7/12", ""}, {"2004-05-06", ""},
+      {"0", ""},  {"", ""},         {" 7", ""}, {"12a", ""},  {"+7", ""},
   };
   for (const auto& [in, out] : cases) EXPECT_EQ(AudioTagX::CanonicalNumber(in), out) << in;
 }
@@ -112,8 +110,7 @@ TEST_F(Id3v2WriterTest, RefusalsLeaveTheFileAlone) {
        AudioTagX::kBadStructure},
       {"size pointing into the audio", Id3v2Tag(3, frames, 100).replace(6, 4, Syncsafe(150)) + Audio(),
        AudioTagX::kBadStructure},
-      {"size that is not syncsafe", Id3v2Tag(3, frames).replace(9, 1, "\xFF") + Audio(),
-       AudioTagX::kBadStructure},
+      {"size that is not syncsafe", Id3v2Tag(3, frames).replace(9, 1, "\xFF") + Audio(), AudioTagX::kBadStructure},
       {"major version 5", Id3v2Tag(5, frames, 100) + Audio(), AudioTagX::kUnknownVersion},
       {"a file of 3 bytes", "ID3", AudioTagX::kNoSync},
       {"MPEG-2 audio without a tag", "\xFF\xF3\x90\x00"s + Zeros(400), AudioTagX::kNoSync},
@@ -172,8 +169,7 @@ TEST_F(Id3v2WriterTest, FieldFramesAreReplacedWhereTheyStood) {
   const std::string picture = Id3v2Frame(3, "APIC", "\0image/png\0\x03\0"s + std::string(300, 'p'));
   std::string old = priv + Id3v2Frame(3, "TIT2", Latin1Text("A much longer old title")) +
                     Id3v2Frame(3, "TALB", Latin1Text("Old album")) + picture +
-                    Id3v2Frame(3, "TRCK", Latin1Text("1/2")) +
-                    Id3v2Frame(3, "COMM", "\0eng\0old comment"s) +
+                    Id3v2Frame(3, "TRCK", Latin1Text("1/2")) + Id3v2Frame(3, "COMM", "\0eng\0old comment"s) +
                     Id3v2Frame(3, "tit2", Latin1Text("A second title frame"));
   std::string path = files_.Write(Id3v2Tag(3, old, 400) + Audio());
 
@@ -185,9 +181,11 @@ TEST_F(Id3v2WriterTest, FieldFramesAreReplacedWhereTheyStood) {
   ASSERT_EQ(tag.Write(path), AudioTagX::kDone);
 
   std::string track = Id3v2Frame(3, "TRCK", Latin1Text("5/12"));
-  EXPECT_EQ(track, "TRCK\x00\x00\x00\x05\x00\x00\x00" "5/12"s);
-  std::string frames = priv + Id3v2Frame(3, "TIT2", MarkedText(u"New")) + picture + track +
-                       Id3v2Frame(3, "TPE1", MarkedText(u"Band"));
+  EXPECT_EQ(track,
+            "TRCK\x00\x00\x00\x05\x00\x00\x00"
+            "5/12"s);
+  std::string frames =
+      priv + Id3v2Frame(3, "TIT2", MarkedText(u"New")) + picture + track + Id3v2Frame(3, "TPE1", MarkedText(u"Band"));
   EXPECT_EQ(FileContents(path), Id3v2Tag(3, frames, old.size() + 400 - frames.size()) + Audio());
 
   AudioTagX back;
@@ -271,7 +269,10 @@ TEST_F(Id3v2WriterTest, Version2WritesLatin1OrUtf16) {
   tag.Year = "2001";
   ASSERT_EQ(tag.Write(path), AudioTagX::kDone);
   std::string frames = Id3v2Frame(2, "TT2", "\0Caf\xE9\0"s) + Id3v2Frame(2, "TP1", MarkedText(u"Snow \u2603")) +
-                       Id3v2Frame(2, "COM", "\0XXX\0Nice\0"s) + Id3v2Frame(2, "TYE", "\0" "2001\0"s);
+                       Id3v2Frame(2, "COM", "\0XXX\0Nice\0"s) +
+                       Id3v2Frame(2, "TYE",
+                                  "\0"
+                                  "2001\0"s);
   EXPECT_EQ(FileContents(path), Id3v2Tag(2, frames, 11 + 200 - frames.size()) + Audio());
 
   AudioTagX back;
@@ -337,11 +338,13 @@ TEST_F(Id3v2WriterTest, TagGrowsWhenTheEstimateFallsShort) {
       // estimate 20 of 22 bytes of padding, the frame needs 25
       {"five letters", 22, "Hello", 25},
       // estimate 610, the frame needs 1215: more than the 500 bytes to spare
-      {"characters beyond the BMP", 0, [] {
+      {"characters beyond the BMP", 0,
+       [] {
          std::string t;
          for (int i = 0; i < 300; ++i) t += "\U0001F3B5";
          return t;
-       }(), 1215},
+       }(),
+       1215},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);

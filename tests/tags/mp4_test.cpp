@@ -33,9 +33,8 @@ struct RealFile {
   mutable AudioTagX expected;
 };
 
-AudioTagX Expected(const char* name, const char* title, const char* artist, const char* album,
-                   const char* year, const char* genre, const char* comment, const char* track,
-                   const char* total) {
+AudioTagX Expected(const char* name, const char* title, const char* artist, const char* album, const char* year,
+                   const char* genre, const char* comment, const char* track, const char* total) {
   AudioTagX tag;
   tag.FileType = "AAC";
   tag.Title = title;
@@ -59,13 +58,12 @@ AudioTagX Expected(const char* name, const char* title, const char* artist, cons
 
 TEST_F(Mp4Test, ReadsRealFiles) {
   const RealFile files[] = {
-      {"aac_ffmpeg.m4a", Expected("aac_ffmpeg.m4a", "Morning Light", "The Testers", "Fixtures",
-                                  "2003", "Rock", "made by ffmpeg", "3", "12")},
+      {"aac_ffmpeg.m4a", Expected("aac_ffmpeg.m4a", "Morning Light", "The Testers", "Fixtures", "2003", "Rock",
+                                  "made by ffmpeg", "3", "12")},
       // UTF-8 letters, and a disc number, compilation flag, cover art and a
       // free atom after ilst to pass over.
-      {"aac_mutagen.m4a",
-       Expected("aac_mutagen.m4a", "Café Noir", "Björk Ålund", "Über Straße", "2004", "Jazz",
-                "retagged by mutagen", "5", "9")},
+      {"aac_mutagen.m4a", Expected("aac_mutagen.m4a", "Café Noir", "Björk Ålund", "Über Straße", "2004", "Jazz",
+                                   "retagged by mutagen", "5", "9")},
   };
   for (const RealFile& file : files) {
     AudioTagX tag;
@@ -173,11 +171,11 @@ TEST_F(Mp4Test, TextByDataClass) {
   const Case cases[] = {
       {1, "Song", "Song"},
       {1, "Caf\xC3\xA9", "Café"},
-      {1, std::string("Song\0", 5), "Song"},                 // one terminator goes
-      {1, "Caf\xE9", "Caf\xEF\xBF\xBD"},                     // not UTF-8: U+FFFD
-      {2, std::string("\0S\0o\0n\0g", 8), "Song"},           // UTF-16 big-endian
-      {2, std::string("\0C\0a\0f\0\xE9\0\0", 10), "Café"},   // with its terminator
-      {0, "Caf\xE9", "Café"},                                // no character set: ISO-8859-1
+      {1, std::string("Song\0", 5), "Song"},                // one terminator goes
+      {1, "Caf\xE9", "Caf\xEF\xBF\xBD"},                    // not UTF-8: U+FFFD
+      {2, std::string("\0S\0o\0n\0g", 8), "Song"},          // UTF-16 big-endian
+      {2, std::string("\0C\0a\0f\0\xE9\0\0", 10), "Café"},  // with its terminator
+      {0, "Caf\xE9", "Café"},                               // no character set: ISO-8859-1
       {21, "Caf\xE9", "Café"},
       {1, "", ""},
   };
@@ -233,9 +231,8 @@ TEST_F(Mp4Test, GenreNumberEmptiesTheGenre) {
 
 TEST_F(Mp4Test, PassesOverOtherItemsAndFreeAtoms) {
   Song song;
-  song.items = Item("covr", 13, "\xFF\xD8\xFF\xE0" + Zeros(40)) + Item("cpil", 21, "\x01") +
-               Item("gnre", 0, Be16(18)) + Item("disk", 0, Be16(0) + Be16(1) + Be16(2)) +
-               Atom("free", Zeros(10)) + Item(kAlbum, 1, "Last");
+  song.items = Item("covr", 13, "\xFF\xD8\xFF\xE0" + Zeros(40)) + Item("cpil", 21, "\x01") + Item("gnre", 0, Be16(18)) +
+               Item("disk", 0, Be16(0) + Be16(1) + Be16(2)) + Atom("free", Zeros(10)) + Item(kAlbum, 1, "Last");
   song.afterIlst = Atom("free", Zeros(100));
   song.afterMoov = Atom("free", Zeros(8)) + Atom("skip", "");
   AudioTagX tag;
@@ -264,10 +261,9 @@ TEST_F(Mp4Test, EveryLayoutIsWalked) {
   const Case cases[] = {
       {"mdat before moov", [](Song& s) { s.mdatFirst = true; }, AudioTagX::kDone, "0"},
       {"iods after mvhd", [](Song& s) { s.afterMvhd = Atom("iods", Zeros(16)); }, AudioTagX::kDone, "0"},
-      {"edit list in the track", [](Song& s) { s.afterTkhd = Atom("edts", Atom("elst", Zeros(8))); },
-       AudioTagX::kDone, "0"},
-      {"a second track", [](Song& s) { s.afterTrak = Atom("trak", Atom("tkhd", Zeros(84))); }, AudioTagX::kDone,
+      {"edit list in the track", [](Song& s) { s.afterTkhd = Atom("edts", Atom("elst", Zeros(8))); }, AudioTagX::kDone,
        "0"},
+      {"a second track", [](Song& s) { s.afterTrak = Atom("trak", Atom("tkhd", Zeros(84))); }, AudioTagX::kDone, "0"},
       {"udta first in moov", [](Song& s) { s.afterMvhd = Atom("udta", Atom("free", "")); }, AudioTagX::kDone, "0"},
       {"no media data", [](Song& s) { s.mdat.clear(); }, AudioTagX::kBadStructure, ""},
   };
@@ -308,8 +304,7 @@ TEST_F(Mp4Test, SizesThatCannotBeFollowedGive2) {
       {"item of size 0", SongWithItems(Be32(0) + "free" + Zeros(8))},
       {"item of size 7", SongWithItems(Be32(7) + "free" + Zeros(8))},
       {"item of 64-bit size 0", SongWithItems(Be32(1) + "free" + Be32(0) + Be32(0))},
-      {"data atom smaller than its header",
-       WithSize(SongWithItems(Item(kName, 1, "Song")), "data", 12)},
+      {"data atom smaller than its header", WithSize(SongWithItems(Item(kName, 1, "Song")), "data", 12)},
       {"data atom of 4 GiB", WithSize(SongWithItems(Item(kName, 1, "Song")), "data", 0xFFFFFFF0)},
       {"free of size 0 before mdat", WithSize(song, "free", 0)},
       {"free reaching past 4 GiB", WithSize(song, "free", 0xFFFFFFF8)},
@@ -327,8 +322,7 @@ TEST_F(Mp4Test, SizesThatCannotBeFollowedGive2) {
 // the mdat header is whole, and 0 from there on.
 TEST_F(Mp4Test, EveryTruncationGivesACode) {
   Song song;
-  song.items = Item(kName, 1, "Song") + TrackItem(1, 2) + Item(kGenre, 0, Be16(1)) +
-               Item("covr", 13, Zeros(20));
+  song.items = Item(kName, 1, "Song") + TrackItem(1, 2) + Item(kGenre, 0, Be16(1)) + Item("covr", 13, Zeros(20));
   std::string bytes = song.Bytes();
   size_t mdatEnd = bytes.rfind("mdat") + 4;
   for (size_t length = 0; length <= bytes.size(); ++length) {

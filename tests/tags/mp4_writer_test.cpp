@@ -39,8 +39,7 @@ struct Found {
 };
 
 bool IsContainer(std::string_view type) {
-  for (std::string_view c :
-       {"moov", "trak", "mdia", "minf", "dinf", "stbl", "udta", "meta", "ilst"})
+  for (std::string_view c : {"moov", "trak", "mdia", "minf", "dinf", "stbl", "udta", "meta", "ilst"})
     if (type == c) return true;
   return false;
 }
@@ -76,8 +75,7 @@ std::string SizeFaults(std::string_view bytes, size_t begin, size_t end, bool it
   while (at + 8 <= end) {
     uint32_t size = GetBe32(bytes, at);
     std::string type(bytes.substr(at + 4, 4));
-    if (size < 8 || at + size > end)
-      return faults + type + " at " + std::to_string(at) + " overruns its container; ";
+    if (size < 8 || at + size > end) return faults + type + " at " + std::to_string(at) + " overruns its container; ";
     // An ilst item holds atoms (data, mean, name) too.
     if (IsContainer(type) || items)
       faults += SizeFaults(bytes, at + 8 + (type == "meta" ? 4 : 0), at + size, type == "ilst");
@@ -99,9 +97,7 @@ std::vector<int64_t> ChunksIntoMediaData(std::string_view bytes) {
   return chunks;
 }
 
-std::string FromMediaData(std::string_view bytes) {
-  return std::string(bytes.substr(Locate(bytes, {"mdat"}).start));
-}
+std::string FromMediaData(std::string_view bytes) { return std::string(bytes.substr(Locate(bytes, {"mdat"}).start)); }
 
 std::string IlstBody(std::string_view bytes) {
   Found ilst = Locate(bytes, {"moov", "udta", "meta", "ilst"});
@@ -128,14 +124,11 @@ const std::string kCover = Item("covr", 13, "\xFF\xD8\xFF\xE0" + Zeros(20));
 
 class Mp4WriterTest : public ::testing::Test {
 protected:
-  std::string Write(const std::string& bytes, const std::string& name = "") {
-    return files_.Write(bytes, name);
-  }
+  std::string Write(const std::string& bytes, const std::string& name = "") { return files_.Write(bytes, name); }
   std::string Folder() const { return std::filesystem::path(files_.Path("x")).parent_path(); }
   size_t FilesInFolder() const {
     size_t count = 0;
-    for (const auto& entry : std::filesystem::directory_iterator(Folder()))
-      count += entry.is_regular_file();
+    for (const auto& entry : std::filesystem::directory_iterator(Folder())) count += entry.is_regular_file();
     return count;
   }
 
@@ -202,9 +195,8 @@ TEST_F(Mp4WriterTest, RewritesInPlaceWhenTheItemsFit) {
 
 // What the new ilst holds, field by field.
 TEST_F(Mp4WriterTest, ItemsFollowTheRecord) {
-  const std::string managed = Item(kAlbum, 1, "A") + Item(kArtist, 1, "B") +
-                              Item(kComment, 1, "C") + Item(kName, 1, "D") +
-                              Item(kGenre, 1, "E") + TrackItem(1, 2) + Item(kDay, 1, "1990");
+  const std::string managed = Item(kAlbum, 1, "A") + Item(kArtist, 1, "B") + Item(kComment, 1, "C") +
+                              Item(kName, 1, "D") + Item(kGenre, 1, "E") + TrackItem(1, 2) + Item(kDay, 1, "1990");
   struct Case {
     const char* name;
     std::string items;
@@ -212,8 +204,7 @@ TEST_F(Mp4WriterTest, ItemsFollowTheRecord) {
     std::string expected;
   };
   const Case cases[] = {
-      {"every field empty: only the other items stay", managed + kCover, [](AudioTagX&) {},
-       kCover},
+      {"every field empty: only the other items stay", managed + kCover, [](AudioTagX&) {}, kCover},
       {"missing items are appended in their order", kCover,
        [](AudioTagX& t) {
          t.Year = "2001";
@@ -225,9 +216,8 @@ TEST_F(Mp4WriterTest, ItemsFollowTheRecord) {
          t.Artist = "Ar";
          t.Album = "Al";
        },
-       kCover + Item(kAlbum, 1, "Al") + Item(kArtist, 1, "Ar") + Item(kComment, 1, "C") +
-           Item(kName, 1, "T") + Item(kGenre, 1, "Pop") + TrackItem(3, 12) +
-           Item(kDay, 1, "2001")},
+       kCover + Item(kAlbum, 1, "Al") + Item(kArtist, 1, "Ar") + Item(kComment, 1, "C") + Item(kName, 1, "T") +
+           Item(kGenre, 1, "Pop") + TrackItem(3, 12) + Item(kDay, 1, "2001")},
       {"items keep their places", managed,
        [](AudioTagX& t) {
          t.Year = "2002";
@@ -236,17 +226,14 @@ TEST_F(Mp4WriterTest, ItemsFollowTheRecord) {
        Item(kAlbum, 1, "New") + Item(kDay, 1, "2002")},
       {"a track without a count", TrackItem(1, 2) + kCover, [](AudioTagX& t) { t.Track = "3"; },
        Item("trkn", 0, Be32(3) + Be32(0)) + kCover},
-      {"a count without a track writes no track item", TrackItem(1, 2),
-       [](AudioTagX& t) { t.TotTracks = "12"; }, ""},
-      {"UTF-8, less one terminator", "",
-       [](AudioTagX& t) { t.Title = std::string("Caf\xC3\xA9\0", 6); },
+      {"a count without a track writes no track item", TrackItem(1, 2), [](AudioTagX& t) { t.TotTracks = "12"; }, ""},
+      {"UTF-8, less one terminator", "", [](AudioTagX& t) { t.Title = std::string("Caf\xC3\xA9\0", 6); },
        Item(kName, 1, "Caf\xC3\xA9")},
-      {"free atoms among the items go", Atom("free", Zeros(30)) + kCover, [](AudioTagX&) {},
-       kCover},
+      {"free atoms among the items go", Atom("free", Zeros(30)) + kCover, [](AudioTagX&) {}, kCover},
       // Other children of an item stay; one data atom carries the value.
       {"an item with two data atoms",
-       Atom(kArtist, Atom("name", "x") + Atom("data", Be32(1) + Be32(0) + "One") +
-                         Atom("data", Be32(1) + Be32(0) + "Two")),
+       Atom(kArtist,
+            Atom("name", "x") + Atom("data", Be32(1) + Be32(0) + "One") + Atom("data", Be32(1) + Be32(0) + "Two")),
        [](AudioTagX& t) { t.Artist = "Both"; },
        Atom(kArtist, Atom("name", "x") + Atom("data", Be32(1) + Be32(0) + "Both"))},
   };
@@ -282,8 +269,7 @@ TEST_F(Mp4WriterTest, GrowsWhenTheEstimateDoesNotFit) {
       {"no free atom", [](Song&) {}, 33 + 508},
       // the estimate counts characters; the bytes of the other items count
       // as no room
-      {"the old items are not counted", [](Song& s) { s.items = Item(kName, 1, Zeros(100)); },
-       33 + 508},
+      {"the old items are not counted", [](Song& s) { s.items = Item(kName, 1, Zeros(100)); }, 33 + 508},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
@@ -383,8 +369,7 @@ TEST_F(Mp4WriterTest, KeepsTheAtomsAfterIlstWhereTheyWere) {
     EXPECT_EQ(SizeFaults(after), "");
     EXPECT_EQ(ChunksIntoMediaData(after), ChunksIntoMediaData(before));
     EXPECT_EQ(IlstBody(after), Item(kName, 1, "New"));
-    EXPECT_EQ(AfterIlst(after).substr(0, inMeta.size() + inUdta.size() + inMoov.size()),
-              inMeta + inUdta + inMoov);
+    EXPECT_EQ(AfterIlst(after).substr(0, inMeta.size() + inUdta.size() + inMoov.size()), inMeta + inUdta + inMoov);
     EXPECT_EQ(Locate(after, {"moov", "udta", "meta", "keys"}).size, inMeta.size());
     EXPECT_EQ(Locate(after, {"moov", "udta", "Xtra"}).size, inUdta.size());
     // the free atom comes last, at the top level, after the one other atom there
@@ -418,8 +403,8 @@ TEST_F(Mp4WriterTest, RefusesWithoutTouchingTheFile) {
   };
   auto title = [](AudioTagX& t) { t.Title = "New"; };
   const Case cases[] = {
-      {"an edit list in the track",
-       changed([](Song& s) { s.afterTkhd = Atom("edts", Atom("elst", Zeros(8))); }), title, AudioTagX::kBadStructure},
+      {"an edit list in the track", changed([](Song& s) { s.afterTkhd = Atom("edts", Atom("elst", Zeros(8))); }), title,
+       AudioTagX::kBadStructure},
       {"mdat before moov", changed([](Song& s) { s.mdatFirst = true; }), title, AudioTagX::kBadStructure},
       {"no media data", changed([](Song& s) { s.mdat.clear(); }), title, AudioTagX::kBadStructure},
       {"an item of size 0", WithSize(song, "covr", 0), title, AudioTagX::kBadStructure},
@@ -427,9 +412,10 @@ TEST_F(Mp4WriterTest, RefusesWithoutTouchingTheFile) {
       {"ilst past the end of meta", WithSize(song, "ilst", 2000), title, AudioTagX::kBadStructure},
       {"moov around mdat", WithSize(song, "moov", uint32_t(song.size() - 28)), title, AudioTagX::kBadStructure},
       {"a free atom past the end of the file", WithSize(song, "free", 0x7FFFFFFF), title, AudioTagX::kBadStructure},
-      {"a track number too large for the item", song,
-       [](AudioTagX& t) { t.Track = "65536"; }, AudioTagX::kTagNotWritable},
-      {"a negative count", song, [](AudioTagX& t) {
+      {"a track number too large for the item", song, [](AudioTagX& t) { t.Track = "65536"; },
+       AudioTagX::kTagNotWritable},
+      {"a negative count", song,
+       [](AudioTagX& t) {
          t.Track = "1";
          t.TotTracks = "-1";
        },
@@ -565,13 +551,19 @@ for path in sys.argv[1:]:
 // free atom in mutagen's holds short fields but not a long comment.
 TEST(Mp4WriterPeers, OtherSoftwareReadsWhatWasWrittenAndTheAudioStays) {
   testfiles::TempFiles files;
-  const Fields first = {"\xC3\x87" "a marche \xE2\x80\x93 \xE6\x9D\xB1\xE4\xBA\xAC",
-                        "\xC3\x9Cn\xC3\xAF" "code Artist", "New Album", "written by songhaul",
-                        "Ambient", "7", "11", "1999"};
-  const Fields second = {"Second Pass", "Other Artist", "Other Album", "again", "Pop", "8", "",
-                         "2000"};
-  const Fields longComment = {"Long", "Someone", "Somewhere", std::string(1500, 'c'), "Jazz",
-                              "1", "2", "2010"};
+  const Fields first = {
+      "\xC3\x87"
+      "a marche \xE2\x80\x93 \xE6\x9D\xB1\xE4\xBA\xAC",
+      "\xC3\x9Cn\xC3\xAF"
+      "code Artist",
+      "New Album",
+      "written by songhaul",
+      "Ambient",
+      "7",
+      "11",
+      "1999"};
+  const Fields second = {"Second Pass", "Other Artist", "Other Album", "again", "Pop", "8", "", "2000"};
+  const Fields longComment = {"Long", "Someone", "Somewhere", std::string(1500, 'c'), "Jazz", "1", "2", "2010"};
   struct Written {
     const char* name;
     std::string source;  // a sample, or a file written before
@@ -607,21 +599,20 @@ TEST(Mp4WriterPeers, OtherSoftwareReadsWhatWasWrittenAndTheAudioStays) {
 
     AudioTagX read;
     EXPECT_EQ(read.Read(path), AudioTagX::kDone);
-    EXPECT_EQ(read.Title + "|" + read.Artist + "|" + read.Album + "|" + read.Comments + "|" +
-                  read.Genre + "|" + read.Track + "|" + read.TotTracks + "|" + read.Year,
-              w.fields.title + "|" + w.fields.artist + "|" + w.fields.album + "|" +
-                  w.fields.comment + "|" + w.fields.genre + "|" + w.fields.track + "|" +
-                  w.fields.total + "|" + w.fields.year);
+    EXPECT_EQ(read.Title + "|" + read.Artist + "|" + read.Album + "|" + read.Comments + "|" + read.Genre + "|" +
+                  read.Track + "|" + read.TotTracks + "|" + read.Year,
+              w.fields.title + "|" + w.fields.artist + "|" + w.fields.album + "|" + w.fields.comment + "|" +
+                  w.fields.genre + "|" + w.fields.track + "|" + w.fields.total + "|" + w.fields.year);
     paths += " " + Quoted(path);
   }
 
   Command mutagen("/usr/bin/python3 -c '" + std::string(kMutagenScript) + "'" + paths);
   std::vector<std::unique_ptr<Command>> probes;
   for (const Written& w : written)
-    probes.push_back(std::make_unique<Command>(
-        "ffprobe -v error -of default=noprint_wrappers=1 -show_entries "
-        "format_tags=title,artist,album,comment,genre,track,date " +
-        Quoted(files.Path(w.name))));
+    probes.push_back(
+        std::make_unique<Command>("ffprobe -v error -of default=noprint_wrappers=1 -show_entries "
+                                  "format_tags=title,artist,album,comment,genre,track,date " +
+                                  Quoted(files.Path(w.name))));
   // The decoded audio of every file, the samples first.
   std::string inputs = " -i " + Quoted(ffmpegSong) + " -i " + Quoted(mutagenSong);
   std::string maps = " -map 0:a -map 1:a";
@@ -636,9 +627,8 @@ TEST(Mp4WriterPeers, OtherSoftwareReadsWhatWasWrittenAndTheAudioStays) {
   for (size_t i = 0; i < written.size(); ++i) {
     const Fields& f = written[i].fields;
     std::string track = f.track + "/" + (f.total.empty() ? "0" : f.total);
-    EXPECT_EQ(items[i], f.title + "\t" + f.artist + "\t" + f.album + "\t" + f.comment + "\t" +
-                            f.genre + "\t" + track + "\t" + f.year + "\t" +
-                            written[i].otherItems)
+    EXPECT_EQ(items[i], f.title + "\t" + f.artist + "\t" + f.album + "\t" + f.comment + "\t" + f.genre + "\t" + track +
+                            "\t" + f.year + "\t" + written[i].otherItems)
         << written[i].name;
   }
 
@@ -649,9 +639,8 @@ TEST(Mp4WriterPeers, OtherSoftwareReadsWhatWasWrittenAndTheAudioStays) {
     // ffprobe leaves out a count of 0
     std::string track = f.track + (f.total.empty() ? "" : "/" + f.total);
     for (const std::string& expected :
-         {"TAG:title=" + f.title, "TAG:artist=" + f.artist, "TAG:album=" + f.album,
-          "TAG:comment=" + f.comment, "TAG:genre=" + f.genre, "TAG:track=" + track,
-          "TAG:date=" + f.year})
+         {"TAG:title=" + f.title, "TAG:artist=" + f.artist, "TAG:album=" + f.album, "TAG:comment=" + f.comment,
+          "TAG:genre=" + f.genre, "TAG:track=" + track, "TAG:date=" + f.year})
       EXPECT_NE(probe.find(expected + "\n"), std::string::npos) << expected << "\n" << probe;
   }
 
@@ -659,8 +648,7 @@ TEST(Mp4WriterPeers, OtherSoftwareReadsWhatWasWrittenAndTheAudioStays) {
   std::vector<std::string> hashes = Lines(audio.Output());
   ASSERT_EQ(hashes.size(), written.size() + 2);
   for (size_t i = 1; i < hashes.size(); ++i)
-    EXPECT_EQ(hashes[i].substr(hashes[i].find("MD5=")), hashes[0].substr(hashes[0].find("MD5=")))
-        << hashes[i];
+    EXPECT_EQ(hashes[i].substr(hashes[i].find("MD5=")), hashes[0].substr(hashes[0].find("MD5="))) << hashes[i];
 }
 
 }  // namespace

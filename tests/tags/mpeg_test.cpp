@@ -12,9 +12,9 @@ using std::string_literals::operator""s;
 namespace {
 
 bool RecordIsEmpty(const AudioTagX& t) {
-  for (const std::string* p : {&t.Version, &t.Album, &t.Artist, &t.Bitrate, &t.Comments, &t.Genre,
-                               &t.Length, &t.LengthSecs, &t.Size, &t.SizeMB, &t.Title, &t.TotTracks,
-                               &t.Track, &t.Year, &t.SampleRate, &t.LengthMs, &t.FileType})
+  for (const std::string* p :
+       {&t.Version, &t.Album, &t.Artist, &t.Bitrate, &t.Comments, &t.Genre, &t.Length, &t.LengthSecs, &t.Size,
+        &t.SizeMB, &t.Title, &t.TotTracks, &t.Track, &t.Year, &t.SampleRate, &t.LengthMs, &t.FileType})
     if (!p->empty()) return false;
   return true;
 }
@@ -35,11 +35,23 @@ TEST(Read, TellsFormatsApartByTheirFirstBytes) {
       {Zeros(4), 1, ""},
       {"ID3\x05" + Zeros(20), 4, "MP3"},
       {"ID3\x01" + Zeros(20), 4, "MP3"},
-      {"\0\0\0\x20" "ftypM4B "s + Zeros(20), 2, "AAC"},  // any brand: an audiobook
-      {"\0\0\0\x20" "ftypmp42"s + Zeros(20), 2, "AAC"},
-      {"\0\0\0\x20" "ftypM4A "s + Zeros(20), 2, "AAC"},  // the brand as files carry it
-      {"\0\0\0\x20" "FTYPm4a "s + Zeros(20), 2, "AAC"},
-      {"\xFF\xF3\x90\x00"s + Zeros(400), 1, ""},        // MPEG-2: not understood
+      {"\0\0\0\x20"
+       "ftypM4B "s +
+           Zeros(20),
+       2, "AAC"},  // any brand: an audiobook
+      {"\0\0\0\x20"
+       "ftypmp42"s +
+           Zeros(20),
+       2, "AAC"},
+      {"\0\0\0\x20"
+       "ftypM4A "s +
+           Zeros(20),
+       2, "AAC"},  // the brand as files carry it
+      {"\0\0\0\x20"
+       "FTYPm4a "s +
+           Zeros(20),
+       2, "AAC"},
+      {"\xFF\xF3\x90\x00"s + Zeros(400), 1, ""},  // MPEG-2: not understood
       {"RIFF" + Zeros(400), 1, ""},
   };
   for (const Case& c : cases) {
@@ -80,8 +92,8 @@ TEST(Untagged, LeadingZerosCountAsAudio) {
   EXPECT_EQ(tag.SampleRate, "44100");
   EXPECT_EQ(tag.Size, std::to_string(length));
   EXPECT_EQ(tag.SizeMB, "0.25");
-  EXPECT_EQ(tag.LengthMs, "15700");    // 251200 * 8 / 128
-  EXPECT_EQ(tag.LengthSecs, "16");     // 15.7 rounded
+  EXPECT_EQ(tag.LengthMs, "15700");  // 251200 * 8 / 128
+  EXPECT_EQ(tag.LengthSecs, "16");   // 15.7 rounded
   EXPECT_EQ(tag.Length, "0:16");
 }
 
@@ -121,7 +133,7 @@ TEST(Untagged, LostSyncReportsOneAndStoresNothing) {
   TempFiles files;
   const std::string broken[] = {
       MpegFrames(5) + "garbage" + MpegFrames(5),
-      MpegFrames(1, 9, 3) + MpegFrames(5),      // reserved sample rate in the first frame
+      MpegFrames(1, 9, 3) + MpegFrames(5),               // reserved sample rate in the first frame
       MpegFrames(5) + "\xFF\xF3\x90\x00"s + Zeros(300),  // an MPEG-2 frame follows
   };
   for (const std::string& bytes : broken) {

@@ -26,45 +26,106 @@ bool Has(const std::string& line, const std::string& name, const std::string& va
 // the inspector reports them: one line per file, in the order given.
 TEST(Inspector, ReportsWhatTheEncodersWrote) {
   using Fields = std::vector<std::pair<std::string, std::string>>;
-  const Fields cafe = {{"Title", "Caf\xC3\xA9 \xC3\x9Cn\xC3\xAF" "code"}, {"Artist", "The Testers"},
-                       {"Album", "Fixtures"}, {"Year", "2005"}, {"Genre", "Rock"}, {"Track", "5"},
-                       {"TotTracks", "12"}, {"Comments", "A fine comment"}, {"SampleRate", "44100"},
-                       {"Bitrate", "32"}, {"Length", "0:03"}, {"LengthSecs", "3"}, {"FileType", "MP3"}};
+  const Fields cafe = {{"Title",
+                        "Caf\xC3\xA9 \xC3\x9Cn\xC3\xAF"
+                        "code"},
+                       {"Artist", "The Testers"},
+                       {"Album", "Fixtures"},
+                       {"Year", "2005"},
+                       {"Genre", "Rock"},
+                       {"Track", "5"},
+                       {"TotTracks", "12"},
+                       {"Comments", "A fine comment"},
+                       {"SampleRate", "44100"},
+                       {"Bitrate", "32"},
+                       {"Length", "0:03"},
+                       {"LengthSecs", "3"},
+                       {"FileType", "MP3"}};
   const struct {
     const char* file;
     int result;
     Fields fields;
   } samples[] = {
-      {"id3v1.mp3", AudioTagX::kDone,
-       {{"Version", "id3v1"}, {"Title", "Morning Light"}, {"Artist", "The Testers"}, {"Album", "Fixtures"},
-        {"Year", "2003"}, {"Comments", "made by lame, thirty bytes ok"}, {"Genre", "Rock"}, {"Track", ""},
-        {"Bitrate", "32"}, {"SampleRate", "44100"}, {"Length", "0:15"}, {"LengthSecs", "15"},
+      {"id3v1.mp3",
+       AudioTagX::kDone,
+       {{"Version", "id3v1"},
+        {"Title", "Morning Light"},
+        {"Artist", "The Testers"},
+        {"Album", "Fixtures"},
+        {"Year", "2003"},
+        {"Comments", "made by lame, thirty bytes ok"},
+        {"Genre", "Rock"},
+        {"Track", ""},
+        {"Bitrate", "32"},
+        {"SampleRate", "44100"},
+        {"Length", "0:15"},
+        {"LengthSecs", "15"},
         {"FileType", "MP3"}}},
-      {"id3v1_1.mp3", AudioTagX::kDone,
-       {{"Version", "id3v1.1"}, {"Title", "Evening Song"}, {"Year", "2004"}, {"Comments", "track seven"},
-        {"Genre", "Pop"}, {"Track", "7"}, {"Length", "0:15"}}},
-      {"untagged.mp3", AudioTagX::kDone,
-       {{"Version", "untagged mp3"}, {"Title", ""}, {"Bitrate", "32"}, {"SampleRate", "44100"},
-        {"Length", "0:03"}, {"Size", "12303"}}},
-      {"id3v1_latin1.mp3", AudioTagX::kDone,
-       {{"Title", "Caf\xC3\xA9 Noir"}, {"Artist", "Bj\xC3\xB6rk \xC3\x85lund"}, {"Album", "\xC3\x9C" "ber"}}},
+      {"id3v1_1.mp3",
+       AudioTagX::kDone,
+       {{"Version", "id3v1.1"},
+        {"Title", "Evening Song"},
+        {"Year", "2004"},
+        {"Comments", "track seven"},
+        {"Genre", "Pop"},
+        {"Track", "7"},
+        {"Length", "0:15"}}},
+      {"untagged.mp3",
+       AudioTagX::kDone,
+       {{"Version", "untagged mp3"},
+        {"Title", ""},
+        {"Bitrate", "32"},
+        {"SampleRate", "44100"},
+        {"Length", "0:03"},
+        {"Size", "12303"}}},
+      {"id3v1_latin1.mp3",
+       AudioTagX::kDone,
+       {{"Title", "Caf\xC3\xA9 Noir"},
+        {"Artist", "Bj\xC3\xB6rk \xC3\x85lund"},
+        {"Album",
+         "\xC3\x9C"
+         "ber"}}},
       // Shorter than the frame walk: the walk ends at the ID3v1 tag.
-      {"short_id3v1.mp3", AudioTagX::kDone,
+      {"short_id3v1.mp3",
+       AudioTagX::kDone,
        {{"Version", "id3v1.1"}, {"Title", "Short Tune"}, {"Track", "3"}, {"Genre", "Jazz"}, {"Bitrate", "32"}}},
       {"id3v2_3.mp3", AudioTagX::kDone, cafe},
       {"id3v2_4.mp3", AudioTagX::kDone, cafe},
       // ffmpeg was asked for 32 kbit/s; the reader counts the whole mdat
       // atom. 3 s of tone; ffprobe gives the file 3.024 s (the priming).
-      {"aac_ffmpeg.m4a", AudioTagX::kDone,
-       {{"FileType", "AAC"}, {"Title", "Morning Light"}, {"Artist", "The Testers"}, {"Album", "Fixtures"},
-        {"Year", "2003"}, {"Genre", "Rock"}, {"Track", "3"}, {"TotTracks", "12"},
-        {"Comments", "made by ffmpeg"}, {"SampleRate", "44100"}, {"Bitrate", "33"}, {"LengthMs", "3024"},
+      {"aac_ffmpeg.m4a",
+       AudioTagX::kDone,
+       {{"FileType", "AAC"},
+        {"Title", "Morning Light"},
+        {"Artist", "The Testers"},
+        {"Album", "Fixtures"},
+        {"Year", "2003"},
+        {"Genre", "Rock"},
+        {"Track", "3"},
+        {"TotTracks", "12"},
+        {"Comments", "made by ffmpeg"},
+        {"SampleRate", "44100"},
+        {"Bitrate", "33"},
+        {"LengthMs", "3024"},
         {"Length", "0:03"}}},
-      {"aac_mutagen.m4a", AudioTagX::kDone,
-       {{"FileType", "AAC"}, {"Title", "Caf\xC3\xA9 Noir"}, {"Artist", "Bj\xC3\xB6rk \xC3\x85lund"},
-        {"Album", "\xC3\x9C" "ber Stra\xC3\x9F" "e"}, {"Year", "2004"}, {"Genre", "Jazz"}, {"Track", "5"},
-        {"TotTracks", "9"}, {"Comments", "retagged by mutagen"}, {"SampleRate", "44100"}, {"Bitrate", "33"},
-        {"LengthMs", "3024"}, {"Length", "0:03"}}},
+      {"aac_mutagen.m4a",
+       AudioTagX::kDone,
+       {{"FileType", "AAC"},
+        {"Title", "Caf\xC3\xA9 Noir"},
+        {"Artist", "Bj\xC3\xB6rk \xC3\x85lund"},
+        {"Album",
+         "\xC3\x9C"
+         "ber Stra\xC3\x9F"
+         "e"},
+        {"Year", "2004"},
+        {"Genre", "Jazz"},
+        {"Track", "5"},
+        {"TotTracks", "9"},
+        {"Comments", "retagged by mutagen"},
+        {"SampleRate", "44100"},
+        {"Bitrate", "33"},
+        {"LengthMs", "3024"},
+        {"Length", "0:03"}}},
   };
   std::string arguments;
   for (const auto& sample : samples) arguments += " " + Quoted(DataFile(sample.file));
@@ -84,8 +145,7 @@ TEST(Inspector, ReportsWhatTheEncodersWrote) {
 
 TEST(Inspector, NamesUnreadableFilesAndGoesOn) {
   TempFiles files;
-  CommandRun run = Inspector(files.Path("gone.mp3") + " " + DataFile("untagged.mp3") + " 2>" +
-                      files.Path("err.txt"));
+  CommandRun run = Inspector(files.Path("gone.mp3") + " " + DataFile("untagged.mp3") + " 2>" + files.Path("err.txt"));
   EXPECT_EQ(run.status, 1);
   EXPECT_EQ(Lines(run.out).size(), 1u);
   std::ifstream err(files.Path("err.txt"));
@@ -102,9 +162,8 @@ TEST(Inspector, PrintsEveryPropertyAsJson) {
   EXPECT_EQ(json.rfind("{\"file\": \"a.mp3\", \"result\": 3, \"Version\": \"\", ", 0), 0u) << json;
   EXPECT_NE(json.find("\"Title\": \"Say \\\"hi\\\"\\\\\\n\\u0000\""), std::string::npos) << json;
   EXPECT_NE(json.find("\"TotCds\": \"\xEF\xBF\xBD\"}"), std::string::npos) << json;
-  for (const char* name : {"Album", "Artist", "Bitrate", "Comments", "Genre", "Length", "LengthSecs",
-                           "Size", "SizeMB", "TotTracks", "Track", "Year", "SampleRate", "LengthMs",
-                           "FileType", "Cd"})
+  for (const char* name : {"Album", "Artist", "Bitrate", "Comments", "Genre", "Length", "LengthSecs", "Size", "SizeMB",
+                           "TotTracks", "Track", "Year", "SampleRate", "LengthMs", "FileType", "Cd"})
     EXPECT_NE(json.find("\"" + std::string(name) + "\": \"\""), std::string::npos) << name;
 }
 
@@ -112,7 +171,8 @@ TEST(Inspector, HelpSaysWhatItDoes) {
   CommandRun run = Inspector("--help");
   EXPECT_EQ(run.status, 0);
   EXPECT_NE(run.out.find("Usage: songhaul-tag FILE"), std::string::npos);
-  for (const char* verb : {"songhaul-tag set FILE", "songhaul-tag convert-id3v1 FILE", "songhaul-tag remove-id3v1 FILE"})
+  for (const char* verb :
+       {"songhaul-tag set FILE", "songhaul-tag convert-id3v1 FILE", "songhaul-tag remove-id3v1 FILE"})
     EXPECT_NE(run.out.find(verb), std::string::npos) << verb;
 }
 
@@ -143,9 +203,14 @@ TEST(Inspector, SetWritesTheFieldsAndPrintsWhatTheFileHoldsNow) {
   std::vector<std::string> lines = Lines(write.run.out);
   ASSERT_EQ(lines.size(), 1u);
   EXPECT_NE(lines[0].find("\"result\": 0,"), std::string::npos) << lines[0];
-  for (const auto& [name, value] : std::vector<std::pair<std::string, std::string>>{
-           {"Title", "Neue Grüße"}, {"Artist", ""}, {"Album", "Fixtures"}, {"Year", "1999"},
-           {"Track", "2"}, {"TotTracks", "10"}, {"Comments", "c"}, {"Version", "2.3.0"}})
+  for (const auto& [name, value] : std::vector<std::pair<std::string, std::string>>{{"Title", "Neue Grüße"},
+                                                                                    {"Artist", ""},
+                                                                                    {"Album", "Fixtures"},
+                                                                                    {"Year", "1999"},
+                                                                                    {"Track", "2"},
+                                                                                    {"TotTracks", "10"},
+                                                                                    {"Comments", "c"},
+                                                                                    {"Version", "2.3.0"}})
     EXPECT_TRUE(Has(lines[0], name, value)) << name << " in " << lines[0];
   EXPECT_EQ(write.err, "");
 
@@ -182,13 +247,17 @@ TEST(Inspector, RefusedWritesSayWhyAndLeaveTheFile) {
   } cases[] = {
       {"set FILE --title T", FileContents(DataFile("id3v2_3_extras.mp3")), "extended header", 1},
       {"set FILE --title T", "RIFF" + Zeros(100), "neither an MP4 (AAC) file nor MPEG-1 Layer III", 1},
-      {"convert-id3v1 FILE", "\xFF\xF3\x90\x00" + Zeros(2000) + FileContents(DataFile("short_id3v1.mp3")).substr(
-                                 FileContents(DataFile("short_id3v1.mp3")).size() - 128),
+      {"convert-id3v1 FILE",
+       "\xFF\xF3\x90\x00" + Zeros(2000) +
+           FileContents(DataFile("short_id3v1.mp3")).substr(FileContents(DataFile("short_id3v1.mp3")).size() - 128),
        "could not be read completely", 1},
       // the read stops at the encrypted album, before the title: writing would drop it
       {"set FILE --year 2001",
-       Id3v2Tag(3, Id3v2Frame(3, "TALB", std::string(1, '\0') + "A", 0, 0x40) +
-                       Id3v2Frame(3, "TIT2", std::string(1, '\0') + "Kept"), 100) + MpegFrames(20),
+       Id3v2Tag(3,
+                Id3v2Frame(3, "TALB", std::string(1, '\0') + "A", 0, 0x40) +
+                    Id3v2Frame(3, "TIT2", std::string(1, '\0') + "Kept"),
+                100) +
+           MpegFrames(20),
        "could not be read completely (code 11)", 1},
       {"set FILE --colour red", FileContents(DataFile("id3v2_3.mp3")), "--colour is not an option", 2},
       {"set FILE --title", FileContents(DataFile("id3v2_3.mp3")), "--title needs a value", 2},

@@ -91,8 +91,8 @@ PY
 std::vector<Fields> FfprobeFields(const std::vector<std::string>& paths, const std::string& folder) {
   std::string command;
   for (size_t i = 0; i < paths.size(); ++i)
-    command += "ffprobe -v error -show_entries format_tags -of default=noprint_wrappers=1 " +
-               Quoted(paths[i]) + " >" + Quoted(folder + "/" + std::to_string(i) + ".probe") + " & ";
+    command += "ffprobe -v error -show_entries format_tags -of default=noprint_wrappers=1 " + Quoted(paths[i]) + " >" +
+               Quoted(folder + "/" + std::to_string(i) + ".probe") + " & ";
   CommandRun run = RunCommand(command + "wait");
   EXPECT_EQ(run.status, 0);
   std::vector<Fields> probed;
@@ -107,8 +107,12 @@ std::vector<Fields> FfprobeFields(const std::vector<std::string>& paths, const s
 enum class Change { kSetShort, kSetLong, kSetLongThenShort, kConvert, kRemove };
 enum class Length { kSame, kGrows };
 
-const Fields kShort = {{"title", "Grüße ♪ \U0001F3B5"}, {"artist", "Ærø Quartet"}, {"album", "Fixtures II"},
-                       {"comment", "Written by songhaul"}, {"genre", "Jazz"}, {"track", "4/11"},
+const Fields kShort = {{"title", "Grüße ♪ \U0001F3B5"},
+                       {"artist", "Ærø Quartet"},
+                       {"album", "Fixtures II"},
+                       {"comment", "Written by songhaul"},
+                       {"genre", "Jazz"},
+                       {"track", "4/11"},
                        {"year", "2011"}};
 
 Fields LongFields() {
@@ -136,8 +140,10 @@ int SetFields(const std::string& path, const Fields& fields) {
 }  // namespace
 
 TEST(WriterPeers, WrittenSongsReadBackEverywhereWithTheSameAudio) {
-  const Fields converted = {{"title", "Evening Song"}, {"artist", "The Testers"}, {"album", "Fixtures"},
-                            {"comment", "track seven"}, {"genre", "Pop"}, {"track", "7"}, {"year", "2004"}};
+  const Fields converted = {{"title", "Evening Song"}, {"artist", "The Testers"},
+                            {"album", "Fixtures"},     {"comment", "track seven"},
+                            {"genre", "Pop"},          {"track", "7"},
+                            {"year", "2004"}};
   const Fields blank = {{"title", ""}, {"artist", ""}, {"album", ""}, {"comment", ""}};
   struct Case {
     const char* sample;
@@ -165,9 +171,15 @@ TEST(WriterPeers, WrittenSongsReadBackEverywhereWithTheSameAudio) {
     std::string path = files.Write(FileContents(DataFile(c.sample)), std::to_string(i) + "-" + c.sample);
     AudioTagX tag;
     switch (c.change) {
-      case Change::kSetShort: EXPECT_EQ(SetFields(path, kShort), AudioTagX::kDone); break;
-      case Change::kSetLong: EXPECT_EQ(SetFields(path, LongFields()), AudioTagX::kDone); break;
-      case Change::kSetLongThenShort: EXPECT_EQ(SetFields(path, LongFields()), AudioTagX::kDone); break;
+      case Change::kSetShort:
+        EXPECT_EQ(SetFields(path, kShort), AudioTagX::kDone);
+        break;
+      case Change::kSetLong:
+        EXPECT_EQ(SetFields(path, LongFields()), AudioTagX::kDone);
+        break;
+      case Change::kSetLongThenShort:
+        EXPECT_EQ(SetFields(path, LongFields()), AudioTagX::kDone);
+        break;
       case Change::kConvert:
         EXPECT_EQ(tag.ConvertId3v1(path), AudioTagX::kDone);
         break;
@@ -229,8 +241,8 @@ TEST(WriterPeers, WrittenSongsReadBackEverywhereWithTheSameAudio) {
 // sample, as mutagen reads them; a frame of the same kind from another
 // player stays, and the audio does not change.
 TEST(WriterPeers, RatingsPlayCountsAndNamesAnExportAddsReadBack) {
-  const char* const samples[] = {"id3v2_2.mp3", "id3v2_3.mp3", "id3v2_4.mp3", "untagged.mp3",
-                                 "aac_ffmpeg.m4a", "aac_mutagen.m4a"};
+  const char* const samples[] = {"id3v2_2.mp3",  "id3v2_3.mp3",    "id3v2_4.mp3",
+                                 "untagged.mp3", "aac_ffmpeg.m4a", "aac_mutagen.m4a"};
   TempFiles files;
   std::vector<std::string> originals, written;
   for (const char* sample : samples) {
@@ -263,9 +275,10 @@ TEST(WriterPeers, RatingsPlayCountsAndNamesAnExportAddsReadBack) {
   }
   // Another player's rating in the ID3v2.3 file survives a write.
   const std::string other = files.Write(FileContents(DataFile("id3v2_3.mp3")), "other-player.mp3");
-  CommandRun popm = RunCommand("/usr/bin/python3 -c \"import sys; from mutagen.id3 import ID3, POPM; t = ID3(sys.argv[1]); "
-                               "t.add(POPM(email='rockbox', rating=200, count=5)); t.save(v2_version=3)\" " +
-                               Quoted(other) + " 2>&1");
+  CommandRun popm = RunCommand(
+      "/usr/bin/python3 -c \"import sys; from mutagen.id3 import ID3, POPM; t = ID3(sys.argv[1]); "
+      "t.add(POPM(email='rockbox', rating=200, count=5)); t.save(v2_version=3)\" " +
+      Quoted(other) + " 2>&1");
   ASSERT_EQ(popm.status, 0) << popm.out;
   AudioTagX rated;
   ASSERT_EQ(rated.Read(other), AudioTagX::kDone);
@@ -295,8 +308,9 @@ PY
   ASSERT_EQ(mutagen.status, 0) << mutagen.out;
   std::vector<std::string> lines = Lines(mutagen.out);
   ASSERT_EQ(lines.size(), written.size() + 1) << mutagen.out;
-  const std::string id3 = "Various Artists|Clara Schumann|2/3|Windows Media Player 9 Series=196|"
-                          "FMPS_Playcount=40.0,FMPS_Rating=0.8";
+  const std::string id3 =
+      "Various Artists|Clara Schumann|2/3|Windows Media Player 9 Series=196|"
+      "FMPS_Playcount=40.0,FMPS_Rating=0.8";
   const std::string mp4 = "Various Artists|Clara Schumann|2/3|0.8|40.0";
   for (size_t i = 0; i < written.size(); ++i)
     EXPECT_EQ(lines[i], written[i].ends_with(".m4a") ? mp4 : id3) << samples[i];
