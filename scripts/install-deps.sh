@@ -15,8 +15,9 @@ build=(cmake ninja-build g++ zlib1g-dev qt6-base-dev qt6-svg-dev qt6-multimedia-
 # of iPod databases for the library's tests. dpkg-dev and file: the package's
 # library dependencies; appstream and desktop-file-utils: its validators.
 # fusefat, dosfstools and mtools: a FAT32 iPod image, made and mounted
-# through FUSE (the kernel here has no vfat).
-tests=(libgtest-dev clang ffmpeg python3-mutagen pulseaudio dbus-daemon libtag1-dev libgpod-dev pkg-config
+# through FUSE (the kernel here has no vfat). clang-format and clang-tidy:
+# the style and static checks.
+tests=(libgtest-dev clang clang-format clang-tidy ffmpeg python3-mutagen pulseaudio dbus-daemon libtag1-dev libgpod-dev pkg-config
   dpkg-dev file appstream desktop-file-utils fusefat dosfstools mtools)
 case "${1:-}" in
   run) packages=("${build[@]}") ;;
