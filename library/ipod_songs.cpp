@@ -269,9 +269,9 @@ IpodSong IpodSongs::Describe(const SongFile& file) const {
   song.fields.push_back(Field("title", std::move(tag.Title), t.title, false));
   song.fields.push_back(Field("artist", std::move(tag.Artist), t.artist, false));
   song.fields.push_back(Field("album", std::move(tag.Album), t.album, false));
-  song.fields.push_back(Field("albumArtist", {}, t.albumArtist, false));
+  song.fields.push_back(Field("albumArtist", std::move(tag.AlbumArtist), t.albumArtist, false));
   song.fields.push_back(Field("genre", std::move(tag.Genre), t.genre, false));
-  song.fields.push_back(Field("composer", {}, t.composer, false));
+  song.fields.push_back(Field("composer", std::move(tag.Composer), t.composer, false));
   song.fields.push_back(Field("track", std::move(tag.Track), NumberText(t.trackNumber), true));
   song.fields.push_back(Field("tracks", std::move(tag.TotTracks), NumberText(t.trackCount), true));
   song.fields.push_back(Field("disc", std::move(tag.Cd), NumberText(t.discNumber), true));

@@ -4,6 +4,7 @@
 
 #include <filesystem>
 #include <string>
+#include <tuple>
 
 #include "test_files.h"
 
@@ -258,4 +259,51 @@ TEST(SonghaulIpod, PlaysBecomeAScrobblerLogLinePerPlay) {
   EXPECT_TRUE(Has(none.out, "the iPod has recorded no plays since its last sync")) << none.out;
   files.Write(before.substr(FileContents(db).size()), "ipod/iPod_Control/iTunes/Play Counts");
   EXPECT_EQ(FileContents(db) + FileContents(root + "/iPod_Control/iTunes/Play Counts"), before);
+}
+
+// The album artist and composer a song's own tags carry stand, in every
+// tag form that holds them, with the tags named as their source: the
+// library's values fill only what the tags lack.
+TEST(SonghaulIpod, TheTagsAlbumArtistAndComposerStandOverTheLibrarys) {
+  TempFiles files;
+  const std::string root = files.Path("ipod");
+  const std::string music = root + "/iPod_Control/Music/F00/";
+  std::filesystem::create_directories(music);
+  std::filesystem::create_directories(root + "/iPod_Control/iTunes");
+  auto text = [](const std::string& value) { return std::string(1, '\0') + value; };
+  for (const auto& [major, albumArtist, composer] :
+       {std::tuple{2, "TP2", "TCM"}, std::tuple{3, "TPE2", "TCOM"}, std::tuple{4, "TPE2", "TCOM"}})
+    files.Write(Id3v2Tag(major, Id3v2Frame(major, albumArtist, text("Tag Band")) +
+                                    Id3v2Frame(major, composer, text("Tag Composer"))) +
+                    MpegFrames(20),
+                "ipod/iPod_Control/Music/F00/V" + std::to_string(major) + ".mp3");
+  ASSERT_EQ(RunCommand("ffmpeg -nostdin -loglevel error -f lavfi -i anullsrc=r=44100 -t 0.2 -c:a aac "
+                       "-metadata album_artist='Tag Band' -metadata composer='Tag Composer' " +
+                       Quoted(music + "MP4.m4a"))
+                .status,
+            0);
+  std::string lines;
+  for (const char* name : {"V2.mp3", "V3.mp3", "V4.mp3", "MP4.m4a", "NONE.mp3"})
+    lines += std::string("track\tT\tA\tB\tLibrary Band\t\tLibrary Composer\t\t:iPod_Control:Music:F00:") + name + "\n";
+  std::filesystem::copy_file(DataFile("untagged.mp3"), music + "NONE.mp3");
+  const std::string input = files.Write(lines, "tracks");
+  ASSERT_EQ(RunCommand(std::string(SONGHAUL_MAKE_ITUNESDB) + " " + Quoted(root + "/iPod_Control/iTunes/iTunesDB") +
+                       " < " + Quoted(input))
+                .status,
+            0);
+
+  const CommandRun run = List("--volume " + Quoted(root));
+  EXPECT_EQ(run.status, 0) << run.out;
+  const std::vector<std::string> listed = Lines(run.out);
+  ASSERT_GE(listed.size(), 5u) << run.out;
+  for (size_t i = 0; i < 4; ++i) {
+    SCOPED_TRACE(listed[i]);
+    for (const char* field : {"\"albumArtist\": \"Tag Band\"", "\"composer\": \"Tag Composer\"",
+                              "\"albumArtist\": \"tags\"", "\"composer\": \"tags\""})
+      EXPECT_TRUE(Has(listed[i], field)) << field;
+  }
+  // A song whose tags lack them takes the library's.
+  for (const char* field : {"\"albumArtist\": \"Library Band\"", "\"composer\": \"Library Composer\"",
+                            "\"albumArtist\": \"library\"", "\"composer\": \"library\""})
+    EXPECT_TRUE(Has(listed[4], field)) << field << " in " << listed[4];
 }
