@@ -51,11 +51,11 @@ CoverFile JpegFile(const QImage& image) {
 
 }  // namespace
 
-QImage SongCover(const QString& path, const library::IpodSongs* ipod) {
+QImage SongCover(const QString& path, const library::IpodSongs* ipod, const library::StopCheck& stop) {
   const std::string native = BytesFromText(path).toStdString();
   if (std::optional<OwnPicture> own = ReadOwnPicture(native)) return std::move(own->image);
   if (ipod)
-    if (const std::optional<library::Picture> kept = ipod->IpodCover(native)) return ImageOf(*kept);
+    if (const std::optional<library::Picture> kept = ipod->IpodCover(native, stop)) return ImageOf(*kept);
   return {};
 }
 
@@ -67,7 +67,7 @@ CoverFile EmbeddedCoverFile(const QString& path) {
   return JpegFile(own->image);
 }
 
-CoverFile IpodCoverFile(const library::IpodSongs& ipod, const QString& path) {
-  const std::optional<library::Picture> kept = ipod.IpodCover(BytesFromText(path).toStdString());
+CoverFile IpodCoverFile(const library::IpodSongs& ipod, const QString& path, const library::StopCheck& stop) {
+  const std::optional<library::Picture> kept = ipod.IpodCover(BytesFromText(path).toStdString(), stop);
   return kept ? JpegFile(ImageOf(*kept)) : CoverFile{};
 }

@@ -246,13 +246,24 @@ const Track* IpodSongs::TrackOf(const std::string& path) const {
 
 IpodSong IpodSongs::Describe(const std::string& path) const { return Describe({path, TrackOf(path)}); }
 
-std::optional<Picture> IpodSongs::IpodCover(const std::string& path) const {
+std::optional<Picture> IpodSongs::IpodCover(const std::string& path, const StopCheck& stop) const {
   const Track* track = TrackOf(path);
   if (!track) return std::nullopt;
-  std::call_once(lazy_->artworkRead, [this] { lazy_->artwork = ReadArtworkDatabase(root_); });
+  {
+    // The database may be hundreds of megabytes on a slow disk: a reader
+    // that is stopped leaves it to be read by the next one.
+    std::lock_guard lock(lazy_->artworkReading);
+    if (!lazy_->artworkRead) {
+      if (Stopped(stop)) return std::nullopt;
+      std::optional<Artwork> artwork = ReadArtworkDatabase(root_, stop);
+      if (Stopped(stop)) return std::nullopt;
+      lazy_->artwork = std::move(artwork);
+      lazy_->artworkRead = true;
+    }
+  }
   if (!lazy_->artwork) return std::nullopt;
   const ArtworkImage* image = CoverOf(*lazy_->artwork, *track);
-  return image ? ReadCover(root_, *image) : std::nullopt;
+  return image ? ReadCover(root_, *image, stop) : std::nullopt;
 }
 
 IpodSong IpodSongs::Describe(const SongFile& file) const {
