@@ -19,6 +19,7 @@
 #include <QStringList>
 #include <algorithm>
 #include <cstdio>
+#include <ctime>
 #include <memory>
 #include <optional>
 #include <string>
@@ -166,6 +167,11 @@ int List(const QStringList& volumes) {
   return TellNotes(ipodSongs, "was not listed") ? 0 : 1;
 }
 
+// count and a noun, in the singular or plural.
+std::string Counted(size_t count, const char* one, const char* many) {
+  return std::to_string(count) + " " + (count == 1 ? one : many);
+}
+
 // The plays since the last sync, to standard output or into a file.
 int Plays(const QStringList& volumes, const QString& to, bool allKinds) {
   const std::optional<std::string> root = FindIpodRoot(volumes);
@@ -179,7 +185,7 @@ int Plays(const QStringList& volumes, const QString& to, bool allKinds) {
     std::fprintf(stderr, "songhaul-ipod: the iPod's library could not be read: %s\n", known->error.c_str());
     return 1;
   }
-  const library::PlaysLog log = library::MakePlaysLog(*known, config::kAppVersion, allKinds);
+  const library::PlaysLog log = library::MakePlaysLog(*known, config::kAppVersion, allKinds, std::time(nullptr));
   if (to.isEmpty()) {
     std::fwrite(log.text.data(), 1, log.text.size(), stdout);
     if (std::fflush(stdout) != 0) return 1;
@@ -192,20 +198,42 @@ int Plays(const QStringList& volumes, const QString& to, bool allKinds) {
       return 1;
     }
   }
-  if (log.plays == 0)
+  const std::vector<std::string> playCountsNotes = library::PlayCountsNotes(*known);
+  const bool damaged = log.Damaged() || !playCountsNotes.empty();
+  if (log.plays == 0 && !damaged)
     std::fprintf(stderr, "songhaul-ipod: the iPod has recorded no plays since its last sync\n");
   else
-    std::fprintf(stderr, "songhaul-ipod: %zu %s of %zu %s\n", log.plays, log.plays == 1 ? "play" : "plays", log.songs,
-                 log.songs == 1 ? "song" : "songs");
+    std::fprintf(stderr, "songhaul-ipod: %s of %s\n", Counted(log.plays, "play", "plays").c_str(),
+                 Counted(log.songs, "song", "songs").c_str());
+  if (log.olderThanTwoWeeks)
+    std::fprintf(stderr,
+                 "songhaul-ipod: %zu of them began more than 14 days ago: Last.fm ignores plays older than two "
+                 "weeks; ListenBrainz accepts them\n",
+                 log.olderThanTwoWeeks);
+  if (log.estimatedPlays)
+    std::fprintf(stderr,
+                 "songhaul-ipod: the times of %s are estimated: the iPod keeps only the time of each song's "
+                 "last play\n",
+                 Counted(log.estimatedPlays, "repeat play", "repeat plays").c_str());
+  for (const std::string& note : playCountsNotes) std::fprintf(stderr, "songhaul-ipod: %s\n", note.c_str());
   if (log.damagedSongs)
-    std::fprintf(stderr, "songhaul-ipod: the plays of %zu %s were left out: the iPod's counts of them are damaged\n",
-                 log.damagedSongs, log.damagedSongs == 1 ? "song" : "songs");
+    std::fprintf(stderr, "songhaul-ipod: the plays of %s were left out: the iPod's counts of them are damaged\n",
+                 Counted(log.damagedSongs, "song", "songs").c_str());
+  if (log.untimedSongs)
+    std::fprintf(stderr, "songhaul-ipod: the plays of %s were left out: the iPod recorded no time for them\n",
+                 Counted(log.untimedSongs, "song", "songs").c_str());
+  if (log.untimelyPlays)
+    std::fprintf(stderr,
+                 "songhaul-ipod: %s left out: %s before October 2001 or more than a day ahead of this "
+                 "computer's clock\n",
+                 Counted(log.untimelyPlays, "play was", "plays were").c_str(),
+                 log.untimelyPlays == 1 ? "its time lies" : "their times lie");
   if (!known->error.empty())
     std::fprintf(stderr,
                  "songhaul-ipod: the iPod's library could not be read whole (%s): plays after that are "
                  "missing\n",
                  known->error.c_str());
-  return known->error.empty() && log.damagedSongs == 0 ? 0 : 1;
+  return known->error.empty() && !damaged ? 0 : 1;
 }
 
 struct ExportArguments {

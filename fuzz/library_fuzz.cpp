@@ -17,6 +17,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   for (const library::Track& track : library.tracks)
     if (track.title.size() > size * 2 || track.location.size() > size * 2) std::abort();
   library::ApplyPlayCounts(bytes, library);
-  if (library::MakePlaysLog(library, "fuzz", true).plays > library::kMostPlays) std::abort();
+  const library::PlaysLog log = library::MakePlaysLog(library, "fuzz", true, 1700000000);
+  if (log.plays > library::kMostPlays || log.text.find("\tL\t-") != std::string::npos) std::abort();
   return 0;
 }

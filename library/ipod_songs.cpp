@@ -335,6 +335,8 @@ std::vector<std::string> IpodSongs::Notes(std::string_view leftOut) const {
     notes.push_back(Count(library_->damagedPlaylists) + " of " +
                     Count(library_->damagedPlaylists + library_->playlists.size()) +
                     " playlists in the iPod's library could not be read");
+  if (library_)
+    for (std::string& note : PlayCountsNotes(*library_)) notes.push_back(std::move(note));
   const SongFiles& files = Files();
   if (files.withoutFile == 1)
     notes.push_back("1 song in the iPod's library has no file");

@@ -109,8 +109,9 @@ public:
   std::optional<Picture> IpodCover(const std::string& path, const StopCheck& stop = {}) const;
 
   // What the listing must tell its user, one line each, in words: a library
-  // that could not be read whole, tracks without a file, and each path that
-  // points outside the iPod, followed by leftOut ("was not copied").
+  // that could not be read whole, Play Counts left out or damaged, tracks
+  // without a file, and each path that points outside the iPod, followed by
+  // leftOut ("was not copied").
   std::vector<std::string> Notes(std::string_view leftOut) const;
 
 private:

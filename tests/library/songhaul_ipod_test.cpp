@@ -82,7 +82,7 @@ TEST(SonghaulIpod, TheDemoIpodNamesItsUntaggedSongAndHasItsPlaylistsPlaysAndCove
 
   const std::string volume = " --volume " + Quoted(SONGHAUL_DEMO_IPOD);
   const CommandRun plays = RunCommand(std::string(SONGHAUL_IPOD_TOOL) + " plays" + volume + " 2>&1 >/dev/null");
-  EXPECT_EQ(plays.out, "songhaul-ipod: 6 plays of 3 songs\n");
+  EXPECT_TRUE(plays.out.starts_with("songhaul-ipod: 6 plays of 3 songs\n")) << plays.out;
   // Fixtures has its cover on the iPod only; Über Straße's own picture is
   // damaged, so the iPod's stands in.
   TempFiles files;
@@ -212,7 +212,18 @@ TEST(SonghaulIpod, PlaysBecomeAScrobblerLogLinePerPlay) {
   const std::string tool = std::string(SONGHAUL_IPOD_TOOL) + " plays --volume " + Quoted(root);
   CommandRun run = RunCommand(tool + " 2>" + Quoted(files.Path("err")));
   EXPECT_EQ(run.status, 0);
-  EXPECT_EQ(FileContents(files.Path("err")), "songhaul-ipod: 5 plays of 3 songs\n");
+  // Every play is years old, and the first song's two earlier plays have
+  // times worked out from its last.
+  const std::string old =
+      "songhaul-ipod: %1 of them began more than 14 days ago: Last.fm ignores plays older than two "
+      "weeks; ListenBrainz accepts them\n";
+  auto summary = [&old](const std::string& plays, const std::string& repeats) {
+    std::string said = "songhaul-ipod: " + plays + "\n" + old;
+    said.replace(said.find("%1"), 2, plays.substr(0, plays.find(' ')));
+    return said + "songhaul-ipod: the times of " + repeats +
+           " are estimated: the iPod keeps only the time of each song's last play\n";
+  };
+  EXPECT_EQ(FileContents(files.Path("err")), summary("5 plays of 3 songs", "2 repeat plays"));
   const std::vector<std::string> lines = Lines(run.out);
   const std::string n = std::to_string(t);
   const std::vector<std::string> expected = {
@@ -230,7 +241,7 @@ TEST(SonghaulIpod, PlaysBecomeAScrobblerLogLinePerPlay) {
   // Into a file, with the podcast: the same lines and its two plays.
   CommandRun all = RunCommand(tool + " --all-kinds --to " + Quoted(files.Path("scrobbler.log")) + " 2>&1");
   EXPECT_EQ(all.status, 0) << all.out;
-  EXPECT_EQ(all.out, "songhaul-ipod: 7 plays of 4 songs\n");
+  EXPECT_EQ(all.out, summary("7 plays of 4 songs", "3 repeat plays"));
   std::vector<std::string> withPodcast = expected;
   withPodcast.push_back("Show\t\tEpisode\t\t59\tL\t" + std::to_string(t + 5000 - 60) + "\t");
   withPodcast.push_back("Show\t\tEpisode\t\t59\tL\t" + std::to_string(t + 5000) + "\t");
@@ -249,6 +260,8 @@ TEST(SonghaulIpod, PlaysBecomeAScrobblerLogLinePerPlay) {
   EXPECT_EQ(damaged.status, 1);
   EXPECT_EQ(FileContents(files.Path("err")),
             "songhaul-ipod: 2 plays of 2 songs\n"
+            "songhaul-ipod: 2 of them began more than 14 days ago: Last.fm ignores plays older than two weeks; "
+            "ListenBrainz accepts them\n"
             "songhaul-ipod: the plays of 1 song were left out: the iPod's counts of them are damaged\n");
   EXPECT_EQ(Lines(damaged.out).size(), 5u) << damaged.out;
 
@@ -306,4 +319,68 @@ TEST(SonghaulIpod, TheTagsAlbumArtistAndComposerStandOverTheLibrarys) {
   for (const char* field : {"\"albumArtist\": \"Library Band\"", "\"composer\": \"Library Composer\"",
                             "\"albumArtist\": \"library\"", "\"composer\": \"library\""})
     EXPECT_TRUE(Has(listed[4], field)) << field << " in " << listed[4];
+}
+
+namespace {
+
+// An iPod of three played songs, its library written by libgpod.
+std::string MakePlayedIpod(TempFiles& files) {
+  const std::string root = files.Path("ipod");
+  std::filesystem::create_directories(root + "/iPod_Control/iTunes");
+  const std::string tracks = files.Write(
+      "track\tFirst\tBand\tAlbum\t\t\t\t\t:iPod_Control:Music:F00:A.mp3\t\t\t\t\t\t200000\n"
+      "track\tSecond\tBand\tAlbum\t\t\t\t\t:iPod_Control:Music:F00:B.mp3\t\t\t\t\t\t200000\n"
+      "track\tThird\tBand\tAlbum\t\t\t\t\t:iPod_Control:Music:F00:C.mp3\t\t\t\t\t\t200000\n",
+      "tracks");
+  EXPECT_EQ(RunCommand(std::string(SONGHAUL_MAKE_ITUNESDB) + " " + Quoted(root + "/iPod_Control/iTunes/iTunesDB") +
+                       " < " + Quoted(tracks))
+                .status,
+            0);
+  return root;
+}
+
+}  // namespace
+
+// Play Counts that cannot be trusted, and plays the iPod gave no time: plays
+// names what was left out and why, with counts, never "no plays", and
+// exits 1; list says it too.
+TEST(SonghaulIpod, PlaysNamesWhatDamageLeftOutAndFails) {
+  TempFiles files;
+  const std::string root = MakePlayedIpod(files);
+  const int64_t t = 1700000000;
+  const std::string three = PlayCountsFile({{1, t}, {2, t}, {1, t}});
+  std::string longHeader = three;
+  longHeader[6] = '\x7F';
+  const struct {
+    const char* name;
+    std::string counts;
+    std::string said;
+    size_t plays;
+  } cases[] = {
+      {"another library's", PlayCountsFile({{1, t}, {2, t}}),
+       "the iPod's Play Counts was left out, since it has entries for 2 songs but the library holds 3, so it is "
+       "another library's: the plays and ratings since its last sync are not known",
+       0},
+      {"a damaged header", longHeader, "the iPod's Play Counts was left out, since its header is damaged", 0},
+      {"an entry cut short", three.substr(0, three.size() - 4),
+       "the iPod's Play Counts is cut short: the plays and ratings of 1 song since its last sync were left out", 3},
+      {"a play without a time", PlayCountsFile({{1, t}, {2, 0}, {1, t + 1000}}),
+       "the plays of 1 song were left out: the iPod recorded no time for them", 2},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    files.Write(c.counts, "ipod/iPod_Control/iTunes/Play Counts");
+    const CommandRun run = RunCommand(std::string(SONGHAUL_IPOD_TOOL) + " plays --volume " + Quoted(root) + " 2>" +
+                                      Quoted(files.Path("err")));
+    const std::string err = FileContents(files.Path("err"));
+    EXPECT_EQ(run.status, 1) << err;
+    EXPECT_TRUE(Has(err, "songhaul-ipod: " + c.said)) << err;
+    EXPECT_FALSE(Has(err, "no plays")) << err;
+    EXPECT_EQ(Lines(run.out).size(), 3 + c.plays) << run.out;
+  }
+  // The list names a Play Counts it left out too.
+  files.Write(PlayCountsFile({{1, t}, {2, t}}), "ipod/iPod_Control/iTunes/Play Counts");
+  const CommandRun listed = List("--volume " + Quoted(root));
+  EXPECT_TRUE(Has(listed.out, "songhaul-ipod: the iPod's Play Counts was left out, since it has entries for 2 songs"))
+      << listed.out;
 }
