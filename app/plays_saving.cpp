@@ -65,6 +65,8 @@ PlaysOffer OfferPlaysLog(const std::optional<library::Library>& known, int64_t n
 
 QString SavePlaysLog(const PlaysOffer& offer, const QString& path) {
   const QString name = QFileInfo(path).fileName();
+  if (const QFileInfo target(path); target.exists() && !target.isFile())
+    return Tr("The plays could not be saved in %1: it is not a file.").arg(name);
   QSaveFile file(path);
   if (!file.open(QIODevice::WriteOnly) ||
       file.write(offer.log.text.data(), static_cast<qint64>(offer.log.text.size())) < 0 || !file.commit())

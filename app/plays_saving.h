@@ -29,6 +29,7 @@ struct PlaysOffer {
 // it holds no plays since the last sync.
 PlaysOffer OfferPlaysLog(const std::optional<library::Library>& known, int64_t now);
 
-// Writes the offered log into path, whole or not at all, and says what became of it: how many plays,
+// Writes the offered log into path, whole or not at all (never over a named
+// pipe, a device or a folder), and says what became of it: how many plays,
 // how many of them Last.fm will not take, and what was left out.
 QString SavePlaysLog(const PlaysOffer& offer, const QString& path);

@@ -14,6 +14,7 @@
 #include <QCoreApplication>
 #include <QElapsedTimer>
 #include <QDir>
+#include <QFileInfo>
 #include <QSaveFile>
 #include <QStorageInfo>
 #include <QStringList>
@@ -176,6 +177,15 @@ std::string Counted(size_t count, const char* one, const char* many) {
 int Plays(const QStringList& volumes, const QString& to, bool allKinds) {
   const std::optional<std::string> root = FindIpodRoot(volumes);
   if (!root) return 1;
+  // A named pipe, a device or a folder is never replaced by the log (nor
+  // waited on): only a file, or a name not yet taken.
+  if (!to.isEmpty()) {
+    const QFileInfo target(to);
+    if (target.exists() && !target.isFile()) {
+      std::fprintf(stderr, "songhaul-ipod: %s is not a file; the plays are written only into a file\n", qPrintable(to));
+      return 1;
+    }
+  }
   const std::optional<library::Library> known = library::ReadIpodLibrary(*root);
   if (!known) {
     std::fprintf(stderr, "songhaul-ipod: the iPod has no library of its own (no iTunesDB), so it keeps no plays\n");

@@ -3,7 +3,10 @@
 // read behind it and its rows updated in place, songs the library does not
 // know and library songs without a file, ratings and plays, and the
 // playlists.
+#include <sys/stat.h>
+
 #include <QComboBox>
+#include <QFileInfo>
 #include <QHeaderView>
 #include <QLabel>
 #include <QProgressBar>
@@ -15,6 +18,7 @@
 
 #include "app_fixture.h"
 #include "export_window.h"
+#include "plays_saving.h"
 #include "song_scan.h"
 #include "test_files.h"
 
@@ -252,4 +256,17 @@ TEST_F(LibraryListTest, PlayCountsOfAnotherLibraryIsSaidNotSaved) {
       window_->scanNotes->toolTip().contains("The iPod's Play Counts was left out, since it has entries for "
                                              "5 songs but the library holds 4"))
       << window_->scanNotes->toolTip().toStdString();
+}
+
+// A file the save dialog gives that is a named pipe is never replaced by
+// the log.
+TEST(PlaysSaving, NeverWritesOverANamedPipe) {
+  QTemporaryDir folder;
+  const QString pipe = folder.filePath("pipe");
+  ASSERT_EQ(mkfifo(QFile::encodeName(pipe).constData(), 0600), 0);
+  PlaysOffer offer;
+  offer.log.text = "#AUDIOSCROBBLER/1.1\n";
+  offer.log.plays = 1;
+  EXPECT_EQ(SavePlaysLog(offer, pipe), "The plays could not be saved in pipe: it is not a file.");
+  EXPECT_TRUE(QFileInfo(pipe).exists() && !QFileInfo(pipe).isFile());
 }

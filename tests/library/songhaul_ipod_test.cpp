@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 // songhaul-ipod list, run as a user runs it, on iPods made with libgpod.
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
 #include <filesystem>
 #include <string>
@@ -383,4 +384,24 @@ TEST(SonghaulIpod, PlaysNamesWhatDamageLeftOutAndFails) {
   const CommandRun listed = List("--volume " + Quoted(root));
   EXPECT_TRUE(Has(listed.out, "songhaul-ipod: the iPod's Play Counts was left out, since it has entries for 2 songs"))
       << listed.out;
+}
+
+// plays --to a named pipe, or a link to one, is refused, and the pipe is
+// left as it is: the log is written only into a file.
+TEST(SonghaulIpod, PlaysAreNeverWrittenOverANamedPipe) {
+  TempFiles files;
+  const std::string root = MakePlayedIpod(files);
+  files.Write(PlayCountsFile({{1, 1700000000}, {0, 0}, {0, 0}}), "ipod/iPod_Control/iTunes/Play Counts");
+  const std::string fifo = files.Path("pipe");
+  ASSERT_EQ(mkfifo(fifo.c_str(), 0600), 0);
+  std::filesystem::create_symlink(fifo, files.Path("link"));
+  for (const std::string& to : {fifo, files.Path("link")}) {
+    SCOPED_TRACE(to);
+    const CommandRun run = RunCommand("timeout 20 " + std::string(SONGHAUL_IPOD_TOOL) + " plays --volume " +
+                                      Quoted(root) + " --to " + Quoted(to) + " 2>&1");
+    EXPECT_EQ(run.status, 1) << run.out;
+    EXPECT_TRUE(Has(run.out, "is not a file")) << run.out;
+    EXPECT_TRUE(std::filesystem::is_fifo(std::filesystem::symlink_status(fifo)));
+    EXPECT_TRUE(std::filesystem::is_symlink(std::filesystem::symlink_status(files.Path("link"))));
+  }
 }
