@@ -375,6 +375,8 @@ int Export(const QStringList& volumes, const ExportArguments& arguments) {
 
 int main(int argc, char** argv) {
   QCoreApplication application(argc, argv);
+  // What Qt's parts say (a song's damaged picture) is said as ours is.
+  qSetMessagePattern(QStringLiteral("songhaul-ipod: %{message}"));
   const QStringList arguments = QCoreApplication::arguments().mid(1);
   if (arguments.isEmpty()) {
     std::fputs(kUsage.c_str(), stderr);
