@@ -95,7 +95,11 @@ const std::string kUsage = std::string() +
                            "  Audioscrobbler log (.scrobbler.log, version 1.1: one tab-separated line\n"
                            "  per play, oldest first, times in the iPod's local clock), for uploading to\n"
                            "  Last.fm or ListenBrainz. To standard output, or with --to into FILE, whole\n"
-                           "  or not at all. Podcasts and audiobooks are left out without --all-kinds.\n"
+                           "  or not at all (never over a named pipe or device). Podcasts and\n"
+                           "  audiobooks are left out without --all-kinds. Plays the iPod gave no time,\n"
+                           "  or a time before October 2001 or more than a day ahead, are left out; so\n"
+                           "  is a Play Counts of another library (its entries not one per track). Exit\n"
+                           "  status 1 when any play was left out so, or the library is damaged.\n"
                            "\n"
                            "Usage: songhaul-ipod --version | --help\n";
 
