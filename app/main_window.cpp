@@ -3,6 +3,7 @@
 
 #include <QApplication>
 #include <QComboBox>
+#include <QDateTime>
 #include <QDeadlineTimer>
 #include <QEvent>
 #include <QHeaderView>
@@ -604,10 +605,10 @@ void MainWindow::SavePlays() {
 }
 
 void MainWindow::OfferPlays(const std::optional<library::Library>& known) {
-  const PlaysOffer offer = OfferPlaysLog(known);
+  const PlaysOffer offer = OfferPlaysLog(known, QDateTime::currentSecsSinceEpoch());
   if (offer.log.plays == 0)
     app_.platform().MessageBox(this, offer.message);
-  else if (const QString target = app_.platform().SaveFileName(this, QStringLiteral("scrobbler.log"));
+  else if (const QString target = app_.platform().SaveFileName(this, QString::fromLatin1(kPlaysLogName));
            !target.isEmpty())
     app_.platform().MessageBox(this, SavePlaysLog(offer, target));
   emit playsOffered();

@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "plays_saving.h"
 
+#include <QCoreApplication>
 #include <QFileInfo>
 #include <QSaveFile>
 
@@ -8,46 +9,85 @@
 
 namespace {
 
-QString Counted(size_t count, const char* one, const char* many) {
-  return QString("%1 %2").arg(count).arg(count == 1 ? one : many);
+QString Tr(const char* text) { return QCoreApplication::translate("PlaysSaving", text); }
+
+// A text of a count, in its singular or plural form, the count put in for
+// %1.
+QString Tr(size_t count, const char* one, const char* many) {
+  return Tr(count == 1 ? one : many).arg(static_cast<qulonglong>(count));
 }
 
-// What the log leaves out of songs whose counts are damaged, as a sentence
-// to follow another; empty when it leaves out none.
-QString DamagedSongsNote(size_t songs) {
-  if (songs == 0) return {};
-  return QString(" The plays of %1 were left out: the iPod's counts of them are damaged.")
-      .arg(Counted(songs, "song", "songs"));
+// A clause of the library's, as a sentence.
+QString Sentence(const std::string& clause) {
+  QString text = QString::fromStdString(clause);
+  if (!text.isEmpty()) text[0] = text[0].toUpper();
+  return text + '.';
+}
+
+// What the log leaves out as damage, a sentence each.
+QStringList Damage(const library::Library& known, const library::PlaysLog& log) {
+  QStringList damage;
+  for (const std::string& note : library::PlayCountsNotes(known)) damage.append(Sentence(note));
+  if (log.damagedSongs)
+    damage.append(Tr(log.damagedSongs, "The plays of %1 song were left out: the iPod's counts of them are damaged.",
+                     "The plays of %1 songs were left out: the iPod's counts of them are damaged."));
+  if (log.untimedSongs)
+    damage.append(Tr(log.untimedSongs, "The plays of %1 song were left out: the iPod recorded no time for them.",
+                     "The plays of %1 songs were left out: the iPod recorded no time for them."));
+  if (log.untimelyPlays)
+    damage.append(Tr(log.untimelyPlays,
+                     "%1 play was left out: its time lies before October 2001 or more than a day ahead of this "
+                     "computer's clock.",
+                     "%1 plays were left out: their times lie before October 2001 or more than a day ahead of "
+                     "this computer's clock."));
+  return damage;
 }
 
 }  // namespace
 
-PlaysOffer OfferPlaysLog(const std::optional<library::Library>& known) {
+PlaysOffer OfferPlaysLog(const std::optional<library::Library>& known, int64_t now) {
   PlaysOffer offer;
   if (!known) {
-    offer.message = "This iPod has no library of its own, so it keeps no plays.";
+    offer.message = Tr("This iPod has no library of its own, so it keeps no plays.");
   } else if (!known->error.empty() && known->tracks.empty()) {
-    offer.message = QString("The iPod's library could not be read: %1.").arg(QString::fromStdString(known->error));
+    offer.message = Tr("The iPod's library could not be read: %1.").arg(QString::fromStdString(known->error));
   } else {
-    offer.log = library::MakePlaysLog(*known, config::kAppVersion, false);
+    offer.log = library::MakePlaysLog(*known, config::kAppVersion, false, now);
     offer.partial = !known->error.empty();
-    if (offer.log.plays == 0)
-      offer.message = "The iPod has recorded no plays since its last sync." + DamagedSongsNote(offer.log.damagedSongs);
+    offer.damage = Damage(*known, offer.log);
+    if (offer.log.plays == 0 && offer.damage.isEmpty())
+      offer.message = Tr("The iPod has recorded no plays since its last sync.");
+    else if (offer.log.plays == 0)
+      offer.message = Tr("No plays could be saved.") + ' ' + offer.damage.join(' ');
   }
   return offer;
 }
 
 QString SavePlaysLog(const PlaysOffer& offer, const QString& path) {
   const QString name = QFileInfo(path).fileName();
+  if (const QFileInfo target(path); target.exists() && !target.isFile())
+    return Tr("The plays could not be saved in %1: it is not a file.").arg(name);
   QSaveFile file(path);
   if (!file.open(QIODevice::WriteOnly) ||
       file.write(offer.log.text.data(), static_cast<qint64>(offer.log.text.size())) < 0 || !file.commit())
-    return QString("The plays could not be saved in %1: %2.").arg(name, file.errorString());
+    return Tr("The plays could not be saved in %1: %2.").arg(name, file.errorString());
   QString message =
-      QString("Saved %1 of %2 for scrobbling in %3.")
-          .arg(Counted(offer.log.plays, "play", "plays"), Counted(offer.log.songs, "song", "songs"), name);
-  message += DamagedSongsNote(offer.log.damagedSongs);
+      Tr("Saved %1 of %2 for scrobbling in %3.")
+          .arg(Tr(offer.log.plays, "%1 play", "%1 plays"), Tr(offer.log.songs, "%1 song", "%1 songs"), name);
+  if (offer.log.olderThanTwoWeeks)
+    message += ' ' + Tr(offer.log.olderThanTwoWeeks,
+                        "%1 of them began more than 14 days ago: Last.fm ignores plays older than two weeks; "
+                        "ListenBrainz accepts them.",
+                        "%1 of them began more than 14 days ago: Last.fm ignores plays older than two weeks; "
+                        "ListenBrainz accepts them.");
+  if (offer.log.estimatedPlays)
+    message += ' ' + Tr(offer.log.estimatedPlays,
+                        "The time of %1 repeat play is estimated, since the iPod keeps only the time of a song's "
+                        "last play.",
+                        "The times of %1 repeat plays are estimated, since the iPod keeps only the time of a "
+                        "song's last play.");
+  for (const QString& sentence : offer.damage) message += ' ' + sentence;
   if (offer.partial)
-    message += " The iPod's library could not be read whole: plays of the songs after the damage are missing.";
+    message += ' ' + Tr("The iPod's library could not be read whole: plays of the songs after the damage are missing.");
   return message;
 }

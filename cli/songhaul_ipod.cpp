@@ -14,11 +14,13 @@
 #include <QCoreApplication>
 #include <QElapsedTimer>
 #include <QDir>
+#include <QFileInfo>
 #include <QSaveFile>
 #include <QStorageInfo>
 #include <QStringList>
 #include <algorithm>
 #include <cstdio>
+#include <ctime>
 #include <memory>
 #include <optional>
 #include <string>
@@ -93,7 +95,11 @@ const std::string kUsage = std::string() +
                            "  Audioscrobbler log (.scrobbler.log, version 1.1: one tab-separated line\n"
                            "  per play, oldest first, times in the iPod's local clock), for uploading to\n"
                            "  Last.fm or ListenBrainz. To standard output, or with --to into FILE, whole\n"
-                           "  or not at all. Podcasts and audiobooks are left out without --all-kinds.\n"
+                           "  or not at all (never over a named pipe or device). Podcasts and\n"
+                           "  audiobooks are left out without --all-kinds. Plays the iPod gave no time,\n"
+                           "  or a time before October 2001 or more than a day ahead, are left out; so\n"
+                           "  is a Play Counts of another library (its entries not one per track). Exit\n"
+                           "  status 1 when any play was left out so, or the library is damaged.\n"
                            "\n"
                            "Usage: songhaul-ipod --version | --help\n";
 
@@ -166,10 +172,24 @@ int List(const QStringList& volumes) {
   return TellNotes(ipodSongs, "was not listed") ? 0 : 1;
 }
 
+// count and a noun, in the singular or plural.
+std::string Counted(size_t count, const char* one, const char* many) {
+  return std::to_string(count) + " " + (count == 1 ? one : many);
+}
+
 // The plays since the last sync, to standard output or into a file.
 int Plays(const QStringList& volumes, const QString& to, bool allKinds) {
   const std::optional<std::string> root = FindIpodRoot(volumes);
   if (!root) return 1;
+  // A named pipe, a device or a folder is never replaced by the log (nor
+  // waited on): only a file, or a name not yet taken.
+  if (!to.isEmpty()) {
+    const QFileInfo target(to);
+    if (target.exists() && !target.isFile()) {
+      std::fprintf(stderr, "songhaul-ipod: %s is not a file; the plays are written only into a file\n", qPrintable(to));
+      return 1;
+    }
+  }
   const std::optional<library::Library> known = library::ReadIpodLibrary(*root);
   if (!known) {
     std::fprintf(stderr, "songhaul-ipod: the iPod has no library of its own (no iTunesDB), so it keeps no plays\n");
@@ -179,7 +199,7 @@ int Plays(const QStringList& volumes, const QString& to, bool allKinds) {
     std::fprintf(stderr, "songhaul-ipod: the iPod's library could not be read: %s\n", known->error.c_str());
     return 1;
   }
-  const library::PlaysLog log = library::MakePlaysLog(*known, config::kAppVersion, allKinds);
+  const library::PlaysLog log = library::MakePlaysLog(*known, config::kAppVersion, allKinds, std::time(nullptr));
   if (to.isEmpty()) {
     std::fwrite(log.text.data(), 1, log.text.size(), stdout);
     if (std::fflush(stdout) != 0) return 1;
@@ -192,20 +212,42 @@ int Plays(const QStringList& volumes, const QString& to, bool allKinds) {
       return 1;
     }
   }
-  if (log.plays == 0)
+  const std::vector<std::string> playCountsNotes = library::PlayCountsNotes(*known);
+  const bool damaged = log.Damaged() || !playCountsNotes.empty();
+  if (log.plays == 0 && !damaged)
     std::fprintf(stderr, "songhaul-ipod: the iPod has recorded no plays since its last sync\n");
   else
-    std::fprintf(stderr, "songhaul-ipod: %zu %s of %zu %s\n", log.plays, log.plays == 1 ? "play" : "plays", log.songs,
-                 log.songs == 1 ? "song" : "songs");
+    std::fprintf(stderr, "songhaul-ipod: %s of %s\n", Counted(log.plays, "play", "plays").c_str(),
+                 Counted(log.songs, "song", "songs").c_str());
+  if (log.olderThanTwoWeeks)
+    std::fprintf(stderr,
+                 "songhaul-ipod: %zu of them began more than 14 days ago: Last.fm ignores plays older than two "
+                 "weeks; ListenBrainz accepts them\n",
+                 log.olderThanTwoWeeks);
+  if (log.estimatedPlays)
+    std::fprintf(stderr,
+                 "songhaul-ipod: the times of %s are estimated: the iPod keeps only the time of each song's "
+                 "last play\n",
+                 Counted(log.estimatedPlays, "repeat play", "repeat plays").c_str());
+  for (const std::string& note : playCountsNotes) std::fprintf(stderr, "songhaul-ipod: %s\n", note.c_str());
   if (log.damagedSongs)
-    std::fprintf(stderr, "songhaul-ipod: the plays of %zu %s were left out: the iPod's counts of them are damaged\n",
-                 log.damagedSongs, log.damagedSongs == 1 ? "song" : "songs");
+    std::fprintf(stderr, "songhaul-ipod: the plays of %s were left out: the iPod's counts of them are damaged\n",
+                 Counted(log.damagedSongs, "song", "songs").c_str());
+  if (log.untimedSongs)
+    std::fprintf(stderr, "songhaul-ipod: the plays of %s were left out: the iPod recorded no time for them\n",
+                 Counted(log.untimedSongs, "song", "songs").c_str());
+  if (log.untimelyPlays)
+    std::fprintf(stderr,
+                 "songhaul-ipod: %s left out: %s before October 2001 or more than a day ahead of this "
+                 "computer's clock\n",
+                 Counted(log.untimelyPlays, "play was", "plays were").c_str(),
+                 log.untimelyPlays == 1 ? "its time lies" : "their times lie");
   if (!known->error.empty())
     std::fprintf(stderr,
                  "songhaul-ipod: the iPod's library could not be read whole (%s): plays after that are "
                  "missing\n",
                  known->error.c_str());
-  return known->error.empty() && log.damagedSongs == 0 ? 0 : 1;
+  return known->error.empty() && !damaged ? 0 : 1;
 }
 
 struct ExportArguments {
@@ -337,6 +379,8 @@ int Export(const QStringList& volumes, const ExportArguments& arguments) {
 
 int main(int argc, char** argv) {
   QCoreApplication application(argc, argv);
+  // What Qt's parts say (a song's damaged picture) is said as ours is.
+  qSetMessagePattern(QStringLiteral("songhaul-ipod: %{message}"));
   const QStringList arguments = QCoreApplication::arguments().mid(1);
   if (arguments.isEmpty()) {
     std::fputs(kUsage.c_str(), stderr);

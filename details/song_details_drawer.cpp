@@ -134,7 +134,7 @@ SongDetailsDrawer::SongDetailsDrawer(std::unique_ptr<MediaPlayer> player, Select
   PitchChanged(pitchSlider->value());
 }
 
-SongDetailsDrawer::~SongDetailsDrawer() = default;
+SongDetailsDrawer::~SongDetailsDrawer() { wantedCover_->store(-1); }
 
 double SongDetailsDrawer::PlaybackRate(int pitch) { return 1.0 + pitch / 1000.0; }
 
@@ -174,9 +174,10 @@ void SongDetailsDrawer::ShowSong(const QString& path, std::shared_ptr<const libr
   // a slow iPod makes long.
   coverPicture->clear();
   const int generation = ++coverGeneration_;
+  wantedCover_->store(generation);
   QPointer<SongDetailsDrawer> drawer(this);
-  QThreadPool::globalInstance()->start([drawer, generation, path, ipod = std::move(ipod)] {
-    QImage cover = SongCover(path, ipod.get());
+  QThreadPool::globalInstance()->start([drawer, generation, wanted = wantedCover_, path, ipod = std::move(ipod)] {
+    QImage cover = SongCover(path, ipod.get(), [&wanted, generation] { return wanted->load() != generation; });
     QMetaObject::invokeMethod(
         qApp,
         [drawer, generation, cover = std::move(cover)] {

@@ -8,6 +8,7 @@
 #pragma once
 
 #include <QString>
+#include <atomic>
 #include <functional>
 #include <memory>
 #include <optional>
@@ -97,4 +98,7 @@ private:
   std::unique_ptr<MediaPlayer> player_;
   SelectedSong selectedSong_;
   int coverGeneration_ = 0;  // covers of songs shown before the last are dropped
+  // The generation whose cover is still wanted, shared with the reads: one
+  // no longer wanted (or any, once the drawer is gone) stops between reads.
+  std::shared_ptr<std::atomic<int>> wantedCover_ = std::make_shared<std::atomic<int>>(0);
 };

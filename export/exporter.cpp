@@ -98,12 +98,15 @@ void Exporter::WriteCovers() {
     if (!folder.exists() ||
         !folder.entryList({"cover.jpg", "cover.png", "cover.jpeg", "folder.jpg"}, QDir::Files | QDir::Hidden).isEmpty())
       continue;
+    // A cancel (or Ctrl+C) is heard between reads, the iPod's artwork
+    // database being read a block at a time.
+    const library::StopCheck stop = [this] { return copier_->Cancelled(); };
     CoverFile file;
-    for (qsizetype i = 0; i < cover.sources.size() && file.bytes.isEmpty(); ++i)
+    for (qsizetype i = 0; i < cover.sources.size() && file.bytes.isEmpty() && !stop(); ++i)
       file = EmbeddedCoverFile(cover.sources[i]);
-    for (qsizetype i = 0; i < cover.sources.size() && file.bytes.isEmpty() && ipod_; ++i)
-      file = IpodCoverFile(*ipod_, cover.sources[i]);
-    if (file.bytes.isEmpty()) continue;
+    for (qsizetype i = 0; i < cover.sources.size() && file.bytes.isEmpty() && ipod_ && !stop(); ++i)
+      file = IpodCoverFile(*ipod_, cover.sources[i], stop);
+    if (file.bytes.isEmpty() || stop()) continue;
     QString why;
     if (WriteNewFile(folder.filePath(file.name), file.bytes, &why))
       ++summary_.covers;

@@ -2,8 +2,14 @@
 #include "song_cover.h"
 
 #include <QBuffer>
+#include <QCoreApplication>
 #include <QImageReader>
 #include <QImageWriter>
+#include <QStringList>
+#include <QtEndian>
+#include <cctype>
+
+#include <zlib.h>
 
 #include "audio_tag.h"
 #include "lossless_text.h"
@@ -18,6 +24,68 @@ QImage ImageOf(const library::Picture& picture) {
 }
 
 namespace {
+
+// Qt's image readers tell what is wrong with a picture through Qt's message
+// handler (libpng's warnings, "Corrupt JPEG data: ..."), on the thread that
+// reads it, without naming the file. While a song's picture is decoded, its
+// thread's messages are caught, to be said after as one line that names
+// the song.
+thread_local QStringList* tCaught = nullptr;
+QtMessageHandler gPassedOn = nullptr;
+
+void CatchOrPassOn(QtMsgType type, const QMessageLogContext& context, const QString& message) {
+  if (tCaught && type != QtFatalMsg)
+    tCaught->append(message);
+  else if (gPassedOn)
+    gPassedOn(type, context, message);
+}
+
+class CaughtMessages {
+public:
+  CaughtMessages() {
+    static const QtMessageHandler installed = gPassedOn = qInstallMessageHandler(CatchOrPassOn);
+    (void)installed;
+    tCaught = &messages_;
+  }
+  ~CaughtMessages() { tCaught = nullptr; }
+  CaughtMessages(const CaughtMessages&) = delete;
+  CaughtMessages& operator=(const CaughtMessages&) = delete;
+  QStringList Take() {
+    tCaught = nullptr;
+    return std::move(messages_);
+  }
+
+private:
+  QStringList messages_;
+};
+
+QString Tr(const char* text) { return QCoreApplication::translate("SongCover", text); }
+
+// Why a PNG's chunks are damaged; empty when they are whole. libpng tells
+// of a damaged critical chunk on standard error itself ("libpng error:
+// ... invalid chunk type"), past Qt's message handler and naming no file,
+// so such a picture is never handed to it.
+QString PngDamage(const QByteArray& png) {
+  const auto* bytes = reinterpret_cast<const uchar*>(png.constData());
+  qsizetype at = 8;  // past the signature, which the reader has checked
+  for (bool first = true;; first = false) {
+    if (png.size() - at < 12) return Tr("it is cut short");
+    const quint32 length = qFromBigEndian<quint32>(bytes + at);
+    const QByteArray type = png.mid(at + 4, 4);
+    for (char c : type)
+      if (!std::isalpha(static_cast<uchar>(c))) return Tr("a chunk of it has an invalid type");
+    if (length > png.size() - at - 12) return Tr("it is cut short");
+    // A wrong checksum of an ancillary chunk (its type begins in lower
+    // case) is a warning of libpng's, which the handler catches.
+    const bool critical = std::isupper(static_cast<uchar>(type[0]));
+    if (critical &&
+        crc32(crc32(0, nullptr, 0), bytes + at + 4, length + 4) != qFromBigEndian<quint32>(bytes + at + 8 + length))
+      return Tr("its %1 chunk's checksum is wrong").arg(QString::fromLatin1(type));
+    if (first && type != "IHDR") return Tr("it does not begin with its header");
+    if (type == "IEND") return {};
+    at += 12 + length;
+  }
+}
 
 // The picture the song's own tags carry, decoded: its bytes as stored,
 // what they are ("png", "jpeg", ...) and the image; nothing when it carries
@@ -35,7 +103,20 @@ std::optional<OwnPicture> ReadOwnPicture(const std::string& path) {
   buffer.open(QIODevice::ReadOnly);
   QImageReader reader(&buffer);
   own.format = reader.format();
-  if (!reader.read(&own.image)) return std::nullopt;
+  QStringList messages;
+  bool read = false;
+  if (const QString damage = own.format == "png" ? PngDamage(own.bytes) : QString(); !damage.isEmpty()) {
+    messages.append(damage);
+  } else {
+    CaughtMessages caught;
+    read = reader.read(&own.image);
+    messages = caught.Take();
+  }
+  if (!messages.isEmpty())
+    qWarning().noquote() << Tr("%1: its own picture is damaged (%2)")
+                                .arg(TextFromBytes(QByteArray::fromStdString(path)),
+                                     messages.join(QStringLiteral("; ")).simplified());
+  if (!read) return std::nullopt;
   return own;
 }
 
@@ -51,11 +132,11 @@ CoverFile JpegFile(const QImage& image) {
 
 }  // namespace
 
-QImage SongCover(const QString& path, const library::IpodSongs* ipod) {
+QImage SongCover(const QString& path, const library::IpodSongs* ipod, const library::StopCheck& stop) {
   const std::string native = BytesFromText(path).toStdString();
   if (std::optional<OwnPicture> own = ReadOwnPicture(native)) return std::move(own->image);
   if (ipod)
-    if (const std::optional<library::Picture> kept = ipod->IpodCover(native)) return ImageOf(*kept);
+    if (const std::optional<library::Picture> kept = ipod->IpodCover(native, stop)) return ImageOf(*kept);
   return {};
 }
 
@@ -67,7 +148,7 @@ CoverFile EmbeddedCoverFile(const QString& path) {
   return JpegFile(own->image);
 }
 
-CoverFile IpodCoverFile(const library::IpodSongs& ipod, const QString& path) {
-  const std::optional<library::Picture> kept = ipod.IpodCover(BytesFromText(path).toStdString());
+CoverFile IpodCoverFile(const library::IpodSongs& ipod, const QString& path, const library::StopCheck& stop) {
+  const std::optional<library::Picture> kept = ipod.IpodCover(BytesFromText(path).toStdString(), stop);
   return kept ? JpegFile(ImageOf(*kept)) : CoverFile{};
 }

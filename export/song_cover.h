@@ -14,8 +14,9 @@
 QImage ImageOf(const library::Picture& picture);
 
 // The song's cover: its embedded picture, else the iPod's (when ipod is
-// given); a null image when it has neither.
-QImage SongCover(const QString& path, const library::IpodSongs* ipod);
+// given); a null image when it has neither, or when stop (asked between
+// reads of the iPod's artwork) ends the reading.
+QImage SongCover(const QString& path, const library::IpodSongs* ipod, const library::StopCheck& stop = {});
 
 // A cover file's bytes and name.
 struct CoverFile {
@@ -29,5 +30,5 @@ struct CoverFile {
 CoverFile EmbeddedCoverFile(const QString& path);
 
 // The cover the iPod keeps for the song, as a JPEG for a cover.jpg; none
-// when it keeps none.
-CoverFile IpodCoverFile(const library::IpodSongs& ipod, const QString& path);
+// when it keeps none, or when stop ends the reading.
+CoverFile IpodCoverFile(const library::IpodSongs& ipod, const QString& path, const library::StopCheck& stop = {});

@@ -117,7 +117,7 @@ bool ReadImage(std::string_view bytes, const Record& mhii, ArtworkImage& image) 
     at = child->End();
     if (child->type != "mhod" || GetLe16(bytes, child->start + 12) != kThumbnailRecord) continue;
     Thumbnail thumbnail;
-    if (!ReadThumbnail(bytes, *child, thumbnail)) return false;
+    if (!ReadThumbnail(bytes, *child, thumbnail) || image.thumbnails.size() == kMostThumbnails) return false;
     image.thumbnails.push_back(std::move(thumbnail));
   }
   return true;
@@ -144,6 +144,36 @@ Visible VisiblePart(const Thumbnail& t, int rows, int columns) {
   return v;
 }
 
+// Where a thumbnail's picture lies in its bytes: its pixel format, the
+// length of its stored rows in pixels, the part that is the picture, and
+// the bytes it takes.
+struct Layout {
+  ThumbnailFormat format;
+  size_t stride = 0;
+  Visible visible;
+  size_t bytes = 0;
+};
+
+std::optional<Layout> LayoutOf(const Thumbnail& thumbnail) {
+  // A format this reader does not know is taken for the common one: 16-bit
+  // RGB565, as large as the thumbnail says it is.
+  const ThumbnailFormat* known = FindFormat(thumbnail.formatId);
+  const ThumbnailFormat format =
+      known ? *known : ThumbnailFormat{thumbnail.formatId, thumbnail.width, thumbnail.height, Pixels::kRgb565};
+  if (format.width <= 0 || format.height <= 0 || format.width > kLargestSide || format.height > kLargestSide)
+    return std::nullopt;
+  // Rows are as wide as the format, or wider where the model pads them to
+  // an alignment: the size says which.
+  const size_t rows = static_cast<size_t>(format.height);
+  size_t stride = static_cast<size_t>(format.width);
+  if (thumbnail.size % (2 * rows) == 0 && thumbnail.size / (2 * rows) >= stride &&
+      thumbnail.size / (2 * rows) <= stride + 64)
+    stride = thumbnail.size / (2 * rows);
+  const Visible visible = VisiblePart(thumbnail, format.height, format.width);
+  if (visible.width <= 0 || visible.height <= 0) return std::nullopt;
+  return Layout{format, stride, visible, 2 * stride * rows};
+}
+
 }  // namespace
 
 Artwork ParseArtworkDatabase(std::string_view bytes) {
@@ -164,6 +194,8 @@ Artwork ParseArtworkDatabase(std::string_view bytes) {
     return ReadList(bytes, mhsd, "mhli", "mhii", artwork.damagedImages, [&](const Record& mhii) {
       ArtworkImage image;
       if (!ReadImage(bytes, mhii, image)) return false;
+      artwork.imageById.emplace(image.id, artwork.images.size());
+      artwork.imageBySong.emplace(image.songId, artwork.images.size());
       artwork.images.push_back(std::move(image));
       return true;
     });
@@ -172,10 +204,10 @@ Artwork ParseArtworkDatabase(std::string_view bytes) {
   return artwork;
 }
 
-std::optional<Artwork> ReadArtworkDatabase(const std::string& root) {
+std::optional<Artwork> ReadArtworkDatabase(const std::string& root, const StopCheck& stop) {
   const std::string path = ResolveLocation(root, ":iPod_Control:Artwork:ArtworkDB");
   if (path.empty() || !Exists(path)) return std::nullopt;
-  const FileRead file = ReadFile(path);
+  const FileRead file = ReadFile(path, stop);
   if (!file.error.empty()) {
     Artwork artwork;
     artwork.error = file.error;
@@ -185,67 +217,71 @@ std::optional<Artwork> ReadArtworkDatabase(const std::string& root) {
 }
 
 const ArtworkImage* CoverOf(const Artwork& artwork, const Track& track) {
+  auto image = [&artwork](const auto& index, auto id) -> const ArtworkImage* {
+    const auto found = index.find(id);
+    return found != index.end() && found->second < artwork.images.size() ? &artwork.images[found->second] : nullptr;
+  };
   if (track.artworkId != 0)
-    for (const ArtworkImage& image : artwork.images)
-      if (image.id == track.artworkId) return &image;
-  if (track.databaseId != 0)
-    for (const ArtworkImage& image : artwork.images)
-      if (image.songId == track.databaseId) return &image;
-  return nullptr;
+    if (const ArtworkImage* linked = image(artwork.imageById, track.artworkId)) return linked;
+  return track.databaseId != 0 ? image(artwork.imageBySong, track.databaseId) : nullptr;
+}
+
+std::optional<size_t> DecodableBytes(const Thumbnail& thumbnail) {
+  const std::optional<Layout> layout = LayoutOf(thumbnail);
+  if (!layout || layout->bytes > thumbnail.size || layout->bytes > kMostCoverBytes) return std::nullopt;
+  return layout->bytes;
 }
 
 std::optional<Picture> DecodeThumbnail(const Thumbnail& thumbnail, std::string_view bytes) {
-  // A format this reader does not know is taken for the common one: 16-bit
-  // RGB565, as large as the thumbnail says it is.
-  const ThumbnailFormat* known = FindFormat(thumbnail.formatId);
-  const ThumbnailFormat format =
-      known ? *known : ThumbnailFormat{thumbnail.formatId, thumbnail.width, thumbnail.height, Pixels::kRgb565};
-  if (format.width <= 0 || format.height <= 0 || format.width > kLargestSide || format.height > kLargestSide)
-    return std::nullopt;
-  // Rows are as wide as the format, or wider where the model pads them to
-  // an alignment: the size says which.
-  const size_t rows = static_cast<size_t>(format.height);
-  size_t stride = static_cast<size_t>(format.width);
-  if (thumbnail.size % (2 * rows) == 0 && thumbnail.size / (2 * rows) >= stride &&
-      thumbnail.size / (2 * rows) <= stride + 64)
-    stride = thumbnail.size / (2 * rows);
-  if (bytes.size() < 2 * stride * rows) return std::nullopt;
-  const Visible visible = VisiblePart(thumbnail, format.height, format.width);
-  if (visible.width <= 0 || visible.height <= 0) return std::nullopt;
-
+  const std::optional<Layout> layout = LayoutOf(thumbnail);
+  if (!layout || bytes.size() < layout->bytes) return std::nullopt;
+  const Visible& visible = layout->visible;
   Picture picture;
   picture.width = visible.width;
   picture.height = visible.height;
   picture.pixels.reserve(static_cast<size_t>(visible.width) * static_cast<size_t>(visible.height));
   for (int y = visible.y; y < visible.y + visible.height; ++y) {
     for (int x = visible.x; x < visible.x + visible.width; ++x) {
-      const size_t at = 2 * (static_cast<size_t>(y) * stride + static_cast<size_t>(x));
-      const uint16_t pixel = format.bigEndian ? bytes::GetBe16(bytes, at) : GetLe16(bytes, at);
-      picture.pixels.push_back(Argb(pixel, format.pixels));
+      const size_t at = 2 * (static_cast<size_t>(y) * layout->stride + static_cast<size_t>(x));
+      const uint16_t pixel = layout->format.bigEndian ? bytes::GetBe16(bytes, at) : GetLe16(bytes, at);
+      picture.pixels.push_back(Argb(pixel, layout->format.pixels));
     }
   }
   return picture;
 }
 
-std::optional<Picture> ReadCover(const std::string& root, const ArtworkImage& image) {
-  // The largest first, by the picture it holds.
-  std::vector<const Thumbnail*> bySize;
-  for (const Thumbnail& thumbnail : image.thumbnails) bySize.push_back(&thumbnail);
-  auto area = [](const Thumbnail* t) {
-    return (t->width - std::abs(t->horizontalPadding)) * (t->height - std::abs(t->verticalPadding));
+std::optional<Picture> ReadCover(const std::string& root, const ArtworkImage& image, const StopCheck& stop) {
+  // Only thumbnails that their bytes can make a picture of are read, the
+  // largest picture first, and no more bytes in all than a cover takes: a
+  // damaged or crafted database costs a few reads, not one per thumbnail.
+  struct Candidate {
+    const Thumbnail* thumbnail;
+    size_t bytes;
+    int area;
   };
-  std::stable_sort(bySize.begin(), bySize.end(),
-                   [&](const Thumbnail* a, const Thumbnail* b) { return area(a) > area(b); });
+  std::vector<Candidate> candidates;
+  for (const Thumbnail& thumbnail : image.thumbnails)
+    if (const std::optional<size_t> bytes = DecodableBytes(thumbnail)) {
+      const Visible visible = LayoutOf(thumbnail)->visible;
+      candidates.push_back({&thumbnail, *bytes, visible.width * visible.height});
+    }
+  std::stable_sort(candidates.begin(), candidates.end(),
+                   [](const Candidate& a, const Candidate& b) { return a.area > b.area; });
   const std::string realRoot = RealPath(root);
-  constexpr uint32_t kLargestThumbnail = 2 * kLargestSide * kLargestSide;
-  for (const Thumbnail* thumbnail : bySize) {
-    if (thumbnail->size == 0 || thumbnail->size > kLargestThumbnail) continue;
-    const std::string name = thumbnail->file.starts_with(':') ? thumbnail->file : ":" + thumbnail->file;
+  size_t budget = kMostCoverBytes;
+  size_t reads = 0;
+  for (const Candidate& candidate : candidates) {
+    if (reads == kMostCoverReads || Stopped(stop)) break;
+    if (candidate.bytes > budget) continue;
+    const Thumbnail& thumbnail = *candidate.thumbnail;
+    const std::string name = thumbnail.file.starts_with(':') ? thumbnail.file : ":" + thumbnail.file;
     const std::string path = ResolveLocation(root, ":iPod_Control:Artwork" + name);
     if (path.empty() || !Inside(realRoot, path)) continue;
-    const FileRead part = ReadFilePart(path, thumbnail->offset, thumbnail->size);
+    ++reads;
+    const FileRead part = ReadFilePart(path, thumbnail.offset, candidate.bytes, stop);
+    budget -= part.bytes.size();
     if (!part.error.empty()) continue;
-    if (std::optional<Picture> picture = DecodeThumbnail(*thumbnail, part.bytes)) return picture;
+    if (std::optional<Picture> picture = DecodeThumbnail(thumbnail, part.bytes)) return picture;
   }
   return std::nullopt;
 }

@@ -17,9 +17,11 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <unordered_map>
 #include <vector>
 
 #include "itunes_db.h"
+#include "stop_check.h"
 
 namespace library {
 
@@ -44,7 +46,10 @@ struct Thumbnail {
   int16_t width = 0;
 };
 
-// An image (mhii): a song's cover, in every size the model shows it.
+// An image (mhii): a song's cover, in every size the model shows it. No
+// model has more than a few sizes: an image that claims more than
+// kMostThumbnails is damage.
+inline constexpr size_t kMostThumbnails = 32;
 struct ArtworkImage {
   uint32_t id = 0;
   uint64_t songId = 0;  // the track's databaseId
@@ -57,27 +62,44 @@ struct Artwork {
   // images holds what came before.
   std::string error;
   size_t damagedImages = 0;  // passed over alone
+  // Where in images each image id and each song's first image lie, so that
+  // finding a song's cover is one look-up however large the database.
+  std::unordered_map<uint32_t, size_t> imageById;
+  std::unordered_map<uint64_t, size_t> imageBySong;
 };
 
 // Parses ArtworkDB bytes.
 Artwork ParseArtworkDatabase(std::string_view bytes);
 // The artwork database of the iPod whose root folder is root; nothing when
-// it has none.
-std::optional<Artwork> ReadArtworkDatabase(const std::string& root);
+// it has none. A read that stop ends gives an error and no images.
+std::optional<Artwork> ReadArtworkDatabase(const std::string& root, const StopCheck& stop = {});
 
 // The image of the track's cover: the one the track links to (iTunes gives
 // one image to all the songs of an album), else the one that names the
 // track; nullptr when there is none.
 const ArtworkImage* CoverOf(const Artwork& artwork, const Track& track);
 
+// A thumbnail larger than this is no cover, and reading one cover never
+// reads more of the thumbnail files than this in all, nor opens more than
+// kMostCoverReads of them: the largest cover of any model is 320 by 320
+// pixels, 200 KB, and no model keeps more than a few sizes.
+inline constexpr size_t kMostCoverBytes = 1u << 20;
+inline constexpr size_t kMostCoverReads = 8;
+
+// How many bytes of its file the thumbnail's picture takes, as its format
+// and size say; nothing when no bytes could make a picture of it (a size
+// beyond any cover's, a picture all padding, fewer bytes than its format
+// needs, more than kMostCoverBytes), so that it is never read.
+std::optional<size_t> DecodableBytes(const Thumbnail& thumbnail);
+
 // The thumbnail's picture from the bytes of its file at its offset, without
-// the padding; nothing for a format this reader does not know or bytes that
-// do not hold it.
+// the padding; nothing when DecodableBytes says none, or the bytes are
+// fewer than it says.
 std::optional<Picture> DecodeThumbnail(const Thumbnail& thumbnail, std::string_view bytes);
 
 // The largest thumbnail of image that the iPod at root holds whole, decoded;
-// nothing when none can be read. Only files in the iPod's Artwork folder are
-// read.
-std::optional<Picture> ReadCover(const std::string& root, const ArtworkImage& image);
+// nothing when none can be read or stop ends the reading (it is asked
+// before every read). Only files in the iPod's Artwork folder are read.
+std::optional<Picture> ReadCover(const std::string& root, const ArtworkImage& image, const StopCheck& stop = {});
 
 }  // namespace library

@@ -30,8 +30,8 @@ std::optional<Record> ReadRecord(std::string_view bytes, size_t at, size_t end, 
 namespace {
 
 // Reads count bytes at offset of the file open as fd, or as many as there
-// are with whole set false.
-FileRead ReadOpen(int fd, uint64_t offset, size_t count, bool whole) {
+// are with whole set false; nothing once stop says so.
+FileRead ReadOpen(int fd, uint64_t offset, size_t count, bool whole, const StopCheck& stop) {
   FileRead file;
   file.bytes.resize(count);
   // A block at a time, with no read-ahead: each read is one request to the
@@ -41,6 +41,11 @@ FileRead ReadOpen(int fd, uint64_t offset, size_t count, bool whole) {
   constexpr size_t kBlock = 1 << 20;
   size_t done = 0;
   while (done < count) {
+    if (Stopped(stop)) {
+      file.bytes.clear();
+      file.error = "its reading was stopped";
+      return file;
+    }
     const ssize_t got =
         pread(fd, file.bytes.data() + done, std::min(kBlock, count - done), static_cast<off_t>(offset + done));
     if (got < 0 && errno == EINTR) continue;
@@ -73,7 +78,7 @@ int OpenToRead(const std::string& path, struct stat& status, std::string& error)
 
 }  // namespace
 
-FileRead ReadFile(const std::string& path) {
+FileRead ReadFile(const std::string& path, const StopCheck& stop) {
   FileRead file;
   struct stat status {};
   const int fd = OpenToRead(path, status, file.error);
@@ -81,12 +86,12 @@ FileRead ReadFile(const std::string& path) {
   if (static_cast<uint64_t>(status.st_size) > kLargestDatabase)
     file.error = "it is larger than any iPod's library (512 MB)";
   else
-    file = ReadOpen(fd, 0, static_cast<size_t>(status.st_size), false);
+    file = ReadOpen(fd, 0, static_cast<size_t>(status.st_size), false, stop);
   close(fd);
   return file;
 }
 
-FileRead ReadFilePart(const std::string& path, uint64_t offset, size_t count) {
+FileRead ReadFilePart(const std::string& path, uint64_t offset, size_t count, const StopCheck& stop) {
   FileRead file;
   struct stat status {};
   const int fd = OpenToRead(path, status, file.error);
@@ -94,7 +99,7 @@ FileRead ReadFilePart(const std::string& path, uint64_t offset, size_t count) {
   if (offset > static_cast<uint64_t>(status.st_size) || count > static_cast<uint64_t>(status.st_size) - offset)
     file.error = "it is cut short";
   else
-    file = ReadOpen(fd, offset, count, true);
+    file = ReadOpen(fd, offset, count, true, stop);
   close(fd);
   return file;
 }

@@ -11,6 +11,7 @@
 #include <string_view>
 
 #include "bytes.h"
+#include "stop_check.h"
 
 namespace library {
 
@@ -80,9 +81,9 @@ struct FileRead {
   std::string error;  // empty when the file was read
 };
 // The whole file, of at most kLargestDatabase bytes.
-FileRead ReadFile(const std::string& path);
+FileRead ReadFile(const std::string& path, const StopCheck& stop = {});
 // count bytes at offset: an error when the file holds fewer.
-FileRead ReadFilePart(const std::string& path, uint64_t offset, size_t count);
+FileRead ReadFilePart(const std::string& path, uint64_t offset, size_t count, const StopCheck& stop = {});
 
 // Whether anything is at path, a link not followed.
 bool Exists(const std::string& path);

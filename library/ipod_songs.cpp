@@ -246,13 +246,24 @@ const Track* IpodSongs::TrackOf(const std::string& path) const {
 
 IpodSong IpodSongs::Describe(const std::string& path) const { return Describe({path, TrackOf(path)}); }
 
-std::optional<Picture> IpodSongs::IpodCover(const std::string& path) const {
+std::optional<Picture> IpodSongs::IpodCover(const std::string& path, const StopCheck& stop) const {
   const Track* track = TrackOf(path);
   if (!track) return std::nullopt;
-  std::call_once(lazy_->artworkRead, [this] { lazy_->artwork = ReadArtworkDatabase(root_); });
+  {
+    // The database may be hundreds of megabytes on a slow disk: a reader
+    // that is stopped leaves it to be read by the next one.
+    std::lock_guard lock(lazy_->artworkReading);
+    if (!lazy_->artworkRead) {
+      if (Stopped(stop)) return std::nullopt;
+      std::optional<Artwork> artwork = ReadArtworkDatabase(root_, stop);
+      if (Stopped(stop)) return std::nullopt;
+      lazy_->artwork = std::move(artwork);
+      lazy_->artworkRead = true;
+    }
+  }
   if (!lazy_->artwork) return std::nullopt;
   const ArtworkImage* image = CoverOf(*lazy_->artwork, *track);
-  return image ? ReadCover(root_, *image) : std::nullopt;
+  return image ? ReadCover(root_, *image, stop) : std::nullopt;
 }
 
 IpodSong IpodSongs::Describe(const SongFile& file) const {
@@ -269,9 +280,9 @@ IpodSong IpodSongs::Describe(const SongFile& file) const {
   song.fields.push_back(Field("title", std::move(tag.Title), t.title, false));
   song.fields.push_back(Field("artist", std::move(tag.Artist), t.artist, false));
   song.fields.push_back(Field("album", std::move(tag.Album), t.album, false));
-  song.fields.push_back(Field("albumArtist", {}, t.albumArtist, false));
+  song.fields.push_back(Field("albumArtist", std::move(tag.AlbumArtist), t.albumArtist, false));
   song.fields.push_back(Field("genre", std::move(tag.Genre), t.genre, false));
-  song.fields.push_back(Field("composer", {}, t.composer, false));
+  song.fields.push_back(Field("composer", std::move(tag.Composer), t.composer, false));
   song.fields.push_back(Field("track", std::move(tag.Track), NumberText(t.trackNumber), true));
   song.fields.push_back(Field("tracks", std::move(tag.TotTracks), NumberText(t.trackCount), true));
   song.fields.push_back(Field("disc", std::move(tag.Cd), NumberText(t.discNumber), true));
@@ -324,6 +335,8 @@ std::vector<std::string> IpodSongs::Notes(std::string_view leftOut) const {
     notes.push_back(Count(library_->damagedPlaylists) + " of " +
                     Count(library_->damagedPlaylists + library_->playlists.size()) +
                     " playlists in the iPod's library could not be read");
+  if (library_)
+    for (std::string& note : PlayCountsNotes(*library_)) notes.push_back(std::move(note));
   const SongFiles& files = Files();
   if (files.withoutFile == 1)
     notes.push_back("1 song in the iPod's library has no file");

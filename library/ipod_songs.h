@@ -103,13 +103,15 @@ public:
   // The playlists, their songs named by the paths Files() gives.
   std::vector<IpodPlaylist> Playlists() const;
   // The cover the iPod keeps for the song file at path in its artwork
-  // database, decoded; nothing when it keeps none. The database is read
-  // once, on first use.
-  std::optional<Picture> IpodCover(const std::string& path) const;
+  // database, decoded; nothing when it keeps none, or when stop (asked
+  // between reads) ends the reading. The database is read once, on first
+  // use; a read that stop ended is done again at the next use.
+  std::optional<Picture> IpodCover(const std::string& path, const StopCheck& stop = {}) const;
 
   // What the listing must tell its user, one line each, in words: a library
-  // that could not be read whole, tracks without a file, and each path that
-  // points outside the iPod, followed by leftOut ("was not copied").
+  // that could not be read whole, Play Counts left out or damaged, tracks
+  // without a file, and each path that points outside the iPod, followed by
+  // leftOut ("was not copied").
   std::vector<std::string> Notes(std::string_view leftOut) const;
 
 private:
@@ -125,7 +127,8 @@ private:
     // track that has a file (two tracks may share one).
     std::unordered_map<std::string, const Track*> trackByPath;
     std::unordered_map<const Track*, std::string> pathOfTrack;
-    std::once_flag artworkRead;
+    std::mutex artworkReading;
+    bool artworkRead = false;
     std::optional<Artwork> artwork;
   };
   void ListFiles() const;

@@ -176,6 +176,7 @@ Library ParseDatabase(std::string_view bytes) {
   std::string problem = ReadSections(records, body, total, GetLe32(records, 20), [&](const Record& mhsd) {
     const uint32_t type = GetLe32(records, mhsd.start + 12);
     if (type == 1) {
+      library.listedTracks += GetLe32(records, mhsd.start + mhsd.headerLength + 8);
       return ReadList(records, mhsd, "mhlt", "mhit", library.damagedTracks, [&](const Record& mhit) {
         Track track;
         track.order = order++;
@@ -209,16 +210,34 @@ Library ParseDatabase(std::string_view bytes) {
   return library;
 }
 
+// Play Counts ratings run from 0 to 100 as the database's do, 20 a star.
+constexpr uint32_t kHighestRating = 100;
+
 bool ApplyPlayCounts(std::string_view bytes, Library& library) {
-  if (bytes.size() < 16 || bytes.substr(0, 4) != "mhdp") return false;
+  PlayCounts& counts = library.playCounts;
+  counts = {};
+  counts.found = true;
+  if (bytes.size() < 16 || bytes.substr(0, 4) != "mhdp") {
+    counts.ignored = "it is not a Play Counts file";
+    return false;
+  }
   const uint32_t headerLength = GetLe32(bytes, 4);
   const uint32_t entryLength = GetLe32(bytes, 8);
-  const uint32_t entries = GetLe32(bytes, 12);
-  if (entryLength < 8 || headerLength > bytes.size()) return false;
+  counts.entries = GetLe32(bytes, 12);
+  if (entryLength < 8 || headerLength < 16 || headerLength > bytes.size()) {
+    counts.ignored = "its header is damaged";
+    return false;
+  }
+  if (counts.entries != library.listedTracks) {
+    counts.ignored = "it has entries for " + std::to_string(counts.entries) + " songs but the library holds " +
+                     std::to_string(library.listedTracks) + ", so it is another library's";
+    return false;
+  }
+  const size_t whole = std::min<size_t>(counts.entries, (bytes.size() - headerLength) / entryLength);
+  counts.cutEntries = counts.entries - whole;
   for (Track& track : library.tracks) {
-    if (track.order >= entries) break;
+    if (track.order >= whole) break;
     const size_t at = headerLength + track.order * entryLength;
-    if (at + entryLength > bytes.size()) return false;
     track.playsSinceSync = GetLe32(bytes, at);
     track.playCount += track.playsSinceSync;
     const uint32_t played = GetLe32(bytes, at + 4);
@@ -227,9 +246,29 @@ bool ApplyPlayCounts(std::string_view bytes, Library& library) {
       track.lastPlayed = std::max(track.lastPlayed, track.lastPlayedSinceSync);
     }
     // A rating given on the iPod since the last sync replaces the old one.
-    if (entryLength >= 16 && GetLe32(bytes, at + 12) != 0) track.rating = GetLe32(bytes, at + 12);
+    const uint32_t rating = entryLength >= 16 ? GetLe32(bytes, at + 12) : 0;
+    if (rating > kHighestRating)
+      ++counts.damagedRatings;
+    else if (rating != 0)
+      track.rating = rating;
   }
   return true;
+}
+
+std::vector<std::string> PlayCountsNotes(const Library& library) {
+  const PlayCounts& counts = library.playCounts;
+  auto songs = [](size_t n) { return std::to_string(n) + (n == 1 ? " song" : " songs"); };
+  std::vector<std::string> notes;
+  if (!counts.ignored.empty())
+    notes.push_back("the iPod's Play Counts was left out, since " + counts.ignored +
+                    ": the plays and ratings since its last sync are not known");
+  if (counts.cutEntries)
+    notes.push_back("the iPod's Play Counts is cut short: the plays and ratings of " + songs(counts.cutEntries) +
+                    " since its last sync were left out");
+  if (counts.damagedRatings)
+    notes.push_back("the iPod's Play Counts gives " + songs(counts.damagedRatings) +
+                    " a rating above 100, which is damage: the library's rating stands");
+  return notes;
 }
 
 std::optional<Library> ReadIpodLibrary(const std::string& root) {
@@ -243,8 +282,14 @@ std::optional<Library> ReadIpodLibrary(const std::string& root) {
     return library;
   }
   Library library = ParseDatabase(database.bytes);
-  if (const FileRead counts = ReadFile(ResolveLocation(root, ":iPod_Control:iTunes:Play Counts")); counts.error.empty())
+  const std::string countsPath = ResolveLocation(root, ":iPod_Control:iTunes:Play Counts");
+  if (!Exists(countsPath)) return library;
+  if (const FileRead counts = ReadFile(countsPath); counts.error.empty()) {
     ApplyPlayCounts(counts.bytes, library);
+  } else {
+    library.playCounts.found = true;
+    library.playCounts.ignored = counts.error;
+  }
   return library;
 }
 

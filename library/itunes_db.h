@@ -66,9 +66,30 @@ struct Playlist {
   std::vector<uint32_t> trackIds;  // in order, repeats kept
 };
 
+// What became of the iPod's Play Counts (iPod_Control/iTunes/Play Counts):
+// an entry per track of the database, in its order, of the plays, last
+// play and rating since the last sync.
+struct PlayCounts {
+  bool found = false;  // the iPod has one
+  // Why none of it was applied, as a clause ("it is not a Play Counts
+  // file", "its header is damaged", "it has entries for 5 songs but the
+  // library holds 4, so it is another library's"); empty when it was.
+  std::string ignored;
+  uint32_t entries = 0;  // as it says
+  // Entries cut short at its end, left out.
+  size_t cutEntries = 0;
+  // Ratings above 100, the most there is: damage, and the database's
+  // rating stands.
+  size_t damagedRatings = 0;
+};
+
 struct Library {
   std::vector<Track> tracks;
   std::vector<Playlist> playlists;
+  // The tracks the database says it holds, damaged ones included: Play
+  // Counts belongs to it only when it has as many entries.
+  size_t listedTracks = 0;
+  PlayCounts playCounts;
   // Empty when everything was read; otherwise what stopped the read (damage
   // to the database's structure, or a file that could not be read), and the
   // tracks and playlists hold what came before.
@@ -81,9 +102,17 @@ struct Library {
 // Parses database bytes (iTunesDB or iTunesCDB).
 Library ParseDatabase(std::string_view bytes);
 // Adds the plays, last plays and ratings of Play Counts bytes to the tracks,
-// entry by entry in the database's track order; false when the bytes are
-// no Play Counts.
+// entry by entry in the database's track order, and says in
+// library.playCounts what became of them. Applied only when there is an
+// entry for every track the database lists and no more: applied by place,
+// another library's counts would be given to the wrong songs. False when
+// nothing was applied.
 bool ApplyPlayCounts(std::string_view bytes, Library& library);
+
+// What the user must be told of the library's Play Counts, a clause each:
+// that it was left out and why, entries cut short and ratings out of
+// range, with their counts. Empty when there is nothing to tell.
+std::vector<std::string> PlayCountsNotes(const Library& library);
 
 // Reads the library of the iPod whose root folder is root: its database
 // (iTunesCDB where there is one, else iTunesDB) and Play Counts. Nothing

@@ -3,7 +3,10 @@
 // read behind it and its rows updated in place, songs the library does not
 // know and library songs without a file, ratings and plays, and the
 // playlists.
+#include <sys/stat.h>
+
 #include <QComboBox>
+#include <QFileInfo>
 #include <QHeaderView>
 #include <QLabel>
 #include <QProgressBar>
@@ -15,6 +18,7 @@
 
 #include "app_fixture.h"
 #include "export_window.h"
+#include "plays_saving.h"
 #include "song_scan.h"
 #include "test_files.h"
 
@@ -199,15 +203,18 @@ TEST_F(LibraryListTest, SavePlaysWritesTheLogTheUserNames) {
 
   QFile counts(root_ + "/iPod_Control/iTunes/Play Counts");
   ASSERT_TRUE(counts.open(QIODevice::WriteOnly));
-  const std::string bytes = testfiles::PlayCountsFile({{2, 1700000000}, {0, 0}, {1, 1700000500}});
+  const std::string bytes = testfiles::PlayCountsFile({{2, 1700000000}, {0, 0}, {1, 1700000500}, {0, 0}});
   counts.write(bytes.data(), qint64(bytes.size()));
   counts.close();
   QTemporaryDir target;
-  platform_.savedFileName = target.filePath("scrobbler.log");
+  platform_.savedFileName = target.filePath(".scrobbler.log");
   window_->SavePlays();  // read afresh, off the user-interface thread
   ASSERT_TRUE(offered.wait(5000));
-  EXPECT_EQ(platform_.proposedNames, QStringList{"scrobbler.log"});
-  EXPECT_EQ(platform_.messages.value(2), "Saved 3 plays of 2 songs for scrobbling in scrobbler.log.");
+  EXPECT_EQ(platform_.proposedNames, QStringList{".scrobbler.log"});
+  EXPECT_EQ(platform_.messages.value(2),
+            "Saved 3 plays of 2 songs for scrobbling in .scrobbler.log. 3 of them began more than 14 days ago: "
+            "Last.fm ignores plays older than two weeks; ListenBrainz accepts them. The time of 1 repeat play is "
+            "estimated, since the iPod keeps only the time of a song's last play.");
   QFile log(platform_.savedFileName);
   ASSERT_TRUE(log.open(QIODevice::ReadOnly));
   const QList<QByteArray> lines = log.readAll().split('\n');
@@ -223,5 +230,43 @@ TEST_F(LibraryListTest, SavePlaysWritesTheLogTheUserNames) {
   ASSERT_EQ(offered.count(), 4);
   EXPECT_EQ(platform_.proposedNames.size(), 2);
   EXPECT_EQ(platform_.messages.size(), 3);
-  EXPECT_FALSE(QFile::exists(target.filePath("scrobbler.log")));
+  EXPECT_FALSE(QFile::exists(target.filePath(".scrobbler.log")));
+}
+
+// Play Counts of another library is not applied: saving the plays says so
+// rather than that there are none, and the status line says it after a scan.
+TEST_F(LibraryListTest, PlayCountsOfAnotherLibraryIsSaidNotSaved) {
+  Start();
+  QFile counts(root_ + "/iPod_Control/iTunes/Play Counts");
+  ASSERT_TRUE(counts.open(QIODevice::WriteOnly));
+  const std::string bytes =
+      testfiles::PlayCountsFile({{2, 1700000000}, {0, 0}, {1, 1700000500}, {0, 0}, {4, 1700000000}});
+  counts.write(bytes.data(), qint64(bytes.size()));
+  counts.close();
+  QSignalSpy offered(window_, &MainWindow::playsOffered);
+  window_->FindIpod();
+  window_->SavePlays();
+  ASSERT_TRUE(offered.wait(5000));
+  EXPECT_EQ(platform_.messages.value(0),
+            "No plays could be saved. The iPod's Play Counts was left out, since it has entries for 5 songs but the "
+            "library holds 4, so it is another library's: the plays and ratings since its last sync are not known.");
+  EXPECT_TRUE(platform_.proposedNames.isEmpty());
+  ScanAndWait();
+  EXPECT_TRUE(
+      window_->scanNotes->toolTip().contains("The iPod's Play Counts was left out, since it has entries for "
+                                             "5 songs but the library holds 4"))
+      << window_->scanNotes->toolTip().toStdString();
+}
+
+// A file the save dialog gives that is a named pipe is never replaced by
+// the log.
+TEST(PlaysSaving, NeverWritesOverANamedPipe) {
+  QTemporaryDir folder;
+  const QString pipe = folder.filePath("pipe");
+  ASSERT_EQ(mkfifo(QFile::encodeName(pipe).constData(), 0600), 0);
+  PlaysOffer offer;
+  offer.log.text = "#AUDIOSCROBBLER/1.1\n";
+  offer.log.plays = 1;
+  EXPECT_EQ(SavePlaysLog(offer, pipe), "The plays could not be saved in pipe: it is not a file.");
+  EXPECT_TRUE(QFileInfo(pipe).exists() && !QFileInfo(pipe).isFile());
 }

@@ -6,11 +6,14 @@
 #include <QItemSelectionModel>
 #include <QLabel>
 #include <QPushButton>
+#include <QSemaphore>
 #include <QSignalSpy>
 #include <QSlider>
+#include <QThreadPool>
 #include <QTreeView>
 
 #include "app_fixture.h"
+#include "ipod_songs.h"
 #include "song_details_drawer.h"
 #include "test_files.h"
 
@@ -335,6 +338,39 @@ TEST_F(DrawerTest, ShowsTheSongsCoverOrTheIpodsOrNone) {
 
   EXPECT_TRUE(coverOfRow(2).isNull());
   EXPECT_EQ(d->coverPicture->text(), "No cover");
+}
+
+// A cover read still waiting when the drawer goes (closed, or the program
+// quitting, which waits for every read) reads nothing of the iPod's
+// artwork, so that it holds nothing up.
+TEST_F(DrawerTest, ACoverReadStillWaitingWhenTheDrawerGoesReadsNoArtwork) {
+  const QString root = MakeVolume("IPOD", {{"iPod_Control/Music/F00/ART1.mp3", TestData("untagged.mp3")}});
+  QImage art(120, 120, QImage::Format_RGB32);
+  art.fill(Qt::red);
+  const QString artFile = root + "/../art.png";
+  ASSERT_TRUE(art.save(artFile));
+  ASSERT_TRUE(testfiles::MakeIpodWithModel(root.toStdString(), "xB029",
+                                           "track\tOne\tBand\tWith Art\t\t\t\t\t:iPod_Control:Music:F00:ART1.mp3\n"
+                                           "artwork\t0\t" +
+                                               artFile.toStdString() + "\n"));
+  const auto ipod = std::make_shared<const library::IpodSongs>(root.toStdString());
+  Start();
+  window_->ShowSongDetails();
+  ASSERT_NE(Drawer(), nullptr);
+  // Every pool thread held, so that the read waits in the pool's queue.
+  QThreadPool* pool = QThreadPool::globalInstance();
+  QSemaphore held;
+  const int threads = pool->maxThreadCount();
+  for (int i = 0; i < threads; ++i) pool->start([&held] { held.acquire(); });
+  Drawer()->ShowSong(root + "/iPod_Control/Music/F00/ART1.mp3", ipod);
+  window_->ShowSongDetails();
+  ASSERT_EQ(Drawer(), nullptr);
+  const int64_t before = testfiles::BytesReadSoFar();
+  held.release(threads);
+  pool->waitForDone();
+  // The song's own tag is read (12 KB); the database and a 200 KB
+  // thumbnail are not.
+  EXPECT_LT(testfiles::BytesReadSoFar() - before, 100000);
 }
 
 }  // namespace

@@ -3,10 +3,12 @@
 // whose thumbnail formats differ, and against damage.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <string>
 
 #include "artwork_db.h"
+#include "ipod_songs.h"
 #include "itunes_db.h"
 #include "test_files.h"
 
@@ -131,4 +133,89 @@ TEST(ArtworkDb, DamageCostsOnlyTheImageItHits) {
   // Thumbnail bytes too few for their format decode to nothing.
   library::Thumbnail thumbnail = artwork.images[0].thumbnails[0];
   EXPECT_FALSE(library::DecodeThumbnail(thumbnail, std::string(100, '\0')));
+}
+
+// Thumbnails that claim to be huge, that no bytes could make a picture of,
+// or that hold far more bytes than their format needs cost no reads beyond
+// what one cover takes: a crafted database once cost a read of 8 MB per
+// thumbnail, and a minute per cover on a slow iPod.
+TEST(ArtworkDb, ACoverCostsAtMostTheBytesOfOneCover) {
+  TempFiles files;
+  const std::string picture = MakeQuadrants(files);
+  const std::string root = files.Path("ipod");
+  ASSERT_TRUE(MakeIpodWithModel(root, "xA002", kTwoTracks + "artwork\t0\t" + picture + "\n"));
+  const std::optional<library::Artwork> artwork = library::ReadArtworkDatabase(root);
+  ASSERT_TRUE(artwork);
+  ASSERT_EQ(artwork->images.size(), 1u);
+  const library::ArtworkImage& real = artwork->images[0];
+  const library::Thumbnail largest =
+      *std::max_element(real.thumbnails.begin(), real.thumbnails.end(),
+                        [](const library::Thumbnail& a, const library::Thumbnail& b) { return a.width < b.width; });
+  // A file of 8 MB for the crafted thumbnails to point into.
+  const std::string big = root + "/iPod_Control/Artwork/F9999_1.ithmb";
+  std::filesystem::resize_file(files.Write("", "big"), 8u << 20);
+  std::filesystem::rename(files.Path("big"), big);
+
+  library::Thumbnail huge;  // a format of its own, 2048 pixels a side
+  huge.formatId = 4242;
+  huge.file = ":F9999_1.ithmb";
+  huge.size = 8u << 20;
+  huge.width = huge.height = 2048;
+  library::Thumbnail allPadding = huge;  // its picture is nothing but padding
+  allPadding.width = allPadding.height = 1000;
+  allPadding.horizontalPadding = 1000;
+  allPadding.size = 2 * 1000 * 1000;
+  library::Thumbnail oversized = largest;  // 8 MB for a 200 x 200 format
+  oversized.file = huge.file;
+  oversized.size = 8u << 20;
+  oversized.verticalPadding = 1;     // so that it is the largest picture but one
+  library::Thumbnail cut = largest;  // past its file's end
+  cut.offset = 0x7FFFFFF0;
+  const struct {
+    const char* name;
+    std::vector<library::Thumbnail> thumbnails;
+    bool cover;
+  } cases[] = {
+      {"huge, then the real one", {huge, huge, huge, largest}, true},
+      {"all padding", std::vector<library::Thumbnail>(30, allPadding), false},
+      {"oversized", std::vector<library::Thumbnail>(30, oversized), true},
+      {"cut short, then the real one", {cut, cut, cut, largest}, true},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    library::ArtworkImage image = real;
+    image.thumbnails = c.thumbnails;
+    const int64_t before = BytesReadSoFar();
+    const std::optional<library::Picture> cover = library::ReadCover(root, image);
+    EXPECT_LE(BytesReadSoFar() - before, int64_t{library::kMostCoverBytes} + 65536);
+    EXPECT_EQ(cover.has_value(), c.cover);
+  }
+  EXPECT_FALSE(library::DecodableBytes(huge));
+  EXPECT_FALSE(library::DecodableBytes(allPadding));
+  EXPECT_EQ(library::DecodableBytes(oversized), size_t{2 * 200 * 200});
+}
+
+// A cover read that is told to stop reads nothing more, and a database
+// read that was stopped is read again by the next reader rather than
+// taken for none.
+TEST(ArtworkDb, AStoppedReadReadsNoMoreAndIsDoneAgainLater) {
+  TempFiles files;
+  const std::string picture = MakeQuadrants(files);
+  const std::string root = files.Path("ipod");
+  ASSERT_TRUE(MakeIpodWithModel(root, "xA002", kTwoTracks + "artwork\t0\t" + picture + "\n"));
+  const std::string song = root + "/iPod_Control/Music/F00/ARTS.mp3";
+  std::filesystem::copy_file(DataFile("untagged.mp3"), song);
+  const library::IpodSongs ipod(root);
+  ASSERT_NE(ipod.TrackOf(song), nullptr);
+
+  int asked = 0;
+  const int64_t before = BytesReadSoFar();
+  EXPECT_FALSE(ipod.IpodCover(song, [&asked] { return ++asked > 0; }));
+  EXPECT_LT(BytesReadSoFar() - before, 4096);
+  EXPECT_GE(asked, 1);
+  const std::optional<library::Picture> cover = ipod.IpodCover(song);
+  ASSERT_TRUE(cover);
+  EXPECT_EQ(cover->width, 200);
+  // Stopped once the database is read: the cover's own read is not made.
+  EXPECT_FALSE(ipod.IpodCover(song, [] { return true; }));
 }

@@ -150,9 +150,16 @@ TEST(ItunesDb, PlayCountsAddToTheDatabase) {
   Library library = ParseDatabase(db);
   ASSERT_EQ(library.tracks.size(), 3u);
   ASSERT_EQ(library.damagedTracks, 1u);
-  // The first track: 2 more plays, 5 stars; the damaged one; the podcast.
-  const std::string counts = PlayCountsFile({{2, 1700000000, 100}, {7, 1700000000}, {1, 1700000060}});
+  // The first track: 2 more plays, 5 stars; the damaged one; the podcast,
+  // with a rating no iPod gives, which leaves the database's; the book.
+  const std::string counts =
+      PlayCountsFile({{2, 1700000000, 100}, {7, 1700000000}, {1, 1700000060, 0xFFFFFFFF}, {0, 0}});
   ASSERT_TRUE(library::ApplyPlayCounts(counts, library));
+  EXPECT_EQ(library.playCounts.ignored, "");
+  EXPECT_EQ(library.playCounts.damagedRatings, 1u);
+  EXPECT_EQ(library::PlayCountsNotes(library),
+            std::vector<std::string>{"the iPod's Play Counts gives 1 song a rating above 100, which is damage: the "
+                                     "library's rating stands"});
   EXPECT_EQ(library.tracks[0].playCount, 5u);
   EXPECT_EQ(library.tracks[0].playsSinceSync, 2u);
   EXPECT_EQ(library.tracks[0].lastPlayed, 1700000000);
@@ -161,10 +168,54 @@ TEST(ItunesDb, PlayCountsAddToTheDatabase) {
   EXPECT_EQ(library.tracks[1].title, "Episode 1");
   EXPECT_EQ(library.tracks[1].playsSinceSync, 1u);
   EXPECT_EQ(library.tracks[1].lastPlayedSinceSync, 1700000060);
-  // The fourth track has no entry: nothing since the last sync.
+  EXPECT_EQ(library.tracks[1].rating, 0u);
   EXPECT_EQ(library.tracks[2].playsSinceSync, 0u);
   EXPECT_EQ(library.tracks[2].lastPlayedSinceSync, 0);
-  EXPECT_FALSE(library::ApplyPlayCounts("not play counts", library));
+}
+
+// Play Counts is applied by place, so it is applied only when it has an
+// entry for every track of the database and no more: another library's
+// would give plays and ratings to the wrong songs. That, a damaged header
+// and entries cut short at its end are said, with their counts.
+TEST(ItunesDb, PlayCountsOfAnotherLibraryOrDamagedAreLeftOutAndSaid) {
+  TempFiles files;
+  const std::string db = MakeDatabase(files, kTracks);
+  const std::string four = PlayCountsFile({{2, 1700000000}, {1, 1700000000}, {0, 0}, {3, 1700000000}});
+  std::string longHeader = four;
+  SetLe32(longHeader, 4, 0x7FFFFFFF);
+  const struct {
+    const char* name;
+    std::string bytes;
+    bool applied;
+    uint32_t firstPlays;  // of the first track
+    std::string note;
+    uint32_t lastPlays = 0;  // of the last
+  } cases[] = {
+      {"its own", four, true, 2, "", 3},
+      {"one entry fewer", PlayCountsFile({{2, 1700000000}, {1, 1700000000}, {0, 0}}), false, 0,
+       "the iPod's Play Counts was left out, since it has entries for 3 songs but the library holds 4, so it is "
+       "another library's: the plays and ratings since its last sync are not known"},
+      {"one entry more", PlayCountsFile({{2, 1700000000}, {1, 1700000000}, {0, 0}, {0, 0}, {0, 0}}), false, 0,
+       "the iPod's Play Counts was left out, since it has entries for 5 songs but the library holds 4, so it is "
+       "another library's: the plays and ratings since its last sync are not known"},
+      {"a header that runs past its end", longHeader, false, 0,
+       "the iPod's Play Counts was left out, since its header is damaged: the plays and ratings since its last "
+       "sync are not known"},
+      {"not Play Counts", "mhbd" + std::string(100, '\0'), false, 0,
+       "the iPod's Play Counts was left out, since it is not a Play Counts file: the plays and ratings since its "
+       "last sync are not known"},
+      {"the last entry cut short", four.substr(0, four.size() - 10), true, 2,
+       "the iPod's Play Counts is cut short: the plays and ratings of 1 song since its last sync were left out"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    Library library = ParseDatabase(db);
+    EXPECT_EQ(library::ApplyPlayCounts(c.bytes, library), c.applied);
+    EXPECT_EQ(library.tracks[0].playsSinceSync, c.firstPlays);
+    EXPECT_EQ(library.tracks[3].playsSinceSync, c.lastPlays);
+    EXPECT_EQ(library::PlayCountsNotes(library),
+              c.note.empty() ? std::vector<std::string>{} : std::vector<std::string>{c.note});
+  }
 }
 
 // Cut anywhere, overlapping, or with a section of an unknown type, a

@@ -1,9 +1,11 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 // songhaul-ipod list, run as a user runs it, on iPods made with libgpod.
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
 #include <filesystem>
 #include <string>
+#include <tuple>
 
 #include "test_files.h"
 
@@ -81,7 +83,7 @@ TEST(SonghaulIpod, TheDemoIpodNamesItsUntaggedSongAndHasItsPlaylistsPlaysAndCove
 
   const std::string volume = " --volume " + Quoted(SONGHAUL_DEMO_IPOD);
   const CommandRun plays = RunCommand(std::string(SONGHAUL_IPOD_TOOL) + " plays" + volume + " 2>&1 >/dev/null");
-  EXPECT_EQ(plays.out, "songhaul-ipod: 6 plays of 3 songs\n");
+  EXPECT_TRUE(plays.out.starts_with("songhaul-ipod: 6 plays of 3 songs\n")) << plays.out;
   // Fixtures has its cover on the iPod only; Über Straße's own picture is
   // damaged, so the iPod's stands in.
   TempFiles files;
@@ -89,6 +91,19 @@ TEST(SonghaulIpod, TheDemoIpodNamesItsUntaggedSongAndHasItsPlaylistsPlaysAndCove
   const CommandRun exported =
       RunCommand(std::string(SONGHAUL_IPOD_TOOL) + " export" + volume + " --to " + Quoted(out) + " 2>&1");
   EXPECT_EQ(exported.status, 0) << exported.out;
+  // Its damage is said once, in one line that names the song; libpng says
+  // nothing of its own.
+  const std::string damaged = ": its own picture is damaged (a chunk of it has an invalid type)";
+  size_t said = 0;
+  for (const std::string& line : Lines(exported.out)) {
+    EXPECT_FALSE(Has(line, "libpng")) << line;
+    if (Has(line, damaged)) {
+      ++said;
+      EXPECT_TRUE(line.starts_with("songhaul-ipod: " + std::string(SONGHAUL_DEMO_IPOD) + "/iPod_Control/Music/"))
+          << line;
+    }
+  }
+  EXPECT_EQ(said, 1u) << exported.out;
   EXPECT_TRUE(std::filesystem::exists(out + "/The Testers/Fixtures/cover.jpg")) << exported.out;
   EXPECT_TRUE(std::filesystem::exists(out + "/Björk Ålund/Über Straße/cover.jpg")) << exported.out;
 }
@@ -211,7 +226,18 @@ TEST(SonghaulIpod, PlaysBecomeAScrobblerLogLinePerPlay) {
   const std::string tool = std::string(SONGHAUL_IPOD_TOOL) + " plays --volume " + Quoted(root);
   CommandRun run = RunCommand(tool + " 2>" + Quoted(files.Path("err")));
   EXPECT_EQ(run.status, 0);
-  EXPECT_EQ(FileContents(files.Path("err")), "songhaul-ipod: 5 plays of 3 songs\n");
+  // Every play is years old, and the first song's two earlier plays have
+  // times worked out from its last.
+  const std::string old =
+      "songhaul-ipod: %1 of them began more than 14 days ago: Last.fm ignores plays older than two "
+      "weeks; ListenBrainz accepts them\n";
+  auto summary = [&old](const std::string& plays, const std::string& repeats) {
+    std::string said = "songhaul-ipod: " + plays + "\n" + old;
+    said.replace(said.find("%1"), 2, plays.substr(0, plays.find(' ')));
+    return said + "songhaul-ipod: the times of " + repeats +
+           " are estimated: the iPod keeps only the time of each song's last play\n";
+  };
+  EXPECT_EQ(FileContents(files.Path("err")), summary("5 plays of 3 songs", "2 repeat plays"));
   const std::vector<std::string> lines = Lines(run.out);
   const std::string n = std::to_string(t);
   const std::vector<std::string> expected = {
@@ -229,7 +255,7 @@ TEST(SonghaulIpod, PlaysBecomeAScrobblerLogLinePerPlay) {
   // Into a file, with the podcast: the same lines and its two plays.
   CommandRun all = RunCommand(tool + " --all-kinds --to " + Quoted(files.Path("scrobbler.log")) + " 2>&1");
   EXPECT_EQ(all.status, 0) << all.out;
-  EXPECT_EQ(all.out, "songhaul-ipod: 7 plays of 4 songs\n");
+  EXPECT_EQ(all.out, summary("7 plays of 4 songs", "3 repeat plays"));
   std::vector<std::string> withPodcast = expected;
   withPodcast.push_back("Show\t\tEpisode\t\t59\tL\t" + std::to_string(t + 5000 - 60) + "\t");
   withPodcast.push_back("Show\t\tEpisode\t\t59\tL\t" + std::to_string(t + 5000) + "\t");
@@ -248,6 +274,8 @@ TEST(SonghaulIpod, PlaysBecomeAScrobblerLogLinePerPlay) {
   EXPECT_EQ(damaged.status, 1);
   EXPECT_EQ(FileContents(files.Path("err")),
             "songhaul-ipod: 2 plays of 2 songs\n"
+            "songhaul-ipod: 2 of them began more than 14 days ago: Last.fm ignores plays older than two weeks; "
+            "ListenBrainz accepts them\n"
             "songhaul-ipod: the plays of 1 song were left out: the iPod's counts of them are damaged\n");
   EXPECT_EQ(Lines(damaged.out).size(), 5u) << damaged.out;
 
@@ -258,4 +286,135 @@ TEST(SonghaulIpod, PlaysBecomeAScrobblerLogLinePerPlay) {
   EXPECT_TRUE(Has(none.out, "the iPod has recorded no plays since its last sync")) << none.out;
   files.Write(before.substr(FileContents(db).size()), "ipod/iPod_Control/iTunes/Play Counts");
   EXPECT_EQ(FileContents(db) + FileContents(root + "/iPod_Control/iTunes/Play Counts"), before);
+}
+
+// The album artist and composer a song's own tags carry stand, in every
+// tag form that holds them, with the tags named as their source: the
+// library's values fill only what the tags lack.
+TEST(SonghaulIpod, TheTagsAlbumArtistAndComposerStandOverTheLibrarys) {
+  TempFiles files;
+  const std::string root = files.Path("ipod");
+  const std::string music = root + "/iPod_Control/Music/F00/";
+  std::filesystem::create_directories(music);
+  std::filesystem::create_directories(root + "/iPod_Control/iTunes");
+  auto text = [](const std::string& value) { return std::string(1, '\0') + value; };
+  for (const auto& [major, albumArtist, composer] :
+       {std::tuple{2, "TP2", "TCM"}, std::tuple{3, "TPE2", "TCOM"}, std::tuple{4, "TPE2", "TCOM"}})
+    files.Write(Id3v2Tag(major, Id3v2Frame(major, albumArtist, text("Tag Band")) +
+                                    Id3v2Frame(major, composer, text("Tag Composer"))) +
+                    MpegFrames(20),
+                "ipod/iPod_Control/Music/F00/V" + std::to_string(major) + ".mp3");
+  ASSERT_EQ(RunCommand("ffmpeg -nostdin -loglevel error -f lavfi -i anullsrc=r=44100 -t 0.2 -c:a aac "
+                       "-metadata album_artist='Tag Band' -metadata composer='Tag Composer' " +
+                       Quoted(music + "MP4.m4a"))
+                .status,
+            0);
+  std::string lines;
+  for (const char* name : {"V2.mp3", "V3.mp3", "V4.mp3", "MP4.m4a", "NONE.mp3"})
+    lines += std::string("track\tT\tA\tB\tLibrary Band\t\tLibrary Composer\t\t:iPod_Control:Music:F00:") + name + "\n";
+  std::filesystem::copy_file(DataFile("untagged.mp3"), music + "NONE.mp3");
+  const std::string input = files.Write(lines, "tracks");
+  ASSERT_EQ(RunCommand(std::string(SONGHAUL_MAKE_ITUNESDB) + " " + Quoted(root + "/iPod_Control/iTunes/iTunesDB") +
+                       " < " + Quoted(input))
+                .status,
+            0);
+
+  const CommandRun run = List("--volume " + Quoted(root));
+  EXPECT_EQ(run.status, 0) << run.out;
+  const std::vector<std::string> listed = Lines(run.out);
+  ASSERT_GE(listed.size(), 5u) << run.out;
+  for (size_t i = 0; i < 4; ++i) {
+    SCOPED_TRACE(listed[i]);
+    for (const char* field : {"\"albumArtist\": \"Tag Band\"", "\"composer\": \"Tag Composer\"",
+                              "\"albumArtist\": \"tags\"", "\"composer\": \"tags\""})
+      EXPECT_TRUE(Has(listed[i], field)) << field;
+  }
+  // A song whose tags lack them takes the library's.
+  for (const char* field : {"\"albumArtist\": \"Library Band\"", "\"composer\": \"Library Composer\"",
+                            "\"albumArtist\": \"library\"", "\"composer\": \"library\""})
+    EXPECT_TRUE(Has(listed[4], field)) << field << " in " << listed[4];
+}
+
+namespace {
+
+// An iPod of three played songs, its library written by libgpod.
+std::string MakePlayedIpod(TempFiles& files) {
+  const std::string root = files.Path("ipod");
+  std::filesystem::create_directories(root + "/iPod_Control/iTunes");
+  const std::string tracks = files.Write(
+      "track\tFirst\tBand\tAlbum\t\t\t\t\t:iPod_Control:Music:F00:A.mp3\t\t\t\t\t\t200000\n"
+      "track\tSecond\tBand\tAlbum\t\t\t\t\t:iPod_Control:Music:F00:B.mp3\t\t\t\t\t\t200000\n"
+      "track\tThird\tBand\tAlbum\t\t\t\t\t:iPod_Control:Music:F00:C.mp3\t\t\t\t\t\t200000\n",
+      "tracks");
+  EXPECT_EQ(RunCommand(std::string(SONGHAUL_MAKE_ITUNESDB) + " " + Quoted(root + "/iPod_Control/iTunes/iTunesDB") +
+                       " < " + Quoted(tracks))
+                .status,
+            0);
+  return root;
+}
+
+}  // namespace
+
+// Play Counts that cannot be trusted, and plays the iPod gave no time: plays
+// names what was left out and why, with counts, never "no plays", and
+// exits 1; list says it too.
+TEST(SonghaulIpod, PlaysNamesWhatDamageLeftOutAndFails) {
+  TempFiles files;
+  const std::string root = MakePlayedIpod(files);
+  const int64_t t = 1700000000;
+  const std::string three = PlayCountsFile({{1, t}, {2, t}, {1, t}});
+  std::string longHeader = three;
+  longHeader[6] = '\x7F';
+  const struct {
+    const char* name;
+    std::string counts;
+    std::string said;
+    size_t plays;
+  } cases[] = {
+      {"another library's", PlayCountsFile({{1, t}, {2, t}}),
+       "the iPod's Play Counts was left out, since it has entries for 2 songs but the library holds 3, so it is "
+       "another library's: the plays and ratings since its last sync are not known",
+       0},
+      {"a damaged header", longHeader, "the iPod's Play Counts was left out, since its header is damaged", 0},
+      {"an entry cut short", three.substr(0, three.size() - 4),
+       "the iPod's Play Counts is cut short: the plays and ratings of 1 song since its last sync were left out", 3},
+      {"a play without a time", PlayCountsFile({{1, t}, {2, 0}, {1, t + 1000}}),
+       "the plays of 1 song were left out: the iPod recorded no time for them", 2},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    files.Write(c.counts, "ipod/iPod_Control/iTunes/Play Counts");
+    const CommandRun run = RunCommand(std::string(SONGHAUL_IPOD_TOOL) + " plays --volume " + Quoted(root) + " 2>" +
+                                      Quoted(files.Path("err")));
+    const std::string err = FileContents(files.Path("err"));
+    EXPECT_EQ(run.status, 1) << err;
+    EXPECT_TRUE(Has(err, "songhaul-ipod: " + c.said)) << err;
+    EXPECT_FALSE(Has(err, "no plays")) << err;
+    EXPECT_EQ(Lines(run.out).size(), 3 + c.plays) << run.out;
+  }
+  // The list names a Play Counts it left out too.
+  files.Write(PlayCountsFile({{1, t}, {2, t}}), "ipod/iPod_Control/iTunes/Play Counts");
+  const CommandRun listed = List("--volume " + Quoted(root));
+  EXPECT_TRUE(Has(listed.out, "songhaul-ipod: the iPod's Play Counts was left out, since it has entries for 2 songs"))
+      << listed.out;
+}
+
+// plays --to a named pipe, or a link to one, is refused, and the pipe is
+// left as it is: the log is written only into a file.
+TEST(SonghaulIpod, PlaysAreNeverWrittenOverANamedPipe) {
+  TempFiles files;
+  const std::string root = MakePlayedIpod(files);
+  files.Write(PlayCountsFile({{1, 1700000000}, {0, 0}, {0, 0}}), "ipod/iPod_Control/iTunes/Play Counts");
+  const std::string fifo = files.Path("pipe");
+  ASSERT_EQ(mkfifo(fifo.c_str(), 0600), 0);
+  std::filesystem::create_symlink(fifo, files.Path("link"));
+  for (const std::string& to : {fifo, files.Path("link")}) {
+    SCOPED_TRACE(to);
+    const CommandRun run = RunCommand("timeout 20 " + std::string(SONGHAUL_IPOD_TOOL) + " plays --volume " +
+                                      Quoted(root) + " --to " + Quoted(to) + " 2>&1");
+    EXPECT_EQ(run.status, 1) << run.out;
+    EXPECT_TRUE(Has(run.out, "is not a file")) << run.out;
+    EXPECT_TRUE(std::filesystem::is_fifo(std::filesystem::symlink_status(fifo)));
+    EXPECT_TRUE(std::filesystem::is_symlink(std::filesystem::symlink_status(files.Path("link"))));
+  }
 }
