@@ -1,19 +1,16 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "exporter.h"
 
-#include <fcntl.h>
+#include <sys/stat.h>
 #include <cerrno>
-#include <sys/file.h>
-#include <unistd.h>
 
-#include <QDateTime>
 #include <QDir>
 #include <QFileInfo>
-#include <QRegularExpression>
 
 #include "audio_tag.h"
 #include "lossless_text.h"
 #include "song_cover.h"
+#include "temporaries.h"
 
 namespace exporting {
 
@@ -42,7 +39,7 @@ Exporter::Exporter(Plan plan, std::shared_ptr<const library::IpodSongs> ipod)
 }
 
 void Exporter::Run() {
-  RemoveStaleTemporaries();
+  StartJournal();
   copier_->Run();
   summary_ = {};
   summary_.alreadyThere = plan_.alreadyThere;
@@ -59,34 +56,21 @@ void Exporter::Run() {
     WritePlaylists();
   }
   summary_.cancelled = copier_->Cancelled();
+  // Every temporary of the run is named or gone.
+  copier_->SetJournal(nullptr);
+  journal_.reset();
 }
 
-// Copies are written under hidden temporary names (song_copier.h) and named
-// when whole; an export that was killed leaves its temporaries behind. They
-// are removed from the folders this export writes to, unless another export
-// is running there (it holds the target's lock) or one was written to in
-// the last minute.
-void Exporter::RemoveStaleTemporaries() {
-  const QString root = plan_.root;
-  if (root.isEmpty()) return;
-  lock_ = ::open(BytesFromText(root).constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-  if (lock_ < 0 || ::flock(lock_, LOCK_EX | LOCK_NB) != 0) return;
-  QStringList folders{root};
-  for (const PlannedCopy& copy : plan_.copies) folders.append(QFileInfo(copy.target).path());
-  folders.removeDuplicates();
-  const QDateTime aMinuteAgo = QDateTime::currentDateTime().addSecs(-60);
-  for (const QString& folder : folders) {
-    for (const QFileInfo& file : QDir(folder).entryInfoList({".songhaul-*.part"}, QDir::Files | QDir::Hidden)) {
-      static const QRegularExpression temporary(QStringLiteral("^\\.songhaul-[0-9a-f]{8}\\.part$"));
-      if (temporary.match(file.fileName()).hasMatch() && file.lastModified() < aMinuteAgo)
-        QFile::remove(file.filePath());
-    }
-  }
+// A killed export leaves the temporaries it was writing; those its journal
+// proves it made are removed before this run makes its own (temporaries.h).
+void Exporter::StartJournal() {
+  if (plan_.root.isEmpty() || !QDir().mkpath(plan_.root)) return;
+  TemporaryJournal::RemoveLeftovers(plan_.root);
+  journal_ = std::make_unique<TemporaryJournal>(plan_.root);
+  copier_->SetJournal(journal_.get());
 }
 
-Exporter::~Exporter() {
-  if (lock_ >= 0) ::close(lock_);
-}
+Exporter::~Exporter() = default;
 
 // A folder that has a cover keeps it; otherwise the first picture its songs
 // carry that is a picture becomes cover.jpg or cover.png, as it is, and
@@ -105,7 +89,7 @@ void Exporter::WriteCovers() {
       file = IpodCoverFile(*ipod_, cover.sources[i]);
     if (file.bytes.isEmpty()) continue;
     QString why;
-    if (WriteNewFile(folder.filePath(file.name), file.bytes, &why))
+    if (WriteNewFile(folder.filePath(file.name), file.bytes, &why, false, journal_.get()))
       ++summary_.covers;
     else
       summary_.failures.append({folder.filePath(file.name), why});
@@ -117,7 +101,7 @@ void Exporter::WritePlaylists() {
     if (copier_->Cancelled()) return;
     if (playlist.alreadyThere) continue;
     QString why;
-    if (WriteNewFile(playlist.target, playlist.text.toUtf8(), &why, playlist.replaces))
+    if (WriteNewFile(playlist.target, playlist.text.toUtf8(), &why, playlist.replaces, journal_.get()))
       ++summary_.playlists;
     else
       summary_.failures.append({QFileInfo(playlist.target).fileName(), why});

@@ -14,6 +14,8 @@
 #include "export_plan.h"
 #include "song_copier.h"
 
+class TemporaryJournal;
+
 namespace exporting {
 
 struct Summary {
@@ -56,7 +58,7 @@ public:
   Summary Result() const { return summary_; }
 
 private:
-  void RemoveStaleTemporaries();
+  void StartJournal();
   void WriteCovers();
   void WritePlaylists();
 
@@ -65,8 +67,8 @@ private:
   QList<qsizetype> jobCopies_;
   std::unique_ptr<SongCopier> copier_;
   Summary summary_;
-  // The target folder, locked while the export runs.
-  int lock_ = -1;
+  // This run's record of its temporaries, while it runs.
+  std::unique_ptr<TemporaryJournal> journal_;
 };
 
 // The message after an export: what was copied, what failed, what was

@@ -2,6 +2,7 @@
 #include "song_copier.h"
 
 #include "lossless_text.h"
+#include "temporaries.h"
 
 #include <fcntl.h>
 #include <linux/fs.h>
@@ -12,7 +13,6 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
-#include <QRandomGenerator>
 #include <cerrno>
 #include <cstring>
 #include <vector>
@@ -54,12 +54,14 @@ int CreateNew(const QString& path) {
 // A copy is written under a hidden name of ours beside its target and
 // renamed once it is whole and on the disk, so that nothing that looks like
 // a song is left if the copy fails or the program is killed. The name is
-// short, so that it fits wherever the target's name fits.
-int CreateTemporary(const QDir& folder, QString& path) {
+// short, so that it fits wherever the target's name fits. The export
+// records it in its journal, so that a later export can tell it from a
+// user's file of such a name.
+int CreateTemporary(const QDir& folder, QString& path, TemporaryJournal* journal) {
   for (;;) {
-    path = folder.filePath(
-        QStringLiteral(".songhaul-%1.part").arg(QRandomGenerator::global()->generate(), 8, 16, QChar('0')));
+    path = folder.filePath(TemporaryJournal::NewName());
     const int fd = CreateNew(path);
+    if (fd >= 0 && journal) journal->Record(path);
     if (fd >= 0 || errno != EEXIST) return fd;
   }
 }
@@ -87,9 +89,9 @@ bool RenameNoReplace(const QString& from, const QString& to) {
 
 }  // namespace
 
-bool WriteNewFile(const QString& path, const QByteArray& bytes, QString* why, bool replace) {
+bool WriteNewFile(const QString& path, const QByteArray& bytes, QString* why, bool replace, TemporaryJournal* journal) {
   QString written;
-  const int out = CreateTemporary(QFileInfo(path).dir(), written);
+  const int out = CreateTemporary(QFileInfo(path).dir(), written, journal);
   if (out < 0) {
     *why = Reason(errno);
     return false;
@@ -225,7 +227,7 @@ CopyOutcome SongCopier::CopyOne(const CopyJob& job) {
   }
   const QDir folder = job.intoFolder && !job.newFile ? QDir(job.target) : QFileInfo(target).dir();
   QString written;
-  const int out = CreateTemporary(folder, written);
+  const int out = CreateTemporary(folder, written, journal_);
   if (out < 0) return failWriting(errno);
   if (replacing) {
     if (::fchown(out, replaced.st_uid, replaced.st_gid) != 0) {
@@ -261,6 +263,7 @@ CopyOutcome SongCopier::CopyOne(const CopyJob& job) {
   // place: the song's times go on afterwards, by name too.
   if (error.isEmpty() && !cancelled_ && job.finish) {
     outcome.note = job.finish(written);
+    if (journal_) journal_->Record(written);  // the writer may have made a new file
     const struct timespec times[2] = {status.st_atim, status.st_mtim};
     ::utimensat(AT_FDCWD, Native(written).constData(), times, 0);
   }

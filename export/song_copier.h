@@ -19,6 +19,8 @@
 #include <atomic>
 #include <functional>
 
+class TemporaryJournal;
+
 struct CopyJob {
   QString source;  // absolute path of the song on the iPod
   // intoFolder: the folder to copy into under the source's own name;
@@ -62,6 +64,9 @@ public:
   explicit SongCopier(QList<CopyJob> jobs);
 
   const QList<CopyJob>& Jobs() const { return jobs_; }
+  // Where the export records the temporaries it makes (temporaries.h);
+  // Save file records none.
+  void SetJournal(TemporaryJournal* journal) { journal_ = journal; }
   // The total size of the sources that exist, in bytes.
   qint64 TotalBytes() const { return totalBytes_; }
 
@@ -128,13 +133,15 @@ private:
   };
   QList<Pending> pending_;
   qint64 pendingBytes_ = 0;
+  TemporaryJournal* journal_ = nullptr;
 };
 
 // Writes bytes as a new file at path, whole or not at all (a cover or a
 // playlist beside the songs); never over an existing file, unless replace is
 // set, when the file at path is replaced at once; false with the reason in
-// why.
-bool WriteNewFile(const QString& path, const QByteArray& bytes, QString* why, bool replace = false);
+// why. The temporary it writes first goes into journal, where given.
+bool WriteNewFile(const QString& path, const QByteArray& bytes, QString* why, bool replace = false,
+                  TemporaryJournal* journal = nullptr);
 
 // Each failure on a line of its own ("NAME: reason"), each after a line
 // break, the first ten and how many more.

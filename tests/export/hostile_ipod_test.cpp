@@ -3,6 +3,9 @@
 // files, every one of them, once; names that always fit and always differ;
 // honest outcomes; nothing that hangs or grows without bound.
 #include <fcntl.h>
+#include <signal.h>
+#include <sys/file.h>
+#include <sys/wait.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -316,24 +319,77 @@ TEST(Export, OddTargetsAreCheckedAndNeverWaitedOn) {
   EXPECT_TRUE(fs::exists(out + "/Road _ Trip (2).m3u8"));
 }
 
-// An export that was killed leaves its hidden temporaries; the next export
-// into the folder removes them, but not one that is being written.
-TEST(Export, TheNextExportRemovesStaleTemporaries) {
+// An export that was killed leaves its hidden temporaries, and the next
+// export removes them; but a file of such a name that no dead export's
+// journal names as the very file it made, or that lies outside the target
+// (here through a link), or that a running export recorded, is never
+// touched, however old.
+TEST(Export, TheNextExportRemovesOnlyTheTemporariesItsJournalsProve) {
   TempFiles files;
-  const std::string root = MakeIpod(files);
-  const std::string out = files.Path("out");
-  const std::string album = out + "/The Testers/Fixtures";
-  fs::create_directories(album);
-  const std::string stale = album + "/.songhaul-0123abcd.part";
-  const std::string fresh = out + "/.songhaul-89abcdef.part";
-  std::ofstream(stale) << "half a song";
-  std::ofstream(fresh) << "being written";
+  const std::string root = files.Path("ipod");
+  const std::string music = root + "/iPod_Control/Music/F00/";
+  fs::create_directories(music);
+  fs::copy_file(DataFile("id3v2_3.mp3"), music + "AAAA.mp3");
+  fs::copy_file(DataFile("untagged.mp3"), music + "BBBB.mp3");
+  fs::resize_file(music + "BBBB.mp3", std::uintmax_t{3} << 30);  // long enough to be killed in
+  const std::string out = files.Path("out"), songs = out + "/Songs", elsewhere = files.Path("elsewhere");
+  fs::create_directories(songs);
+  fs::create_directories(elsewhere);
+  fs::create_directory_symlink(elsewhere, out + "/Linked");
+  const std::vector<std::string> users = {out + "/.songhaul-0123abcd.part", songs + "/.songhaul-4567cdef.part",
+                                          elsewhere + "/.songhaul-89abcdef.part", out + "/.songhaul-1ee00000.part",
+                                          out + "/.songhaul-00000000.journal"};
+  for (const std::string& file : users) std::ofstream(file) << "the user's " << file;
+  std::ofstream(out + "/.songhaul-1ee00000.part") << "being written";
   const struct timespec old[2] = {{time(nullptr) - 3600, 0}, {time(nullptr) - 3600, 0}};
-  ASSERT_EQ(utimensat(AT_FDCWD, stale.c_str(), old, 0), 0);
-  CommandRun run = ExportCommand("--volume " + Quoted(root) + " --to " + Quoted(out));
+  for (const std::string& file : users) ASSERT_EQ(utimensat(AT_FDCWD, file.c_str(), old, 0), 0);
+  // Journals that name those files: a dead one naming the file outside by
+  // a link and the root's file under another inode, and a live one.
+  auto line = [](const std::string& path, const std::string& relative, int inodeShift) {
+    struct stat status {};
+    EXPECT_EQ(stat(path.c_str(), &status), 0);
+    return std::to_string(status.st_dev) + " " + std::to_string(status.st_ino + inodeShift) + " " + relative + "\n";
+  };
+  std::ofstream(out + "/.songhaul-dead0000.journal")
+      << "Songhaul temporaries 1\n"
+      << line(elsewhere + "/.songhaul-89abcdef.part", "Linked/.songhaul-89abcdef.part", 0)
+      << line(out + "/.songhaul-0123abcd.part", ".songhaul-0123abcd.part", 1);
+  const std::string live = out + "/.songhaul-a1ee0000.journal";
+  std::ofstream(live) << "Songhaul temporaries 1\n" << line(users[3], ".songhaul-1ee00000.part", 0);
+  const int liveLock = open(live.c_str(), O_RDONLY);
+  ASSERT_EQ(flock(liveLock, LOCK_EX), 0);
+
+  // An export killed while it copies the long song.
+  const pid_t child = fork();
+  ASSERT_GE(child, 0);
+  if (child == 0) {
+    execl(SONGHAUL_IPOD_TOOL, SONGHAUL_IPOD_TOOL, "export", "--volume", root.c_str(), "--to", out.c_str(), "--names",
+          "Songs/{ipodname}.{ext}", static_cast<char*>(nullptr));
+    _exit(127);
+  }
+  auto temporaries = [&songs] {
+    int found = 0;
+    for (const auto& entry : fs::directory_iterator(songs)) found += entry.path().extension() == ".part";
+    return found;
+  };
+  for (int i = 0; i < 2000 && temporaries() < 3; ++i) usleep(5000);
+  kill(child, SIGKILL);
+  waitpid(child, nullptr, 0);
+  ASSERT_EQ(temporaries(), 3) << "the two songs' temporaries and the user's file";
+
+  fs::remove(music + "BBBB.mp3");
+  CommandRun run = ExportCommand("--volume " + Quoted(root) + " --to " + Quoted(out) + " --names 'Songs/{ipodname}'");
   EXPECT_EQ(run.status, 0) << run.out;
-  EXPECT_FALSE(fs::exists(stale));
-  EXPECT_TRUE(fs::exists(fresh));
+  for (const std::string& file : users) EXPECT_TRUE(fs::exists(file)) << file;
+  EXPECT_EQ(FileContents(users[2]), "the user's " + users[2]);
+  EXPECT_EQ(temporaries(), 1) << "only the user's file is left in the song folder";
+  EXPECT_TRUE(fs::exists(songs + "/AAAA.mp3"));
+  EXPECT_TRUE(fs::exists(live)) << "a running export's journal stays";
+  EXPECT_FALSE(fs::exists(out + "/.songhaul-dead0000.journal")) << "a dead one is read once";
+  int journals = 0;
+  for (const auto& entry : fs::directory_iterator(out)) journals += entry.path().extension() == ".journal";
+  EXPECT_EQ(journals, 2) << "the run's own journal is gone; the user's file of such a name stays";
+  close(liveLock);
 }
 
 // A failure says the system's reason and is counted; a target that takes no
