@@ -323,6 +323,9 @@ int Export(const QStringList& volumes, const ExportArguments& arguments) {
   for (qsizetype i = copier.Summary().failures.size(); i < summary.failures.size(); ++i)
     std::fprintf(stderr, "songhaul-ipod: %s: %s\n", Utf8(summary.failures[i].first).c_str(),
                  Utf8(summary.failures[i].second).c_str());
+  for (const auto& [file, why] : summary.notWritten)
+    std::fprintf(stderr, "songhaul-ipod: %s was not written: %s\n", Utf8(file).c_str(), Utf8(why).c_str());
+  for (const QString& note : summary.notes) std::fprintf(stderr, "songhaul-ipod: %s\n", Utf8(note).c_str());
   QString message = exporting::SummaryMessage(summary);
   message = message.left(message.indexOf("\n\n"));  // the failures were listed above
   std::fprintf(stderr, "songhaul-ipod: %s%s\n", Utf8(message).c_str(),

@@ -256,8 +256,12 @@ void ExportWindow::Replan() {
   const int generation = ++planGeneration_;
   RunInBackground<std::shared_ptr<exporting::Plan>>(
       this,
-      [songs = songs_, playlists = playlists_, options] {
-        return std::make_shared<exporting::Plan>(exporting::PlanExport(*songs, playlists, options));
+      [songs = songs_, playlists = playlists_, options, ipod = ipod_] {
+        // A playlist's songs outside the selection are looked for where an
+        // earlier export put them.
+        return std::make_shared<exporting::Plan>(exporting::PlanExport(
+            *songs, playlists, options,
+            [ipod](const std::string& path) -> std::optional<library::IpodSong> { return ipod->Describe(path); }));
       },
       [this, generation](std::shared_ptr<exporting::Plan> plan) {
         if (generation != planGeneration_) return;

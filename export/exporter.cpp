@@ -32,6 +32,7 @@ Exporter::Exporter(Plan plan, std::shared_ptr<const library::IpodSongs> ipod)
         const int error = errno;
         return result == AudioTagX::kDone ? QString() : QString::fromStdString(tag.WhyNotWritten(result, error, path));
       };
+    jobOf_.insert(i, jobs.size());
     jobs.append(job);
     jobCopies_.append(i);
   }
@@ -96,16 +97,40 @@ void Exporter::WriteCovers() {
   }
 }
 
+// A playlist is written whole or not at all: never with a song missing
+// that a copy failed to bring.
 void Exporter::WritePlaylists() {
   for (const PlannedPlaylist& playlist : plan_.playlists) {
     if (copier_->Cancelled()) return;
+    const QString file = playlist.target.isEmpty() ? playlist.name + ".m3u8" : QFileInfo(playlist.target).fileName();
+    if (!playlist.notWritten.isEmpty()) {
+      summary_.notWritten.append({file, playlist.notWritten});
+      continue;
+    }
+    int notCopied = 0;
+    for (qsizetype copy : playlist.copies) notCopied += !InTarget(copy);
+    if (notCopied) {
+      summary_.notWritten.append(
+          {file, QStringLiteral("%1 of its songs %2 not copied").arg(notCopied).arg(notCopied == 1 ? "was" : "were")});
+      continue;
+    }
     if (playlist.alreadyThere) continue;
     QString why;
-    if (WriteNewFile(playlist.target, playlist.text.toUtf8(), &why, playlist.replaces, journal_.get()))
-      ++summary_.playlists;
-    else
-      summary_.failures.append({QFileInfo(playlist.target).fileName(), why});
+    if (!WriteNewFile(playlist.target, playlist.text.toUtf8(), &why, playlist.replaces, journal_.get())) {
+      summary_.failures.append({file, why});
+      continue;
+    }
+    ++summary_.playlists;
+    if (!playlist.leftAlone.isEmpty())
+      summary_.notes.append(
+          QStringLiteral("%1; the playlist \"%2\" went to %3.").arg(playlist.leftAlone, playlist.name, file));
   }
+}
+
+bool Exporter::InTarget(qsizetype copy) const {
+  if (plan_.copies[copy].alreadyThere) return true;
+  const qsizetype job = jobOf_.value(copy, -1);
+  return job >= 0 && copier_->Outcomes()[job].result == CopyOutcome::kCopied;
 }
 
 QString TargetStoppedMessage(const Summary& summary) {
@@ -129,6 +154,9 @@ QString SummaryMessage(const Summary& summary) {
   if (!summary.failures.isEmpty())
     text +=
         QStringLiteral("\n\n%1 could not be written:").arg(summary.failures.size()) + FailureLines(summary.failures);
+  if (!summary.notWritten.isEmpty())
+    text += QStringLiteral("\n\n%1 not written:").arg(summary.notWritten.size()) + FailureLines(summary.notWritten);
+  for (const QString& note : summary.notes) text += "\n\n" + note;
   if (!summary.untagged.isEmpty())
     text += QStringLiteral("\n\n%1 could not be tagged and %2 copied as %3 on the iPod:")
                 .arg(summary.untagged.size())

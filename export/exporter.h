@@ -6,6 +6,7 @@
 // window runs it on a thread of its own, songhaul-ipod export on its main one.
 #pragma once
 
+#include <QHash>
 #include <QList>
 #include <QObject>
 #include <QString>
@@ -33,6 +34,11 @@ struct Summary {
   // Songs copied as they are on the iPod, since what it knows of them
   // could not be written into the copy, and why.
   QList<std::pair<QString, QString>> untagged;
+  // Playlists and covers not written, though the export meant to (a song
+  // of theirs is missing, or the target stopped), and why.
+  QList<std::pair<QString, QString>> notWritten;
+  // Files left as they were, with where their new versions went, in words.
+  QStringList notes;
   bool Complete() const { return failures.isEmpty() && notTried == 0 && !cancelled; }
 };
 
@@ -61,10 +67,13 @@ private:
   void StartJournal();
   void WriteCovers();
   void WritePlaylists();
+  // Whether the plan's copy is in the target: there before, or copied now.
+  bool InTarget(qsizetype copy) const;
 
   Plan plan_;
   std::shared_ptr<const library::IpodSongs> ipod_;
   QList<qsizetype> jobCopies_;
+  QHash<qsizetype, qsizetype> jobOf_;  // plan copy -> its job
   std::unique_ptr<SongCopier> copier_;
   Summary summary_;
   // This run's record of its temporaries, while it runs.

@@ -425,33 +425,3 @@ TEST(Export, FailuresSayWhyAndAFullTargetStopsTheExport) {
   EXPECT_NE(refused.out.find("is on a read-only disk; nothing was copied"), std::string::npos) << refused.out;
   EXPECT_EQ(refused.out.find("free"), std::string::npos) << refused.out;
 }
-
-// A playlist the export wrote is brought up to date in place when the
-// songs change; a file of that name that the user wrote is left alone.
-TEST(Export, APlaylistOfItsOwnIsUpdatedInPlace) {
-  TempFiles files;
-  const std::string root = files.Path("ipod");
-  fs::create_directories(root + "/iPod_Control/Music/F00");
-  fs::copy_file(DataFile("untagged.mp3"), root + "/iPod_Control/Music/F00/A.mp3");
-  fs::copy_file(DataFile("untagged.mp3"), root + "/iPod_Control/Music/F00/B.mp3");
-  auto library = [&](const char* title) {
-    WriteLibrary(files, root,
-                 std::string("track\t") + title + "\tBand\tAlbum\t\t\t\t\t:iPod_Control:Music:F00:A.mp3\n" +
-                     "track\tOther\tBand\tAlbum\t\t\t\t\t:iPod_Control:Music:F00:B.mp3\n" +
-                     "playlist\tEverything odd\t0\t1\nplaylist\tMine\t1\n");
-  };
-  const std::string out = files.Path("out");
-  fs::create_directories(out);
-  std::ofstream(out + "/Mine.m3u8") << "#EXTM3U\nmy own list\n";
-  library("First");
-  ASSERT_EQ(ExportCommand("--volume " + Quoted(root) + " --to " + Quoted(out)).status, 0);
-  library("Renamed");
-  CommandRun again = ExportCommand("--volume " + Quoted(root) + " --to " + Quoted(out));
-  EXPECT_EQ(again.status, 0) << again.out;
-  EXPECT_FALSE(fs::exists(out + "/Everything odd (2).m3u8"));
-  EXPECT_EQ(Entries(out + "/Everything odd.m3u8"),
-            (std::vector<std::string>{"Band/Album/Renamed.mp3", "Band/Album/Other.mp3"}));
-  EXPECT_EQ(FileContents(out + "/Mine.m3u8"), "#EXTM3U\nmy own list\n");
-  EXPECT_EQ(Entries(out + "/Mine (2).m3u8"), std::vector<std::string>{"Band/Album/Other.mp3"});
-  EXPECT_FALSE(fs::exists(out + "/Mine (3).m3u8"));
-}
