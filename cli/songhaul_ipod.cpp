@@ -255,6 +255,7 @@ int Export(const QStringList& volumes, const ExportArguments& arguments) {
     if (!arguments.json)
       for (const exporting::PlannedPlaylist& playlist : plan.playlists)
         std::printf("%s %s\n", playlist.alreadyThere ? "there" : "list ", Utf8(playlist.target).c_str());
+    for (const QString& note : plan.notes) std::fprintf(stderr, "songhaul-ipod: %s\n", Utf8(note).c_str());
     std::fprintf(stderr, "songhaul-ipod: %d songs to copy (%s), %d already there, %s free\n", plan.toCopy,
                  Megabytes(plan.bytesToCopy).c_str(), plan.alreadyThere,
                  plan.freeBytes < 0 ? "unknown" : Megabytes(plan.freeBytes).c_str());

@@ -223,6 +223,45 @@ QString ChooseName(const QString& name, const QString& root, TakenNames& names, 
   return chosen;
 }
 
+// Whether path is root's real path or lies under it.
+bool IsInside(const QString& path, const QString& realRoot) {
+  return path == realRoot || path.startsWith(realRoot.endsWith('/') ? realRoot : realRoot + '/');
+}
+
+// Whether the folder at path is a link that leads outside the target's real
+// path, or nowhere. A real folder, a file and nothing at all do not: a
+// missing folder is made where it is, and a file fails the copy.
+bool LinksOutside(const QString& path, const QString& realRoot) {
+  struct stat status {};
+  if (::lstat(BytesFromText(path).constData(), &status) != 0 || !S_ISLNK(status.st_mode)) return false;
+  const QString real = QFileInfo(path).canonicalFilePath();
+  return real.isEmpty() || !IsInside(real, realRoot);
+}
+
+// The relative name with each folder that links outside the target given
+// the next free name ("Artist (2)"), the same for every song; each such
+// folder is said once in notes.
+QString KeepInside(const QString& name, const QString& root, const QString& realRoot, QHash<QString, QString>& folders,
+                   QStringList& notes) {
+  const QStringList parts = name.split('/');
+  QString done;
+  for (qsizetype i = 0; i + 1 < parts.size(); ++i) {
+    const QString asked = done.isEmpty() ? parts[i] : done + '/' + parts[i];
+    auto known = folders.constFind(asked.toCaseFolded());
+    if (known == folders.constEnd()) {
+      QString chosen = asked;
+      for (int number = 2; LinksOutside(root + '/' + chosen, realRoot); ++number)
+        chosen = (done.isEmpty() ? QString() : done + '/') + WithEnding(parts[i], QStringLiteral(" (%1)").arg(number));
+      if (chosen != asked)
+        notes.append(QStringLiteral("%1 is a link that leads outside the folder; what would go there went to %2")
+                         .arg(asked, chosen));
+      known = folders.insert(asked.toCaseFolded(), chosen);
+    }
+    done = *known;
+  }
+  return done.isEmpty() ? name : done + '/' + parts.last();
+}
+
 // Why nothing can be exported into folder, or empty when something can:
 // a folder that is a file, or whose disk takes no writing.
 QString TargetProblem(const QString& folder) {
@@ -482,7 +521,10 @@ Plan PlanExport(const std::vector<library::IpodSong>& songs, const std::vector<l
   plan.root = root;
   TakenNames taken;                        // relative names of this export
   QHash<QString, QString> folderSpelling;  // case-folded folder -> the first spelling used
-  QHash<QString, qsizetype> coverOf;       // folder -> index in plan.covers
+  // Links are followed only as far as the target's real path.
+  const QString realRoot = QFileInfo(root).canonicalFilePath().isEmpty() ? root : QFileInfo(root).canonicalFilePath();
+  QHash<QString, QString> insideFolders;  // case-folded folder -> the folder used, inside the target
+  QHash<QString, qsizetype> coverOf;      // folder -> index in plan.covers
   // song path -> relative target, its copy and its song
   QHash<QString, std::pair<QString, std::pair<qsizetype, const library::IpodSong*>>> targetOf;
   for (const library::IpodSong& song : songs) {
@@ -498,6 +540,7 @@ Plan PlanExport(const std::vector<library::IpodSong>& songs, const std::vector<l
       name = folderSpelling.insert(folder.toCaseFolded(), folderSpelling.value(folder.toCaseFolded(), folder)).value() +
              name.mid(slash);
     }
+    name = KeepInside(name, root, realRoot, insideFolders, plan.notes);
     bool never = false;  // a song is never written over
     if (options.fillTags) copy.fill = TagsToFill(song);
     const QString chosen = ChooseName(name, root, taken, copy.alreadyThere, never, [&](const QString& path) {

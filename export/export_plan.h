@@ -132,6 +132,9 @@ struct Plan {
   // Why nothing can be written into the target (it is a file, or on a
   // read-only disk), in a sentence; empty when it can.
   QString problem;
+  // What the user should know of the names chosen: a folder of the target
+  // that links outside it, and where its songs went instead.
+  QStringList notes;
   bool Fits() const { return freeBytes < 0 || bytesToCopy <= freeBytes; }
 };
 

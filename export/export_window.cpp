@@ -294,7 +294,7 @@ void ExportWindow::ShowPlan() {
       text += '\n' + plan_->problem + '.';
     else if (!plan_->Fits())
       text += QStringLiteral("\nThe folder's disk is too small: %1 are needed.").arg(Megabytes(plan_->bytesToCopy));
-    for (const QString& note : notes_) text += '\n' + note.left(1).toUpper() + note.mid(1) + '.';
+    for (const QString& note : notes_ + plan_->notes) text += '\n' + note.left(1).toUpper() + note.mid(1) + '.';
     summary->setText(text);
   }
   exportButton->setEnabled(ready && plan_->Fits() && plan_->problem.isEmpty() && !plan_->copies.isEmpty());

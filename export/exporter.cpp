@@ -24,6 +24,7 @@ Exporter::Exporter(Plan plan, std::shared_ptr<const library::IpodSongs> ipod)
     job.target = plan_.copies[i].target;
     job.intoFolder = false;
     job.newFile = true;
+    job.within = plan_.root;
     if (std::shared_ptr<const AudioTagX> fill = plan_.copies[i].fill)
       job.finish = [fill = std::move(fill)](const QString& written) {
         AudioTagX tag = *fill;
@@ -51,6 +52,7 @@ void Exporter::Run() {
   summary_.failures = copied.failures;
   summary_.untagged = copied.notes;
   summary_.targetFailure = copied.targetFailure;
+  summary_.notes = plan_.notes;
   // A target that takes no more files takes no covers or playlists either.
   if (!copier_->TargetStopped()) {
     WriteCovers();

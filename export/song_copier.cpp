@@ -46,6 +46,16 @@ int MakeFolders(const QString& folder) {
   return errno;
 }
 
+// Whether folder, or the nearest of its ancestors that exists, lies outside
+// the real path of within (links followed).
+bool LeadsOutside(const QString& folder, const QString& within) {
+  const QString root = QFileInfo(within).canonicalFilePath();
+  QFileInfo at(folder);
+  while (!at.exists() && !at.isRoot() && at.absoluteFilePath() != at.absolutePath()) at = QFileInfo(at.absolutePath());
+  const QString real = at.canonicalFilePath();
+  return root.isEmpty() || real.isEmpty() || (real != root && !real.startsWith(root.endsWith('/') ? root : root + '/'));
+}
+
 // Opens a new file at path, never one that exists; -1 with errno set.
 int CreateNew(const QString& path) {
   return ::open(Native(path).constData(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
@@ -216,11 +226,16 @@ CopyOutcome SongCopier::CopyOne(const CopyJob& job) {
   QString target = job.target;
   struct stat replaced {};
   bool replacing = false;
-  if (job.newFile)
-    if (const int error = MakeFolders(QFileInfo(target).path()); error != 0) {
+  if (job.newFile) {
+    const QString into = QFileInfo(target).path();
+    const QString outside = QStringLiteral("its folder leads outside the target folder");
+    if (!job.within.isEmpty() && LeadsOutside(into, job.within)) return fail(outside);
+    if (const int error = MakeFolders(into); error != 0) {
       if (TargetStopsTakingFiles(error)) NoteTargetFailure(error);
       return fail(QStringLiteral("its folder cannot be made: ") + Reason(error));
     }
+    if (!job.within.isEmpty() && LeadsOutside(into, job.within)) return fail(outside);
+  }
   if (!job.intoFolder && !job.newFile) {
     if (const QString lies = QFileInfo(target).canonicalFilePath(); !lies.isEmpty()) target = lies;
     replacing = ::stat(Native(target).constData(), &replaced) == 0 && S_ISREG(replaced.st_mode);

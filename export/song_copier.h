@@ -30,6 +30,10 @@ struct CopyJob {
   // The export: target is a new file, made with any missing folders above
   // it; a file of that name makes the copy fail rather than be replaced.
   bool newFile = false;
+  // A new file only, where given: the target folder it must stay in. A
+  // folder on its way that is a link leading out of it fails the copy, and
+  // nothing is made or written there.
+  QString within = {};
   // A new file only: run on the whole copy (written, its temporary path)
   // before it gets its name, as the export fills in its tags. Empty when it
   // went well, else why the copy stays as it was copied. The copy then

@@ -425,3 +425,51 @@ TEST(Export, FailuresSayWhyAndAFullTargetStopsTheExport) {
   EXPECT_NE(refused.out.find("is on a read-only disk; nothing was copied"), std::string::npos) << refused.out;
   EXPECT_EQ(refused.out.find("free"), std::string::npos) << refused.out;
 }
+
+// Folders of the target that are links: one leading outside it is never
+// written through (its songs and cover go to the next free name, said
+// once), nor is one leading nowhere; one that stays inside is followed.
+TEST(Export, LinksInTheTargetAreFollowedOnlyInsideIt) {
+  TempFiles files;
+  const std::string root = MakeIpod(files);
+  const std::string out = files.Path("out"), outside = files.Path("outside");
+  fs::create_directories(outside);
+  fs::create_directories(out + "/Inside/Quartet");
+  fs::create_directory_symlink(outside, out + "/The Testers");
+  fs::create_directory_symlink(out + "/Inside/Quartet", out + "/Ærø Quartet");
+  fs::create_directory_symlink(files.Path("nowhere"), out + "/Podcasts");
+  CommandRun run = ExportCommand("--volume " + Quoted(root) + " --to " + Quoted(out));
+  EXPECT_EQ(run.status, 0) << run.out;
+  EXPECT_TRUE(FilesUnder(outside).empty()) << "nothing is written through a link leading out";
+  EXPECT_FALSE(fs::exists(files.Path("nowhere")));
+  EXPECT_EQ(FilesUnder(out), (std::vector<std::string>{
+                                 "Inside/Quartet/Café Sessions/2-07 Grüße 🎵.mp3",
+                                 "Podcasts (2)/The Testers/Fixtures/03 Morning Light.m4a",
+                                 "Road _ Trip.m3u8",
+                                 "The Testers (2)/Fixtures/05 Café Ünïcode.mp3",
+                                 "The Testers (2)/Fixtures/09 What_ Now_ _Live_.mp3",
+                                 "The Testers (2)/Fixtures/cover.jpg",
+                             }))
+      << run.out;
+  for (const char* link : {"The Testers", "Podcasts"}) {
+    const std::string said =
+        std::string(link) + " is a link that leads outside the folder; what would go there went to " + link + " (2)";
+    const size_t at = run.out.find(said);
+    EXPECT_NE(at, std::string::npos) << said << "\n" << run.out;
+    EXPECT_EQ(run.out.find(said, at + 1), std::string::npos) << "said once";
+  }
+  EXPECT_EQ(Entries(out + "/Road _ Trip.m3u8")[0], "The Testers (2)/Fixtures/09 What_ Now_ _Live_.mp3");
+
+  // A plan made before a folder became such a link: the copy refuses it.
+  exporting::Options options;
+  options.folder = Q(out);
+  library::IpodSongs ipod(root);
+  fs::remove_all(out + "/The Testers (2)");
+  exporting::Plan plan = exporting::PlanExport(ipod.All(), {}, options);
+  fs::create_directory_symlink(outside, out + "/The Testers (2)");
+  exporting::Exporter exporter(plan);
+  exporter.Run();
+  EXPECT_TRUE(FilesUnder(outside).empty());
+  EXPECT_EQ(exporter.Result().failed, 2);
+  EXPECT_EQ(exporter.Result().failures[0].second, "its folder leads outside the target folder");
+}
