@@ -306,11 +306,14 @@ int Export(const QStringList& volumes, const ExportArguments& arguments) {
   for (qsizetype job = 0; job < exporter.JobCopies().size(); ++job) {
     const CopyOutcome& outcome = copier.Outcomes()[job];
     const qsizetype copy = exporter.JobCopies()[job];
-    outcomes[copy] = outcome.result == CopyOutcome::kCopied   ? "copied"
+    const bool refresh = plan.copies[copy].refreshTags;
+    outcomes[copy] = outcome.result == CopyOutcome::kCopied && refresh
+                         ? (outcome.unchanged ? "already there" : "tags brought up to date")
+                     : outcome.result == CopyOutcome::kCopied ? "copied"
                      : outcome.result == CopyOutcome::kFailed ? "failed"
                                                               : "not tried";
     errors[copy] = outcome.error;
-    if (outcome.result == CopyOutcome::kCopied) notes[copy] = outcome.note;
+    if (outcome.result == CopyOutcome::kCopied && !outcome.unchanged) notes[copy] = outcome.note;
   }
   for (qsizetype i = 0; i < plan.copies.size(); ++i) {
     if (arguments.json) PrintOutcome(plan.copies[i], outcomes[i], errors[i], notes[i]);

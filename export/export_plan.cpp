@@ -415,6 +415,25 @@ bool SameSong(const QString& a, const QString& b) {
          SampledPartsAgree(a, one->start, b, two->start, one->end - one->start);
 }
 
+bool SameOutsideAudio(const QString& a, const QString& b) {
+  struct stat first {
+  }, second{};
+  if (!IsRegularFile(a, first) || !IsRegularFile(b, second) || first.st_size != second.st_size) return false;
+  const std::optional<AudioTagX::Span> one = AudioTagX::AudioSpan(BytesFromText(a).toStdString());
+  const std::optional<AudioTagX::Span> two = AudioTagX::AudioSpan(BytesFromText(b).toStdString());
+  if (!one || !two || one->start != two->start || one->end != two->end) return false;
+  const int fdA = OpenRegularFile(a), fdB = OpenRegularFile(b);
+  bool same = fdA >= 0 && fdB >= 0;
+  const qint64 start = static_cast<qint64>(one->start), end = static_cast<qint64>(one->end);
+  for (const auto& [at, count] : {std::pair{qint64{0}, start}, std::pair{end, qint64{first.st_size} - end}})
+    for (qint64 done = 0; same && done < count; done += kEnds)
+      same = ReadAt(fdA, at + done, std::min(kEnds, count - done)) ==
+             ReadAt(fdB, at + done, std::min(kEnds, count - done));
+  if (fdA >= 0) ::close(fdA);
+  if (fdB >= 0) ::close(fdB);
+  return same;
+}
+
 std::shared_ptr<const AudioTagX> TagsToFill(const library::IpodSong& song) {
   auto fill = std::make_shared<AudioTagX>();
   fill->writesOnlyWhatIsSet = true;
@@ -548,6 +567,7 @@ Plan PlanExport(const std::vector<library::IpodSong>& songs, const std::vector<l
       return same ? Found::kSame : Found::kOther;
     });
     copy.target = root + '/' + chosen;
+    copy.refreshTags = copy.alreadyThere && copy.fill;
     targetOf.insert(copy.source, {chosen, {plan.copies.size(), &song}});
     plan.bytesTotal += copy.size;
     if (copy.alreadyThere) {

@@ -79,6 +79,11 @@ bool SameContent(const QString& a, const QString& b);
 // 16 blocks between. A copy whose tags an export filled in is its song.
 bool SameSong(const QString& a, const QString& b);
 
+// Whether two song files are the same but for their audio (their tags,
+// and audio spans of the same length): a copy whose tags were written again
+// against the copy it came from. Compares every byte outside the audio.
+bool SameOutsideAudio(const QString& a, const QString& b);
+
 // What an export that fills in tags writes into a song's copy: the names
 // its own tags lack, which the iPod's library gives (title, artist, album,
 // album artist, genre, composer, year, and a track or disc number with its
@@ -93,6 +98,10 @@ struct PlannedCopy {
   qint64 size = 0;
   bool alreadyThere = false;              // a file of the same content has the name
   std::shared_ptr<const AudioTagX> fill;  // with fillTags: what to write into the copy
+  // Already there with something to fill in: the copy's tags are written
+  // again, and it is replaced when that changes them (what the iPod knows,
+  // its rating or plays, changed since).
+  bool refreshTags = false;
 };
 
 struct PlannedCover {

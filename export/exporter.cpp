@@ -18,10 +18,15 @@ Exporter::Exporter(Plan plan, std::shared_ptr<const library::IpodSongs> ipod)
     : plan_(std::move(plan)), ipod_(std::move(ipod)) {
   QList<CopyJob> jobs;
   for (qsizetype i = 0; i < plan_.copies.size(); ++i) {
-    if (plan_.copies[i].alreadyThere) continue;
+    const PlannedCopy& planned = plan_.copies[i];
+    if (planned.alreadyThere && !planned.refreshTags) continue;
     CopyJob job;
-    job.source = plan_.copies[i].source;
-    job.target = plan_.copies[i].target;
+    // A copy already there has its tags written again into a copy of itself
+    // (the audio as it is), which replaces it only where that changed them.
+    job.source = planned.refreshTags ? planned.target : planned.source;
+    job.target = planned.target;
+    job.replaces = planned.refreshTags;
+    if (planned.refreshTags) job.unchanged = SameOutsideAudio;
     job.intoFolder = false;
     job.newFile = true;
     job.within = plan_.root;
@@ -46,11 +51,23 @@ void Exporter::Run() {
   summary_ = {};
   summary_.alreadyThere = plan_.alreadyThere;
   const CopySummary copied = copier_->Summary();
-  summary_.copied = copied.copied;
-  summary_.notTried = copied.notTried;
-  summary_.failed = static_cast<int>(copied.failures.size());
+  const QList<CopyJob>& jobs = copier_->Jobs();
+  for (qsizetype job = 0; job < jobCopies_.size(); ++job) {
+    const CopyOutcome& outcome = copier_->Outcomes()[job];
+    // A copy whose tags were to be brought up to date is there whatever
+    // happened: counted apart, its failure listed.
+    const QString name = QFileInfo(jobs[job].source).fileName();
+    if (outcome.result == CopyOutcome::kCopied && !outcome.unchanged && !outcome.note.isEmpty())
+      summary_.untagged.append({name, outcome.note});
+    if (plan_.copies[jobCopies_[job]].refreshTags) {
+      summary_.tagsUpdated += outcome.result == CopyOutcome::kCopied && !outcome.unchanged;
+      continue;
+    }
+    summary_.copied += outcome.result == CopyOutcome::kCopied;
+    summary_.failed += outcome.result == CopyOutcome::kFailed;
+    summary_.notTried += outcome.result == CopyOutcome::kNotTried;
+  }
   summary_.failures = copied.failures;
-  summary_.untagged = copied.notes;
   summary_.targetFailure = copied.targetFailure;
   summary_.notes = plan_.notes;
   // A target that takes no more files takes no covers or playlists either.
@@ -146,6 +163,10 @@ QString SummaryMessage(const Summary& summary) {
   QString text = QStringLiteral("%1 %2 copied, ").arg(summary.copied).arg(summary.copied == 1 ? "song" : "songs");
   if (summary.failed) text += QStringLiteral("%1 failed, ").arg(summary.failed);
   text += QStringLiteral("%1 already there").arg(summary.alreadyThere);
+  if (summary.tagsUpdated)
+    text += QStringLiteral("; %1 %2 tags brought up to date")
+                .arg(summary.tagsUpdated)
+                .arg(summary.tagsUpdated == 1 ? "copy's" : "copies'");
   if (summary.covers || summary.playlists)
     text += QStringLiteral("; %1 album %2 and %3 %4 written")
                 .arg(summary.covers)

@@ -23,7 +23,10 @@ struct Summary {
   int copied = 0;
   int failed = 0;  // songs that could not be copied
   int alreadyThere = 0;
-  int notTried = 0;        // left over by a cancel
+  // Of those already there, the copies whose tags were written again since
+  // what the iPod knows of them changed.
+  int tagsUpdated = 0;
+  int notTried = 0;        // left over by a cancel, or by a target that stopped
   bool cancelled = false;  // then nothing was written after the cancel
   // Why the target took no more files, when that stopped the export.
   QString targetFailure;

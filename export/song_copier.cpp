@@ -172,7 +172,10 @@ void SongCopier::FinishPending() {
   syncAll();
   for (const Pending& copy : pending_) {
     CopyOutcome& outcome = outcomes_[copy.job];
-    if (error.isEmpty() && RenameNoReplace(copy.written, copy.target)) continue;
+    if (error.isEmpty() &&
+        (copy.replaces ? ::rename(Native(copy.written).constData(), Native(copy.target).constData()) == 0
+                       : RenameNoReplace(copy.written, copy.target)))
+      continue;
     const int renameError = errno;
     const QString why = !error.isEmpty()        ? error
                         : renameError == EEXIST ? QStringLiteral("a file of its name appeared meanwhile")
@@ -239,6 +242,10 @@ CopyOutcome SongCopier::CopyOne(const CopyJob& job) {
   if (!job.intoFolder && !job.newFile) {
     if (const QString lies = QFileInfo(target).canonicalFilePath(); !lies.isEmpty()) target = lies;
     replacing = ::stat(Native(target).constData(), &replaced) == 0 && S_ISREG(replaced.st_mode);
+  } else if (job.newFile && job.replaces) {
+    // Only a file is replaced, where it is: never a link or what it names.
+    replacing = ::lstat(Native(target).constData(), &replaced) == 0 && S_ISREG(replaced.st_mode);
+    if (!replacing) return fail(QStringLiteral("the copy it would replace is no longer a file"));
   }
   const QDir folder = job.intoFolder && !job.newFile ? QDir(job.target) : QFileInfo(target).dir();
   QString written;
@@ -282,13 +289,20 @@ CopyOutcome SongCopier::CopyOne(const CopyJob& job) {
     const struct timespec times[2] = {status.st_atim, status.st_mtim};
     ::utimensat(AT_FDCWD, Native(written).constData(), times, 0);
   }
+  if (error.isEmpty() && !cancelled_ && job.unchanged && job.unchanged(written, target)) {
+    ::unlink(Native(written).constData());
+    outcome.result = CopyOutcome::kCopied;
+    outcome.copy = target;
+    outcome.unchanged = true;
+    return outcome;
+  }
   // Read once: a cancel that comes after this point is too late for this file.
   const bool cancelled = cancelled_;
   QString copy = target;
   if (error.isEmpty() && !cancelled) {
     if (job.newFile) {
       // Named with its batch (FinishPending).
-      pending_.append({current_, written, target});
+      pending_.append({current_, written, target, job.replaces});
       pendingBytes_ += status.st_size;
       outcome.result = CopyOutcome::kCopied;
       outcome.copy = target;

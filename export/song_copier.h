@@ -39,14 +39,21 @@ struct CopyJob {
   // went well, else why the copy stays as it was copied. The copy then
   // gets the song's modification time.
   std::function<QString(const QString& written)> finish = nullptr;
+  // A new file only: target is an earlier copy, replaced by this one (the
+  // export bringing its tags up to date), which keeps its mode; where
+  // unchanged finds the finished copy to be what target holds, the copy is
+  // dropped and target kept.
+  bool replaces = false;
+  std::function<bool(const QString& written, const QString& target)> unchanged = nullptr;
 };
 
 struct CopyOutcome {
   enum Result { kNotTried, kCopied, kFailed };
   Result result = kNotTried;
-  QString copy;   // kCopied: the path written
-  QString error;  // kFailed: why, in words for the user
-  QString note;   // kCopied: what finish could not do, and why
+  QString copy;            // kCopied: the path written
+  QString error;           // kFailed: why, in words for the user
+  QString note;            // kCopied: what finish could not do, and why
+  bool unchanged = false;  // kCopied: target already held this copy, and was kept
 };
 
 // What a run did, for the message shown afterwards.
@@ -134,6 +141,7 @@ private:
     int job;
     QString written;
     QString target;
+    bool replaces;
   };
   QList<Pending> pending_;
   qint64 pendingBytes_ = 0;
