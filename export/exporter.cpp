@@ -74,6 +74,8 @@ void Exporter::Run() {
   if (!copier_->TargetStopped()) {
     WriteCovers();
     WritePlaylists();
+  } else {
+    NameUnwritten(QStringLiteral("the folder takes no more files"));
   }
   summary_.cancelled = copier_->Cancelled();
   // Every temporary of the run is named or gone.
@@ -98,22 +100,41 @@ Exporter::~Exporter() = default;
 void Exporter::WriteCovers() {
   for (const PlannedCover& cover : plan_.covers) {
     if (copier_->Cancelled()) return;
-    const QDir folder(cover.folder);
-    if (!folder.exists() ||
-        !folder.entryList({"cover.jpg", "cover.png", "cover.jpeg", "folder.jpg"}, QDir::Files | QDir::Hidden).isEmpty())
-      continue;
-    CoverFile file;
-    for (qsizetype i = 0; i < cover.sources.size() && file.bytes.isEmpty(); ++i)
-      file = EmbeddedCoverFile(cover.sources[i]);
-    for (qsizetype i = 0; i < cover.sources.size() && file.bytes.isEmpty() && ipod_; ++i)
-      file = IpodCoverFile(*ipod_, cover.sources[i]);
+    const CoverFile file = CoverToWrite(cover);
     if (file.bytes.isEmpty()) continue;
+    const QString path = QDir(cover.folder).filePath(file.name);
     QString why;
-    if (WriteNewFile(folder.filePath(file.name), file.bytes, &why, false, journal_.get()))
+    if (WriteNewFile(path, file.bytes, &why, false, journal_.get()))
       ++summary_.covers;
     else
-      summary_.failures.append({folder.filePath(file.name), why});
+      summary_.failures.append({path, why});
   }
+}
+
+CoverFile Exporter::CoverToWrite(const PlannedCover& cover) const {
+  const QDir folder(cover.folder);
+  if (!folder.exists() ||
+      !folder.entryList({"cover.jpg", "cover.png", "cover.jpeg", "folder.jpg"}, QDir::Files | QDir::Hidden).isEmpty())
+    return {};
+  CoverFile file;
+  for (qsizetype i = 0; i < cover.sources.size() && file.bytes.isEmpty(); ++i)
+    file = EmbeddedCoverFile(cover.sources[i]);
+  for (qsizetype i = 0; i < cover.sources.size() && file.bytes.isEmpty() && ipod_; ++i)
+    file = IpodCoverFile(*ipod_, cover.sources[i]);
+  return file;
+}
+
+// Names each cover and playlist the export would have written, had the
+// target not stopped taking files.
+void Exporter::NameUnwritten(const QString& why) {
+  for (const PlannedCover& cover : plan_.covers)
+    if (const CoverFile file = CoverToWrite(cover); !file.bytes.isEmpty())
+      summary_.notWritten.append({QDir(plan_.root).relativeFilePath(QDir(cover.folder).filePath(file.name)), why});
+  for (const PlannedPlaylist& playlist : plan_.playlists)
+    if (!playlist.alreadyThere)
+      summary_.notWritten.append(
+          {playlist.target.isEmpty() ? playlist.name + ".m3u8" : QFileInfo(playlist.target).fileName(),
+           playlist.notWritten.isEmpty() ? why : playlist.notWritten});
 }
 
 // A playlist is written whole or not at all: never with a song missing
@@ -153,15 +174,21 @@ bool Exporter::InTarget(qsizetype copy) const {
 }
 
 QString TargetStoppedMessage(const Summary& summary) {
-  return QStringLiteral("The export stopped, since the folder takes no more files (%1): %2 %3 not copied.")
+  const int notCopied = summary.failed + summary.notTried;
+  return QStringLiteral(
+             "The export stopped, since the folder takes no more files (%1): %2 of the %3 songs %4 not copied.")
       .arg(summary.targetFailure)
-      .arg(summary.notTried)
-      .arg(summary.notTried == 1 ? "song was" : "songs were");
+      .arg(notCopied)
+      .arg(summary.copied + notCopied + summary.alreadyThere)
+      .arg(notCopied == 1 ? "was" : "were");
 }
 
 QString SummaryMessage(const Summary& summary) {
   QString text = QStringLiteral("%1 %2 copied, ").arg(summary.copied).arg(summary.copied == 1 ? "song" : "songs");
   if (summary.failed) text += QStringLiteral("%1 failed, ").arg(summary.failed);
+  // Left out by a cancel or a full target: said here too, so that the
+  // figures add up to the songs chosen.
+  if (summary.notTried) text += QStringLiteral("%1 not tried, ").arg(summary.notTried);
   text += QStringLiteral("%1 already there").arg(summary.alreadyThere);
   if (summary.tagsUpdated)
     text += QStringLiteral("; %1 %2 tags brought up to date")

@@ -14,6 +14,7 @@
 
 #include "export_plan.h"
 #include "song_copier.h"
+#include "song_cover.h"
 
 class TemporaryJournal;
 
@@ -70,6 +71,9 @@ private:
   void StartJournal();
   void WriteCovers();
   void WritePlaylists();
+  // The cover to write into the album's folder; none where it has one.
+  CoverFile CoverToWrite(const PlannedCover& cover) const;
+  void NameUnwritten(const QString& why);
   // Whether the plan's copy is in the target: there before, or copied now.
   bool InTarget(qsizetype copy) const;
 

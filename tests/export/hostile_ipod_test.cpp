@@ -473,3 +473,26 @@ TEST(Export, LinksInTheTargetAreFollowedOnlyInsideIt) {
   EXPECT_EQ(exporter.Result().failed, 2);
   EXPECT_EQ(exporter.Result().failures[0].second, "its folder leads outside the target folder");
 }
+
+// A target that fills on the last song, though the plan found room (files
+// take whole pages): the figures add up to the songs chosen, and the cover
+// and playlist left unwritten are named.
+TEST(Export, AFullTargetSaysWhatItLeftOutInFiguresThatAddUp) {
+  TempFiles files;
+  const std::string root = MakeIpod(files);
+  const Tmpfs disk(files.Path("small"), "size=60k");
+  if (!disk.Mounted()) GTEST_SKIP() << "cannot mount a tmpfs; run as root";
+  CommandRun run = ExportCommand("--volume " + Quoted(root) + " --to " + Quoted(files.Path("small") + "/Music"));
+  EXPECT_EQ(run.status, 1) << run.out;
+  EXPECT_NE(run.out.find("3 songs copied, 1 failed, 0 already there."), std::string::npos) << run.out;
+  EXPECT_NE(run.out.find("The export stopped, since the folder takes no more files (no space left on device): 1 of "
+                         "the 4 songs was not copied."),
+            std::string::npos)
+      << run.out;
+  for (const char* unwritten : {"The Testers/Fixtures/cover.jpg", "Road _ Trip.m3u8"})
+    EXPECT_NE(run.out.find(std::string(unwritten) + " was not written: the folder takes no more files"),
+              std::string::npos)
+        << unwritten << "\n"
+        << run.out;
+  EXPECT_EQ(FilesUnder(files.Path("small") + "/Music").size(), 3u) << "the songs copied, nothing else";
+}
