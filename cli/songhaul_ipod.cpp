@@ -118,6 +118,25 @@ std::optional<std::string> FindIpodRoot(const QStringList& volumes) {
   return QFile::encodeName(*ipod).toStdString();
 }
 
+// Says how many of the iPod's songs the export leaves out, and why: tracks
+// of its library without a file, and locations or files that point outside
+// the iPod. The number; --help promises exit status 1 when it is not 0.
+size_t TellLeftOut(const library::IpodSongs& ipodSongs, bool dryRun) {
+  const library::SongFiles& files = ipodSongs.Files();
+  const size_t leftOut = files.withoutFile + files.outside.size();
+  if (leftOut == 0) return 0;
+  std::string why;
+  if (files.withoutFile) why += std::to_string(files.withoutFile) + " without a file on the iPod";
+  if (!files.outside.empty())
+    why += (why.empty() ? "" : ", ") + std::to_string(files.outside.size()) + " pointing outside it";
+  std::fprintf(stderr, "songhaul-ipod: %zu of the iPod's songs %s copied: %s\n", leftOut,
+               dryRun         ? "will not be"
+               : leftOut == 1 ? "was not"
+                              : "were not",
+               why.c_str());
+  return leftOut;
+}
+
 // The iPod's songs, or nothing when no iPod was found.
 std::shared_ptr<const library::IpodSongs> FindIpod(const QStringList& volumes) {
   const std::optional<std::string> root = FindIpodRoot(volumes);
@@ -238,7 +257,8 @@ int Export(const QStringList& volumes, const ExportArguments& arguments) {
   if (!found) return 1;
   const library::IpodSongs& ipodSongs = *found;
   const std::vector<library::IpodSong> songs = ipodSongs.All();
-  const bool libraryWhole = TellNotes(ipodSongs, "was not copied");
+  const bool libraryWhole = TellNotes(ipodSongs, arguments.dryRun ? "will not be copied" : "was not copied") &&
+                            TellLeftOut(ipodSongs, arguments.dryRun) == 0;
   const exporting::Plan plan = exporting::PlanExport(songs, ipodSongs.Playlists(), arguments.options);
   if (!plan.problem.isEmpty()) {
     std::fprintf(stderr, "songhaul-ipod: %s; nothing was copied\n", Utf8(plan.problem).c_str());
