@@ -124,6 +124,25 @@ std::optional<std::string> FindIpodRoot(const QStringList& volumes) {
   return QFile::encodeName(*ipod).toStdString();
 }
 
+// Says how many of the iPod's songs the export leaves out, and why: tracks
+// of its library without a file, and locations or files that point outside
+// the iPod. The number; --help promises exit status 1 when it is not 0.
+size_t TellLeftOut(const library::IpodSongs& ipodSongs, bool dryRun) {
+  const library::SongFiles& files = ipodSongs.Files();
+  const size_t leftOut = files.withoutFile + files.outside.size();
+  if (leftOut == 0) return 0;
+  std::string why;
+  if (files.withoutFile) why += std::to_string(files.withoutFile) + " without a file on the iPod";
+  if (!files.outside.empty())
+    why += (why.empty() ? "" : ", ") + std::to_string(files.outside.size()) + " pointing outside it";
+  std::fprintf(stderr, "songhaul-ipod: %zu of the iPod's songs %s copied: %s\n", leftOut,
+               dryRun         ? "will not be"
+               : leftOut == 1 ? "was not"
+                              : "were not",
+               why.c_str());
+  return leftOut;
+}
+
 // The iPod's songs, or nothing when no iPod was found.
 std::shared_ptr<const library::IpodSongs> FindIpod(const QStringList& volumes) {
   const std::optional<std::string> root = FindIpodRoot(volumes);
@@ -280,7 +299,8 @@ int Export(const QStringList& volumes, const ExportArguments& arguments) {
   if (!found) return 1;
   const library::IpodSongs& ipodSongs = *found;
   const std::vector<library::IpodSong> songs = ipodSongs.All();
-  const bool libraryWhole = TellNotes(ipodSongs, "was not copied");
+  const bool libraryWhole = TellNotes(ipodSongs, arguments.dryRun ? "will not be copied" : "was not copied") &&
+                            TellLeftOut(ipodSongs, arguments.dryRun) == 0;
   const exporting::Plan plan = exporting::PlanExport(songs, ipodSongs.Playlists(), arguments.options);
   if (!plan.problem.isEmpty()) {
     std::fprintf(stderr, "songhaul-ipod: %s; nothing was copied\n", Utf8(plan.problem).c_str());
@@ -297,6 +317,7 @@ int Export(const QStringList& volumes, const ExportArguments& arguments) {
     if (!arguments.json)
       for (const exporting::PlannedPlaylist& playlist : plan.playlists)
         std::printf("%s %s\n", playlist.alreadyThere ? "there" : "list ", Utf8(playlist.target).c_str());
+    for (const QString& note : plan.notes) std::fprintf(stderr, "songhaul-ipod: %s\n", Utf8(note).c_str());
     std::fprintf(stderr, "songhaul-ipod: %d songs to copy (%s), %d already there, %s free\n", plan.toCopy,
                  Megabytes(plan.bytesToCopy).c_str(), plan.alreadyThere,
                  plan.freeBytes < 0 ? "unknown" : Megabytes(plan.freeBytes).c_str());
@@ -347,11 +368,14 @@ int Export(const QStringList& volumes, const ExportArguments& arguments) {
   for (qsizetype job = 0; job < exporter.JobCopies().size(); ++job) {
     const CopyOutcome& outcome = copier.Outcomes()[job];
     const qsizetype copy = exporter.JobCopies()[job];
-    outcomes[copy] = outcome.result == CopyOutcome::kCopied   ? "copied"
+    const bool refresh = plan.copies[copy].refreshTags;
+    outcomes[copy] = outcome.result == CopyOutcome::kCopied && refresh
+                         ? (outcome.unchanged ? "already there" : "tags brought up to date")
+                     : outcome.result == CopyOutcome::kCopied ? "copied"
                      : outcome.result == CopyOutcome::kFailed ? "failed"
                                                               : "not tried";
     errors[copy] = outcome.error;
-    if (outcome.result == CopyOutcome::kCopied) notes[copy] = outcome.note;
+    if (outcome.result == CopyOutcome::kCopied && !outcome.unchanged) notes[copy] = outcome.note;
   }
   for (qsizetype i = 0; i < plan.copies.size(); ++i) {
     if (arguments.json) PrintOutcome(plan.copies[i], outcomes[i], errors[i], notes[i]);
@@ -365,6 +389,9 @@ int Export(const QStringList& volumes, const ExportArguments& arguments) {
   for (qsizetype i = copier.Summary().failures.size(); i < summary.failures.size(); ++i)
     std::fprintf(stderr, "songhaul-ipod: %s: %s\n", Utf8(summary.failures[i].first).c_str(),
                  Utf8(summary.failures[i].second).c_str());
+  for (const auto& [file, why] : summary.notWritten)
+    std::fprintf(stderr, "songhaul-ipod: %s was not written: %s\n", Utf8(file).c_str(), Utf8(why).c_str());
+  for (const QString& note : summary.notes) std::fprintf(stderr, "songhaul-ipod: %s\n", Utf8(note).c_str());
   QString message = exporting::SummaryMessage(summary);
   message = message.left(message.indexOf("\n\n"));  // the failures were listed above
   std::fprintf(stderr, "songhaul-ipod: %s%s\n", Utf8(message).c_str(),

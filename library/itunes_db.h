@@ -64,6 +64,7 @@ struct Playlist {
   bool master = false;  // the playlist of every track, which the iPod keeps itself
   bool podcasts = false;
   std::vector<uint32_t> trackIds;  // in order, repeats kept
+  uint64_t id = 0;                 // its persistent id, kept from sync to sync
 };
 
 // What became of the iPod's Play Counts (iPod_Control/iTunes/Play Counts):
@@ -90,6 +91,9 @@ struct Library {
   // Counts belongs to it only when it has as many entries.
   size_t listedTracks = 0;
   PlayCounts playCounts;
+  // The library's persistent id, which names the iPod's library from sync
+  // to sync (the database's own id where an older header has none).
+  uint64_t id = 0;
   // Empty when everything was read; otherwise what stopped the read (damage
   // to the database's structure, or a file that could not be read), and the
   // tracks and playlists hold what came before.
