@@ -293,18 +293,28 @@ QString DesktopPlatform::LinkedText(const QString& text) {
   return html.replace('\n', QStringLiteral("<br>"));
 }
 
+namespace {
+
 // A web address in a message (the update check's) is a link that opens in
 // the browser.
-void DesktopPlatform::MessageBox(QWidget* parent, const QString& text) {
+void ShowMessage(QMessageBox::Icon icon, QWidget* parent, const QString& text) {
   // A title of its own: without one, a window manager makes one of the
   // program's name and cuts it short.
-  QMessageBox box(QMessageBox::Information, QStringLiteral("Songhaul"), text, QMessageBox::Ok, parent);
+  QMessageBox box(icon, QStringLiteral("Songhaul"), text, QMessageBox::Ok, parent);
   if (text.contains(QLatin1String("http://")) || text.contains(QLatin1String("https://"))) {
     box.setTextFormat(Qt::RichText);
-    box.setText(LinkedText(text));
+    box.setText(DesktopPlatform::LinkedText(text));
     box.setTextInteractionFlags(Qt::TextBrowserInteraction);
   }
   box.exec();
 }
+
+}  // namespace
+
+void DesktopPlatform::MessageBox(QWidget* parent, const QString& text) {
+  ShowMessage(QMessageBox::Information, parent, text);
+}
+
+void DesktopPlatform::Warning(QWidget* parent, const QString& text) { ShowMessage(QMessageBox::Warning, parent, text); }
 
 std::unique_ptr<MediaPlayer> DesktopPlatform::NewMediaPlayer() { return std::make_unique<PreviewPlayer>(); }

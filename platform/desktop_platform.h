@@ -18,6 +18,7 @@ public:
   void Notify(const QString& title, const QString& body) override;
   QString SaveFileName(QWidget* parent, const QString& proposedName) override;
   void MessageBox(QWidget* parent, const QString& text) override;
+  void Warning(QWidget* parent, const QString& text) override;
   std::unique_ptr<MediaPlayer> NewMediaPlayer() override;
 
   // A volume's name: its label, else the last part of its root's path.

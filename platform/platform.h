@@ -58,6 +58,8 @@ public:
   virtual QString SaveFileName(QWidget* parent, const QString& proposedName) = 0;
   // A modal message with one button.
   virtual void MessageBox(QWidget* parent, const QString& text) = 0;
+  // The same with a warning sign: what the user asked for failed.
+  virtual void Warning(QWidget* parent, const QString& text) = 0;
   // A desktop notification, for the end of long work; nothing where no
   // notification service runs.
   virtual void Notify(const QString& title, const QString& body) = 0;

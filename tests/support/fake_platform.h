@@ -63,5 +63,7 @@ public:
     return savedFileName;
   }
   void MessageBox(QWidget*, const QString& text) override { messages.append(text); }
+  QStringList warnings;
+  void Warning(QWidget*, const QString& text) override { warnings.append(text); }
   std::unique_ptr<MediaPlayer> NewMediaPlayer() override { return std::make_unique<FakeMediaPlayer>(&lastPlayer); }
 };
