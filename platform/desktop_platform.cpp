@@ -3,7 +3,9 @@
 
 #include <sys/mount.h>
 
+#include <algorithm>
 #include <cerrno>
+#include <cstdlib>
 #include <cstring>
 
 #include <QDBusConnection>
@@ -21,6 +23,7 @@
 #include <QStorageInfo>
 
 #include "ipod.h"
+#include "lossless_text.h"
 #include "preview_player.h"
 #include "remembered.h"
 
@@ -92,11 +95,26 @@ QList<Volume> DesktopPlatform::MountedVolumes() {
 
 namespace {
 
+// path canonically, its links resolved, or empty when it does not exist.
+// Through its bytes: QFileInfo would replace those that are not UTF-8, and
+// a folder given with --volume may have such a name.
+QString Canonical(const QString& path) {
+  char* real = ::realpath(BytesFromText(path).constData(), nullptr);
+  if (real == nullptr) return {};
+  const QString canonical = TextFromBytes(QByteArray(real));
+  std::free(real);
+  return canonical;
+}
+
 // Where path lies, or its nearest parent that exists, canonically.
 QString ExistingFolder(const QString& path) {
-  QFileInfo info(QDir::cleanPath(QFileInfo(path).absoluteFilePath()));
-  while (!info.exists() && !info.isRoot()) info = QFileInfo(info.absolutePath());
-  return info.canonicalFilePath();
+  QString at = QDir::cleanPath(QFileInfo(path).absoluteFilePath());
+  QString canonical = Canonical(at);
+  while (canonical.isEmpty() && at != QLatin1String("/")) {
+    at = at.left(std::max<qsizetype>(at.lastIndexOf('/'), 1));
+    canonical = Canonical(at);
+  }
+  return canonical;
 }
 
 bool IsMounted(const QString& root, const QByteArray& device) {
@@ -220,7 +238,7 @@ Unmounted DesktopPlatform::Unmount(const QString& path, QString* why) {
   // A folder given with --volume that is not a mount point of its own is not
   // a device: nothing is mounted for it, so it is ejected as it stands.
   for (const QString& extra : extraVolumes_) {
-    const QString root = QFileInfo(extra).canonicalFilePath();
+    const QString root = Canonical(extra);
     if (root.isEmpty() || (folder != root && !folder.startsWith(root + '/'))) continue;
     if (QStorageInfo(root).rootPath() != root) return Unmounted::kNotADisk;
     break;
