@@ -632,8 +632,8 @@ void MainWindow::ShowIpodInfo() {
   const std::optional<QByteArray> text = ipod::ReadSysInfo(ipod);
   if (!text) return;
   IpodInfoDrawer* drawer = IpodInfoDrawer::Shared(this);
+  drawer->ShowIpod(ipod, *text);
   drawer->Open();
-  drawer->sysInfoText->setPlainText(QString::fromUtf8(*text));
   ipodInfoOpen = true;
 }
 
