@@ -237,7 +237,7 @@ exporting::Options ExportWindow::Choices() const {
 }
 
 void ExportWindow::ChooseFolder() {
-  const QString chosen = platform_.ChooseFolder(this, folder->text());
+  const QString chosen = platform_.ChooseFolder(this, folder->text(), tr("Choose the Folder to Export Into"));
   if (!chosen.isEmpty()) folder->setText(chosen);
 }
 

@@ -33,6 +33,8 @@ struct CopyJob {
   // went well, else why the copy stays as it was copied. The copy then
   // gets the song's modification time.
   std::function<QString(const QString& written)> finish = nullptr;
+  // intoFolder: the name the copy takes there; empty: the source's own.
+  QString name = {};
 };
 
 struct CopyOutcome {

@@ -17,9 +17,11 @@
 #include <QDir>
 #include <QFileDialog>
 #include <QFileInfo>
+#include <QGridLayout>
 #include <QMessageBox>
 #include <QProcess>
 #include <QRegularExpression>
+#include <QStandardPaths>
 #include <QStorageInfo>
 
 #include "ipod.h"
@@ -271,11 +273,16 @@ Unmounted DesktopPlatform::Unmount(const QString& path, QString* why) {
   return Unmounted::kRefused;
 }
 
-// The folder choosers start where the user last went; the export window
-// gives its own start.
-QString DesktopPlatform::ChooseFolder(QWidget* parent, const QString& start) {
-  const QString chosen =
-      QFileDialog::getExistingDirectory(parent, QString(), start.isEmpty() ? Remembered::Get("LastFolder") : start);
+QString DesktopPlatform::MusicFolder() {
+  const QString music = QStandardPaths::writableLocation(QStandardPaths::MusicLocation);
+  return !music.isEmpty() && QFileInfo(music).isDir() ? music : QDir::homePath();
+}
+
+// The folder choosers start where the user last went, at first in their
+// Music folder; the export window gives its own start.
+QString DesktopPlatform::ChooseFolder(QWidget* parent, const QString& start, const QString& title) {
+  const QString chosen = QFileDialog::getExistingDirectory(
+      parent, title, start.isEmpty() ? Remembered::Get("LastFolder", MusicFolder()) : start);
   if (!chosen.isEmpty()) Remembered::Set("LastFolder", chosen);
   return chosen;
 }
@@ -290,9 +297,9 @@ void DesktopPlatform::Notify(const QString& title, const QString& body) {
   QDBusConnection::sessionBus().call(call, QDBus::NoBlock);
 }
 
-QString DesktopPlatform::SaveFileName(QWidget* parent, const QString& proposedName) {
-  const QDir start(Remembered::Get("LastSaveFolder", QDir::homePath()));
-  const QString chosen = QFileDialog::getSaveFileName(parent, QString(), start.filePath(proposedName));
+QString DesktopPlatform::SaveFileName(QWidget* parent, const QString& proposedName, const QString& title) {
+  const QDir start(Remembered::Get("LastSaveFolder", MusicFolder()));
+  const QString chosen = QFileDialog::getSaveFileName(parent, title, start.filePath(proposedName));
   if (!chosen.isEmpty()) Remembered::Set("LastSaveFolder", QFileInfo(chosen).absolutePath());
   return chosen;
 }
@@ -311,6 +318,15 @@ QString DesktopPlatform::LinkedText(const QString& text) {
   return html.replace('\n', QStringLiteral("<br>"));
 }
 
+int DesktopPlatform::TitleWidth(const QWidget& box) {
+  // The title is drawn in the window manager's font, often bold and larger
+  // than the box's own; room for the close, maximise and minimise buttons.
+  QFont title = box.font();
+  title.setBold(true);
+  title.setPointSizeF(title.pointSizeF() * 1.2);
+  return QFontMetrics(title).horizontalAdvance(box.windowTitle()) + 4 * 32;
+}
+
 namespace {
 
 // A web address in a message (the update check's) is a link that opens in
@@ -324,6 +340,11 @@ void ShowMessage(QMessageBox::Icon icon, QWidget* parent, const QString& text) {
     box.setText(DesktopPlatform::LinkedText(text));
     box.setTextInteractionFlags(Qt::TextBrowserInteraction);
   }
+  // A short message makes a narrow box, whose title a window manager cuts
+  // to "S… l": the box is kept as wide as its title and the frame's buttons.
+  if (auto* grid = qobject_cast<QGridLayout*>(box.layout()))
+    grid->addItem(new QSpacerItem(DesktopPlatform::TitleWidth(box), 0, QSizePolicy::Minimum, QSizePolicy::Expanding),
+                  grid->rowCount(), 0, 1, grid->columnCount());
   box.exec();
 }
 

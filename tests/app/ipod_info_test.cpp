@@ -278,13 +278,15 @@ TEST(IpodModelTest, TheTableAgreesWithLibgpod) {
     if (family == "video") family = "ipod with video";
     EXPECT_TRUE(generation.toLower().contains(family)) << line;
     // libgpod counts the video's two kinds as its own 1st and 2nd.
-    if (family == "ipod with video")
+    if (family == "ipod with video") {
       EXPECT_EQ(generation.contains("late 2006"), gpod.captured(2) == "2") << line;
-    else if (!gpod.captured(2).isEmpty())
+    } else if (!gpod.captured(2).isEmpty()) {
       EXPECT_TRUE(generation.contains("(" + gpod.captured(2))) << line;
+    }
     const QRegularExpressionMatch colour = QRegularExpression(R"(\((\w+)\)$)").match(gpodModel);
-    if (colour.hasMatch() && colour.captured(1) != "Stainless")
+    if (colour.hasMatch() && colour.captured(1) != "Stainless") {
       EXPECT_EQ(QString::fromLatin1(model->colour), colour.captured(1).toLower()) << line;
+    }
     ++checked;
   }
   EXPECT_GT(checked, 150);
@@ -303,17 +305,23 @@ TEST(DesktopUnmountTest, AFolderThatIsNoMountPointIsEjectedAsItStandsButRootNeve
 // one it makes from the program's name.
 TEST(DesktopMessageTest, AMessageBoxHasATitleOfItsOwn) {
   QString title;
+  bool wide = false;
   QTimer closer;
   QObject::connect(&closer, &QTimer::timeout, [&] {
     for (QWidget* window : QApplication::topLevelWidgets())
       if (auto* box = qobject_cast<QMessageBox*>(window); box && box->isVisible()) {
         title = box->windowTitle();
+        QFont bold = box->font();
+        bold.setBold(true);
+        // The title in a bold, larger font beside three buttons.
+        wide = box->width() >= QFontMetrics(bold).horizontalAdvance(title) * 1.2 + 3 * 32;
         box->close();
       }
   });
   closer.start(10);
-  DesktopPlatform().MessageBox(nullptr, "Hello");
+  DesktopPlatform().MessageBox(nullptr, "Hi");
   EXPECT_EQ(title, "Songhaul");
+  EXPECT_TRUE(wide) << "a window manager would cut the title";
 }
 
 // A real mount: Eject unmounts it, unless the volume is busy.
