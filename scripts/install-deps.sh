@@ -6,9 +6,10 @@
 set -euo pipefail
 # The preview player plays through Qt Multimedia's GStreamer back end, which
 # needs the GStreamer plugins for MP3 and AAC.
-# fonts-noto-color-emoji: the glyphs of the emoji that song titles hold.
+# fonts-noto-color-emoji: the glyphs of the emoji that song titles hold;
+# fonts-noto-cjk: those of Chinese, Japanese and Korean names.
 build=(cmake ninja-build g++ zlib1g-dev qt6-base-dev qt6-svg-dev qt6-multimedia-dev
-  gstreamer1.0-plugins-good gstreamer1.0-plugins-bad gstreamer1.0-libav fonts-noto-color-emoji)
+  gstreamer1.0-plugins-good gstreamer1.0-plugins-bad gstreamer1.0-libav fonts-noto-color-emoji fonts-noto-cjk)
 # pulseaudio: a null sink for the tests that play sound; dbus-daemon: the
 # eject test runs its own message bus.
 # libtag1-dev: the read bench's yardstick; libgpod-dev: an independent writer

@@ -9,6 +9,9 @@
 #include <QLineEdit>
 #include <QMenu>
 #include <QPushButton>
+#include <QGlyphRun>
+#include <QRawFont>
+#include <QTextLayout>
 #include <QTreeView>
 
 #include "about_window.h"
@@ -256,4 +259,25 @@ TEST(DesktopMessageTest, WebAddressesBecomeLinksAndTheRestStaysText) {
   EXPECT_EQ(DesktopPlatform::LinkedText("An update is released, get it at http://songhaul.test/"),
             "An update is released, get it at <a href=\"http://songhaul.test/\">http://songhaul.test/</a>");
   EXPECT_EQ(DesktopPlatform::LinkedText("a <b> & c\nd"), "a &lt;b&gt; &amp; c<br>d");
+}
+
+// Names in Korean, Chinese and Japanese are drawn with real glyphs, not as
+// boxes: the fonts come with the program's dependencies.
+TEST_F(AppTest, KoreanChineseAndJapaneseNamesHaveGlyphs) {
+  Start();
+  for (const QString& name : {QStringLiteral("소녀시대 다시 만난 세계"), QStringLiteral("周杰伦 晴天"),
+                              QStringLiteral("宇多田ヒカル ぼくはくま")}) {
+    QTextLayout layout(name, window_->songView->font());
+    layout.beginLayout();
+    layout.createLine();
+    layout.endLayout();
+    int glyphs = 0;
+    for (const QGlyphRun& run : layout.glyphRuns()) {
+      for (quint32 glyph : run.glyphIndexes()) {
+        EXPECT_NE(glyph, 0u) << name.toStdString() << " in " << run.rawFont().familyName().toStdString();
+        ++glyphs;
+      }
+    }
+    EXPECT_GE(glyphs, name.size() - 2) << name.toStdString();
+  }
 }
