@@ -102,28 +102,28 @@ QMenuBar* App::BuildMenu() {
   QMenu* menu = bar->addMenu("Songhaul");
   menu->setObjectName("programMenu");
 
-  QAction* preferences = menu->addAction("Preferences");
+  QAction* preferences = menu->addAction(tr("Preferences"));
   preferences->setObjectName("preferences");
   preferences->setMenuRole(QAction::PreferencesRole);
   connect(preferences, &QAction::triggered, this, &App::ShowPreferences);
 
-  QAction* exportSongs = menu->addAction("Export Songs…");
+  QAction* exportSongs = menu->addAction(tr("Export Songs…"));
   exportSongs->setObjectName("exportSongs");
   exportSongs->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_E));
   connect(exportSongs, &QAction::triggered, this, [this] { Window()->ExportSongs(); });
 
-  QAction* savePlays = menu->addAction("Save Plays for Scrobbling…");
+  QAction* savePlays = menu->addAction(tr("Save Plays for Scrobbling…"));
   savePlays->setObjectName("savePlays");
   connect(savePlays, &QAction::triggered, this, [this] { Window()->SavePlays(); });
 
   menu->addSeparator();
 
-  QAction* about = menu->addAction("About");
+  QAction* about = menu->addAction(tr("About"));
   about->setObjectName("about");
   about->setMenuRole(QAction::AboutRole);
   connect(about, &QAction::triggered, this, &App::ShowAbout);
 
-  QAction* update = menu->addAction("Check for update");
+  QAction* update = menu->addAction(tr("Check for update"));
   update->setObjectName("checkForUpdate");
   update->setMenuRole(QAction::ApplicationSpecificRole);
   // A build that names no update host has nowhere to ask.
@@ -132,7 +132,7 @@ QMenuBar* App::BuildMenu() {
 
   menu->addSeparator();
 
-  QAction* quit = menu->addAction("Quit");
+  QAction* quit = menu->addAction(tr("Quit"));
   quit->setObjectName("quit");
   quit->setMenuRole(QAction::QuitRole);
   quit->setShortcut(QKeySequence::Quit);

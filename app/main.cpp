@@ -10,6 +10,7 @@
 #include "app.h"
 #include "desktop_platform.h"
 #include "lossless_text.h"
+#include "translations.h"
 #include "songhaul_config.h"
 #include "main_window.h"
 
@@ -46,11 +47,13 @@ QStringList VolumesGiven(int argc, char** argv) {
 int main(int argc, char** argv) {
   if (OnlyAsks(argc, argv)) {
     QCoreApplication application(argc, argv);
+    LoadTranslations(QLocale());
     VolumesGiven(argc, argv);
     return 0;
   }
   QApplication application(argc, argv);
   QApplication::setDesktopFileName("songhaul");
+  LoadTranslations(QLocale());
   // The desktop's proxy settings (http_proxy and the like) for the update
   // check.
   QNetworkProxyFactory::setUseSystemConfiguration(true);

@@ -8,8 +8,12 @@ set -euo pipefail
 # needs the GStreamer plugins for MP3 and AAC.
 # fonts-noto-color-emoji: the glyphs of the emoji that song titles hold;
 # fonts-noto-cjk: those of Chinese, Japanese and Korean names.
+# qt6-tools-dev and qt6-l10n-tools: the translations are built from
+# translations/*.ts (lrelease); qt6-translations-l10n: Qt's own, for the
+# standard dialogs.
 build=(cmake ninja-build g++ zlib1g-dev qt6-base-dev qt6-svg-dev qt6-multimedia-dev
-  gstreamer1.0-plugins-good gstreamer1.0-plugins-bad gstreamer1.0-libav fonts-noto-color-emoji fonts-noto-cjk)
+  gstreamer1.0-plugins-good gstreamer1.0-plugins-bad gstreamer1.0-libav fonts-noto-color-emoji fonts-noto-cjk
+  qt6-tools-dev qt6-l10n-tools qt6-translations-l10n)
 # pulseaudio: a null sink for the tests that play sound; dbus-daemon: the
 # eject test runs its own message bus.
 # libtag1-dev: the read bench's yardstick; libgpod-dev: an independent writer
