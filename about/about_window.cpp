@@ -36,24 +36,33 @@ QLabel* CentredLabel(const QString& placeholder, const QFont& font, QWidget* par
 
 }  // namespace
 
-const QString AboutWindow::kCopyright = QStringLiteral(
-    "Copyright \u00A9 2026 the Songhaul team.\n"
-    "iPod picture drawn by the Songhaul team.\n"
-    "All rights reserved.");
+namespace {
 
-const QString AboutWindow::kCredits = QStringLiteral(
-    "<b>Engineering:</b>\n"
-    "      the Songhaul team\n"
-    "       \n"
-    "<b><i>With special thanks to:</i></b>\n"
-    "      everyone who tested Songhaul\n"
-    "\n"
-    "<b>Disclaimer:</b>\n"
-    "<font size=\"10\">SONGHAUL IS PROVIDED AS IS, WITHOUT WARRANTY OF ANY KIND, EXPRESS OR "
-    "IMPLIED, INCLUDING THE WARRANTIES OF MERCHANTABILITY AND FITNESS FOR A PARTICULAR "
-    "PURPOSE. THE SONGHAUL TEAM AND THE OTHER COPYRIGHT HOLDERS ARE NOT LIABLE FOR ANY "
-    "DAMAGES, DIRECT OR INDIRECT, THAT ARISE FROM THE USE OF THIS SOFTWARE OR FROM BEING "
-    "UNABLE TO USE IT, INCLUDING LOST OR DAMAGED SONGS AND FILES.</font>");
+// English in the code, shown in the user's language.
+const char kCopyrightText[] = QT_TRANSLATE_NOOP("AboutWindow",
+                                                "Copyright \u00A9 2026 the Songhaul team.\n"
+                                                "iPod picture drawn by the Songhaul team.\n"
+                                                "All rights reserved.");
+
+const char kCreditsText[] =
+    QT_TRANSLATE_NOOP("AboutWindow",
+                      "<b>Engineering:</b>\n"
+                      "      the Songhaul team\n"
+                      "       \n"
+                      "<b><i>With special thanks to:</i></b>\n"
+                      "      everyone who tested Songhaul\n"
+                      "\n"
+                      "<b>Disclaimer:</b>\n"
+                      "<font size=\"10\">SONGHAUL IS PROVIDED AS IS, WITHOUT WARRANTY OF ANY KIND, EXPRESS OR "
+                      "IMPLIED, INCLUDING THE WARRANTIES OF MERCHANTABILITY AND FITNESS FOR A PARTICULAR "
+                      "PURPOSE. THE SONGHAUL TEAM AND THE OTHER COPYRIGHT HOLDERS ARE NOT LIABLE FOR ANY "
+                      "DAMAGES, DIRECT OR INDIRECT, THAT ARISE FROM THE USE OF THIS SOFTWARE OR FROM BEING "
+                      "UNABLE TO USE IT, INCLUDING LOST OR DAMAGED SONGS AND FILES.</font>");
+
+}  // namespace
+
+const QString AboutWindow::kCopyright = QString::fromUtf8(kCopyrightText);
+const QString AboutWindow::kCredits = QString::fromUtf8(kCreditsText);
 
 AboutWindow* AboutWindow::Instance() {
   static OneInstance<AboutWindow> window;
@@ -94,12 +103,12 @@ void AboutWindow::Show(bool useCredits) {
 
 void AboutWindow::SetupWindow() {
   nameLabel->setText(QString::fromUtf8(config::kAppName));
-  versionLabel->setText(QStringLiteral("Version ") + QString::fromUtf8(config::kAppVersion));
-  copyrightLabel->setText(kCopyright);
+  versionLabel->setText(tr("Version %1").arg(QString::fromUtf8(config::kAppVersion)));
+  copyrightLabel->setText(tr(kCopyrightText));
 
   int height = kHeightWithoutCredits;
   if (UseCredits) {
-    SetCreditsFieldText(kCredits, true);
+    SetCreditsFieldText(tr(kCreditsText), true);
     copyrightLabel->move(copyrightLabel->x(), kCopyrightTopWithCredits);
     creditsField->setVisible(true);
     height = kHeightWithCredits;

@@ -14,7 +14,7 @@
 #include "songhaul_config.h"
 #include "main_window.h"
 
-App::App(Platform& platform) : UpdateHost(QString::fromUtf8(config::kUpdateHost)), platform_(platform) {
+App::App(Platform& platform) : platform_(platform), updateHost_(QString::fromUtf8(config::kUpdateHost)) {
   connect(QCoreApplication::instance(), &QCoreApplication::aboutToQuit, this, &App::Close);
 }
 
@@ -56,13 +56,20 @@ bool App::ShowAbout() {
 }
 
 bool App::CheckForUpdate() {
+  if (updateHost_.isEmpty()) return false;
   // The check deletes itself once answered; its message goes to a box of
   // the main window.
   auto* check = new UpdateCheck(this);
-  connect(check, &UpdateCheck::UpdateMessage, this,
-          [this](const QString& text) { platform_.MessageBox(Window(), text); });
-  check->CheckForUpdate(UpdateHost);
+  connect(check, &UpdateCheck::Answered, this, [this](const QString& text) { platform_.MessageBox(Window(), text); });
+  connect(check, &UpdateCheck::Failed, this, [this](const QString& text) { platform_.Warning(Window(), text); });
+  check->CheckForUpdate(UpdateCheck::VersionFileUrl(updateHost_));
   return false;
+}
+
+void App::SetUpdateHost(const QString& host) {
+  updateHost_ = host;
+  if (menu_)
+    if (QAction* update = menu_->findChild<QAction*>("checkForUpdate")) update->setVisible(!host.isEmpty());
 }
 
 // Preferences: the one preferences window, made hidden on first use and
@@ -95,35 +102,37 @@ QMenuBar* App::BuildMenu() {
   QMenu* menu = bar->addMenu("Songhaul");
   menu->setObjectName("programMenu");
 
-  QAction* preferences = menu->addAction("Preferences");
+  QAction* preferences = menu->addAction(tr("Preferences"));
   preferences->setObjectName("preferences");
   preferences->setMenuRole(QAction::PreferencesRole);
   connect(preferences, &QAction::triggered, this, &App::ShowPreferences);
 
-  QAction* exportSongs = menu->addAction("Export Songs…");
+  QAction* exportSongs = menu->addAction(tr("Export Songs…"));
   exportSongs->setObjectName("exportSongs");
   exportSongs->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_E));
   connect(exportSongs, &QAction::triggered, this, [this] { Window()->ExportSongs(); });
 
-  QAction* savePlays = menu->addAction("Save Plays for Scrobbling…");
+  QAction* savePlays = menu->addAction(tr("Save Plays for Scrobbling…"));
   savePlays->setObjectName("savePlays");
   connect(savePlays, &QAction::triggered, this, [this] { Window()->SavePlays(); });
 
   menu->addSeparator();
 
-  QAction* about = menu->addAction("About");
+  QAction* about = menu->addAction(tr("About"));
   about->setObjectName("about");
   about->setMenuRole(QAction::AboutRole);
   connect(about, &QAction::triggered, this, &App::ShowAbout);
 
-  QAction* update = menu->addAction("Check for update");
+  QAction* update = menu->addAction(tr("Check for update"));
   update->setObjectName("checkForUpdate");
   update->setMenuRole(QAction::ApplicationSpecificRole);
+  // A build that names no update host has nowhere to ask.
+  update->setVisible(!updateHost_.isEmpty());
   connect(update, &QAction::triggered, this, &App::CheckForUpdate);
 
   menu->addSeparator();
 
-  QAction* quit = menu->addAction("Quit");
+  QAction* quit = menu->addAction(tr("Quit"));
   quit->setObjectName("quit");
   quit->setMenuRole(QAction::QuitRole);
   quit->setShortcut(QKeySequence::Quit);

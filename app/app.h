@@ -54,8 +54,10 @@ public:
 
   Platform& platform() { return platform_; }
 
-  // Where "Check for update" asks for the version file (host or host:port).
-  QString UpdateHost;
+  // Where "Check for update" asks for the version file (host or host:port);
+  // without one the command is hidden.
+  void SetUpdateHost(const QString& host);
+  QString UpdateHost() const { return updateHost_; }
 
 private:
   QMenuBar* BuildMenu();
@@ -65,4 +67,5 @@ private:
   std::unique_ptr<MainWindow> window_;
   OneInstance<PreferencesWindow> preferencesWindow_;
   bool closed_ = false;
+  QString updateHost_;
 };

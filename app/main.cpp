@@ -4,10 +4,13 @@
 // mounted in an unusual place or a copy of one on disk.
 #include <QApplication>
 #include <QCommandLineParser>
+#include <QNetworkProxyFactory>
 #include <cstring>
 
 #include "app.h"
 #include "desktop_platform.h"
+#include "lossless_text.h"
+#include "translations.h"
 #include "songhaul_config.h"
 #include "main_window.h"
 
@@ -22,17 +25,20 @@ bool OnlyAsks(int argc, char** argv) {
   return false;
 }
 
-// Reads the command line; answers --help and --version and exits.
-QStringList VolumesGiven(const QCoreApplication& application) {
+// Reads the command line; answers --help and --version and exits. The
+// arguments keep their bytes, so a --volume folder whose name is not UTF-8
+// is found (QCoreApplication::arguments() would replace those bytes).
+QStringList VolumesGiven(int argc, char** argv) {
   QCoreApplication::setApplicationName(config::kAppName);
   QCoreApplication::setApplicationVersion(config::kAppVersion);
   QCommandLineParser options;
-  options.setApplicationDescription("Gets your songs off an iPod.");
+  options.setApplicationDescription(QCoreApplication::translate("main", "Gets your songs off an iPod."));
   options.addHelpOption();
   options.addVersionOption();
-  QCommandLineOption volume("volume", "Also look for an iPod in DIR (repeatable).", "DIR");
+  QCommandLineOption volume("volume", QCoreApplication::translate("main", "Also look for an iPod in DIR (repeatable)."),
+                            "DIR");
   options.addOption(volume);
-  options.process(application);
+  options.process(ArgumentsFromBytes(argc, argv));
   return options.values(volume);
 }
 
@@ -41,12 +47,17 @@ QStringList VolumesGiven(const QCoreApplication& application) {
 int main(int argc, char** argv) {
   if (OnlyAsks(argc, argv)) {
     QCoreApplication application(argc, argv);
-    VolumesGiven(application);
+    LoadTranslations(QLocale());
+    VolumesGiven(argc, argv);
     return 0;
   }
   QApplication application(argc, argv);
   QApplication::setDesktopFileName("songhaul");
-  DesktopPlatform platform(VolumesGiven(application));
+  LoadTranslations(QLocale());
+  // The desktop's proxy settings (http_proxy and the like) for the update
+  // check.
+  QNetworkProxyFactory::setUseSystemConfiguration(true);
+  DesktopPlatform platform(VolumesGiven(argc, argv));
   App app(platform);
   app.Open();
   app.Window()->show();

@@ -1,6 +1,8 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "main_window.h"
 
+#include "save_name.h"
+
 #include <QApplication>
 #include <QComboBox>
 #include <QDateTime>
@@ -551,10 +553,15 @@ void MainWindow::SaveSongs() {
   const QList<int> rows = SelectedRows();
   if (rows.size() == 1) {
     const QString name = songs_.Cell(rows[0], SongList::kFileName);
-    const QString target = app_.platform().SaveFileName(this, name);
+    const QString source = songs_.Cell(rows[0], SongList::kPath);
+    const QString target = app_.platform().SaveFileName(
+        this,
+        source.isEmpty()
+            ? name
+            : SaveName(songs_.Cell(rows[0], SongList::kArtist), songs_.Cell(rows[0], SongList::kTrack), source),
+        tr("Save a Copy of the Song"));
     if (target.isEmpty()) return;
     // An information row has no file behind it.
-    const QString source = songs_.Cell(rows[0], SongList::kPath);
     if (source.isEmpty()) return;
     // The save dialog has asked whether to replace a file of that name.
     SongCopier copier({{source, target, false}});
@@ -567,12 +574,15 @@ void MainWindow::SaveSongs() {
     return;
   }
 
-  const QString folder = app_.platform().ChooseFolder(this, QString());
+  const QString folder = app_.platform().ChooseFolder(this, QString(), tr("Choose a Folder to Copy the Songs Into"));
   if (folder.isEmpty()) return;
   QList<CopyJob> jobs;
   for (int row : rows) {
     const QString source = songs_.Cell(row, SongList::kPath);
-    if (!source.isEmpty()) jobs.append({source, folder, true});
+    if (!source.isEmpty())
+      jobs.append({.source = source,
+                   .target = folder,
+                   .name = SaveName(songs_.Cell(row, SongList::kArtist), songs_.Cell(row, SongList::kTrack), source)});
   }
   SongCopier copier(jobs);
   if (!RunCopy(copier)) return;
@@ -608,7 +618,8 @@ void MainWindow::OfferPlays(const std::optional<library::Library>& known) {
   const PlaysOffer offer = OfferPlaysLog(known, QDateTime::currentSecsSinceEpoch());
   if (offer.log.plays == 0)
     app_.platform().MessageBox(this, offer.message);
-  else if (const QString target = app_.platform().SaveFileName(this, QString::fromLatin1(kPlaysLogName));
+  else if (const QString target =
+               app_.platform().SaveFileName(this, QString::fromLatin1(kPlaysLogName), tr("Save the Plays for Scrobbling"));
            !target.isEmpty())
     app_.platform().MessageBox(this, SavePlaysLog(offer, target));
   emit playsOffered();
@@ -633,8 +644,8 @@ void MainWindow::ShowIpodInfo() {
   const std::optional<QByteArray> text = ipod::ReadSysInfo(ipod);
   if (!text) return;
   IpodInfoDrawer* drawer = IpodInfoDrawer::Shared(this);
+  drawer->ShowIpod(ipod, *text);
   drawer->Open();
-  drawer->sysInfoText->setPlainText(QString::fromUtf8(*text));
   ipodInfoOpen = true;
 }
 

@@ -11,6 +11,7 @@
 #include <signal.h>
 #include <unistd.h>
 
+#include <QCommandLineParser>
 #include <QCoreApplication>
 #include <QElapsedTimer>
 #include <QDir>
@@ -29,6 +30,7 @@
 #include "exporter.h"
 #include "ipod.h"
 #include "ipod_songs.h"
+#include "lossless_text.h"
 #include "plays_log.h"
 #include "record_json.h"
 #include "songhaul_config.h"
@@ -121,7 +123,7 @@ std::optional<std::string> FindIpodRoot(const QStringList& volumes) {
                  volumes.isEmpty() ? " (none is mounted; name one with --volume DIR)" : " in the folders given");
     return std::nullopt;
   }
-  return QFile::encodeName(*ipod).toStdString();
+  return BytesFromText(*ipod).toStdString();
 }
 
 // Says how many of the iPod's songs the export leaves out, and why: tracks
@@ -408,57 +410,60 @@ int main(int argc, char** argv) {
   QCoreApplication application(argc, argv);
   // What Qt's parts say (a song's damaged picture) is said as ours is.
   qSetMessagePattern(QStringLiteral("songhaul-ipod: %{message}"));
-  const QStringList arguments = QCoreApplication::arguments().mid(1);
-  if (arguments.isEmpty()) {
+  // The arguments as the system gave them: a folder whose name is not UTF-8
+  // keeps its bytes, which QCoreApplication::arguments() would replace.
+  const QStringList arguments = ArgumentsFromBytes(argc, argv);
+  if (arguments.size() < 2) {
     std::fputs(kUsage.c_str(), stderr);
     return 2;
   }
-  if (arguments.contains("--help") || arguments.contains("-h")) {
+  QCommandLineParser parser;
+  const QCommandLineOption help(QStringList{"h", "help"}), version(QStringList{"v", "version"});
+  const QCommandLineOption volume("volume", {}, "DIR"), to("to", {}, "DIR"), names("names", {}, "TEMPLATE");
+  const QCommandLineOption noPlaylists("no-playlists"), fillTags("fill-tags"), dryRun("dry-run"), json("json"),
+      allKinds("all-kinds");
+  parser.addOptions({help, version, volume, to, names, noPlaylists, fillTags, dryRun, json, allKinds});
+  const bool parsed = parser.parse(arguments);
+  if (parser.isSet(help)) {
     std::fputs(kUsage.c_str(), stdout);
     return 0;
   }
-  if (arguments[0] == "--version" || arguments[0] == "-v") {
+  if (parsed && parser.isSet(version)) {
     std::printf("songhaul-ipod %s\n", config::kAppVersion);
     return 0;
   }
-  const QString command = arguments[0];
+  const QString command = parser.positionalArguments().value(0);
+  if (!parsed) {
+    std::fprintf(stderr, "songhaul-ipod: %s\n%s", qPrintable(parser.errorText()), kUsage.c_str());
+    return 2;
+  }
   if (command != "list" && command != "export" && command != "plays") {
     std::fprintf(stderr, "songhaul-ipod: %s is not a command\n%s", qPrintable(command), kUsage.c_str());
     return 2;
   }
-  QStringList volumes;
-  ExportArguments exportArguments;
-  QString playsTo;
-  bool allKinds = false;
-  for (qsizetype i = 1; i < arguments.size(); ++i) {
-    const QString& option = arguments[i];
-    const bool hasValue = i + 1 < arguments.size();
-    if (option == "--volume" && hasValue) {
-      volumes.append(arguments[++i]);
-    } else if (command == "export" && option == "--to" && hasValue) {
-      exportArguments.options.folder = arguments[++i];
-    } else if (command == "plays" && option == "--to" && hasValue) {
-      playsTo = arguments[++i];
-    } else if (command == "plays" && option == "--all-kinds") {
-      allKinds = true;
-    } else if (command == "export" && option == "--names" && hasValue) {
-      exportArguments.options.nameTemplate = arguments[++i];
-    } else if (command == "export" && option == "--no-playlists") {
-      exportArguments.options.playlists = false;
-    } else if (command == "export" && option == "--fill-tags") {
-      exportArguments.options.fillTags = true;
-    } else if (command == "export" && option == "--dry-run") {
-      exportArguments.dryRun = true;
-    } else if (command == "export" && option == "--json") {
-      exportArguments.json = true;
-    } else {
-      std::fprintf(stderr, "songhaul-ipod: %s is not an option of %s\n%s", qPrintable(option), qPrintable(command),
-                   kUsage.c_str());
-      return 2;
-    }
+  // Each command takes its own options.
+  const QStringList allowed =
+      command == "list"    ? QStringList{"volume"}
+      : command == "plays" ? QStringList{"volume", "to", "all-kinds"}
+                           : QStringList{"volume", "to", "names", "no-playlists", "fill-tags", "dry-run", "json"};
+  QStringList wrong = parser.positionalArguments().mid(1);
+  for (const QString& name : parser.optionNames())
+    if (!allowed.contains(name)) wrong.append("--" + name);
+  if (!wrong.isEmpty()) {
+    std::fprintf(stderr, "songhaul-ipod: %s is not an option of %s\n%s", qPrintable(wrong.first()), qPrintable(command),
+                 kUsage.c_str());
+    return 2;
   }
+  const QStringList volumes = parser.values(volume);
   if (command == "list") return List(volumes);
-  if (command == "plays") return Plays(volumes, playsTo, allKinds);
+  if (command == "plays") return Plays(volumes, parser.value(to), parser.isSet(allKinds));
+  ExportArguments exportArguments;
+  exportArguments.options.folder = parser.value(to);
+  if (parser.isSet(names)) exportArguments.options.nameTemplate = parser.value(names);
+  exportArguments.options.playlists = !parser.isSet(noPlaylists);
+  exportArguments.options.fillTags = parser.isSet(fillTags);
+  exportArguments.dryRun = parser.isSet(dryRun);
+  exportArguments.json = parser.isSet(json);
   if (exportArguments.options.folder.isEmpty()) {
     std::fprintf(stderr, "songhaul-ipod: export needs --to DIR\n%s", kUsage.c_str());
     return 2;

@@ -1,6 +1,8 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "export_window.h"
 
+#include "plural.h"
+
 #include <QCheckBox>
 #include <QComboBox>
 #include <QDialogButtonBox>
@@ -52,7 +54,7 @@ bool RunExportWithProgress(QWidget* window, exporting::Exporter& exporter) {
   const QList<CopyJob>& jobs = copier.Jobs();
   QProgressDialog dialog(window);
   dialog.setObjectName("exportProgress");
-  dialog.setWindowTitle("Export Songs");
+  dialog.setWindowTitle(ExportWindow::tr("Export Songs"));
   dialog.setWindowModality(Qt::WindowModal);
   dialog.setAutoClose(false);
   dialog.setAutoReset(false);
@@ -62,12 +64,12 @@ bool RunExportWithProgress(QWidget* window, exporting::Exporter& exporter) {
   QElapsedTimer clock;
   clock.start();
   auto show = [&](qint64 done, qint64 total, int file) {
-    QString text = QStringLiteral("Song %1 of %2, %3 of %4")
+    QString text = ExportWindow::tr("Song %1 of %2, %3 of %4")
                        .arg(std::min<int>(file + 1, jobs.size()))
                        .arg(jobs.size())
                        .arg(Megabytes(done), Megabytes(total));
     if (done > 0 && total > done && clock.elapsed() > 2000)
-      text += QStringLiteral(", %1 left").arg(TimeText((total - done) * clock.elapsed() / done / 1000 + 1));
+      text += ExportWindow::tr(", %1 left").arg(TimeText((total - done) * clock.elapsed() / done / 1000 + 1));
     if (file >= 0 && file < jobs.size()) text += '\n' + QFileInfo(jobs[file].target).fileName();
     dialog.setLabelText(text);
     dialog.setValue(total > 0 ? static_cast<int>(done * 1000 / total) : 0);
@@ -98,18 +100,18 @@ ExportWindow::ExportWindow(Platform& platform, const QString& ipod, std::shared_
                            const QStringList& paths, int playlist, QWidget* parent)
     : QDialog(parent), platform_(platform) {
   setObjectName("ExportWindow");
-  setWindowTitle("Export Songs");
+  setWindowTitle(tr("Export Songs"));
 
   folder =
       new QLineEdit(Remembered::Get("ExportFolder", QStandardPaths::writableLocation(QStandardPaths::MusicLocation)));
   folder->setObjectName("folder");
-  folder->setAccessibleName("Export folder");
-  choose = new QPushButton("Choose…");
+  folder->setAccessibleName(tr("Export folder"));
+  choose = new QPushButton(tr("Choose…"));
   choose->setObjectName("choose");
   names = new QComboBox;
   names->setObjectName("names");
   names->setEditable(true);
-  names->setAccessibleName("File names");
+  names->setAccessibleName(tr("File names"));
   names->setToolTip(exporting::kTemplateHelp);
   for (const exporting::NamedTemplate& t : exporting::kTemplates) {
     names->addItem(t.text);
@@ -124,34 +126,34 @@ ExportWindow::ExportWindow(Platform& platform, const QString& ipod, std::shared_
   templateProblem->setTextFormat(Qt::PlainText);
   templateProblem->setWordWrap(true);
   templateProblem->hide();
-  preview = new QLabel("Reading the songs' tags…");
+  preview = new QLabel(tr("Reading the songs' tags…"));
   preview->setObjectName("preview");
   preview->setTextFormat(Qt::PlainText);
   preview->setTextInteractionFlags(Qt::TextSelectableByMouse);
-  playlists = new QCheckBox("Write the iPod's playlists");
+  playlists = new QCheckBox(tr("Write the iPod's playlists"));
   playlists->setObjectName("playlists");
   playlists->setChecked(Remembered::Get("ExportPlaylists", "true") == "true");
-  fillTags = new QCheckBox("Write what the iPod knows into the copies");
+  fillTags = new QCheckBox(tr("Write what the iPod knows into the copies"));
   fillTags->setObjectName("fillTags");
   fillTags->setToolTip(
-      "The names a song's own tags lack, its rating and its play count, from the iPod's library, go into the "
-      "copy's tags. The iPod's files and the audio stay as they are.");
+      tr("The names a song's own tags lack, its rating and its play count, from the iPod's library, go into the "
+         "copy's tags. The iPod's files and the audio stay as they are."));
   fillTags->setChecked(Remembered::Get("ExportFillTags", "false") == "true");
   summary = new QLabel;
   summary->setObjectName("summary");
   summary->setWordWrap(true);
   buttons = new QDialogButtonBox(QDialogButtonBox::Cancel);
-  buttons->addButton("Export", QDialogButtonBox::AcceptRole)->setObjectName("export");
+  buttons->addButton(tr("Export"), QDialogButtonBox::AcceptRole)->setObjectName("export");
   buttons->button(QDialogButtonBox::Cancel)->setObjectName("cancel");
 
   auto* folderRow = new QHBoxLayout;
   folderRow->addWidget(folder, 1);
   folderRow->addWidget(choose);
   auto* form = new QFormLayout;
-  form->addRow("Into:", folderRow);
-  form->addRow("Names:", names);
+  form->addRow(tr("Into:"), folderRow);
+  form->addRow(tr("Names:"), names);
   form->addRow(QString(), templateProblem);
-  form->addRow("For example:", preview);
+  form->addRow(tr("For example:"), preview);
   form->addRow(QString(), playlists);
   form->addRow(QString(), fillTags);
   auto* layout = new QVBoxLayout(this);
@@ -237,7 +239,7 @@ exporting::Options ExportWindow::Choices() const {
 }
 
 void ExportWindow::ChooseFolder() {
-  const QString chosen = platform_.ChooseFolder(this, folder->text());
+  const QString chosen = platform_.ChooseFolder(this, folder->text(), tr("Choose the Folder to Export Into"));
   if (!chosen.isEmpty()) folder->setText(chosen);
 }
 
@@ -277,23 +279,21 @@ void ExportWindow::ShowPlan() {
   if (!templateProblem->isHidden()) {
     summary->clear();
   } else if (!plan_) {
-    summary->setText(songs_ ? "Looking at the folder…" : "Reading the songs' tags…");
+    summary->setText(songs_ ? tr("Looking at the folder…") : tr("Reading the songs' tags…"));
   } else {
-    QString text = QStringLiteral("%1 %2, %3")
-                       .arg(plan_->copies.size())
-                       .arg(plan_->copies.size() == 1 ? "song" : "songs")
-                       .arg(Megabytes(plan_->bytesTotal));
-    if (plan_->alreadyThere) text += QStringLiteral(", %1 already there").arg(plan_->alreadyThere);
+    QString text =
+        EnglishPlural(tr("%n song(s), %1", nullptr, static_cast<int>(plan_->copies.size())), plan_->copies.size())
+            .arg(Megabytes(plan_->bytesTotal));
+    if (plan_->alreadyThere) text += tr(", %1 already there").arg(plan_->alreadyThere);
     if (!plan_->playlists.isEmpty())
-      text += QStringLiteral(", %1 %2")
-                  .arg(plan_->playlists.size())
-                  .arg(plan_->playlists.size() == 1 ? "playlist" : "playlists");
-    if (plan_->freeBytes >= 0) text += QStringLiteral("; %1 free").arg(Megabytes(plan_->freeBytes));
+      text += EnglishPlural(tr(", %n playlist(s)", nullptr, static_cast<int>(plan_->playlists.size())),
+                            plan_->playlists.size());
+    if (plan_->freeBytes >= 0) text += tr("; %1 free").arg(Megabytes(plan_->freeBytes));
     text += '.';
     if (!plan_->problem.isEmpty())
       text += '\n' + plan_->problem + '.';
     else if (!plan_->Fits())
-      text += QStringLiteral("\nThe folder's disk is too small: %1 are needed.").arg(Megabytes(plan_->bytesToCopy));
+      text += '\n' + tr("The folder's disk is too small: %1 are needed.").arg(Megabytes(plan_->bytesToCopy));
     for (const QString& note : notes_ + plan_->notes) text += '\n' + note.left(1).toUpper() + note.mid(1) + '.';
     summary->setText(text);
   }
@@ -316,7 +316,7 @@ void ExportWindow::Export() {
   if (!RunExportWithProgress(this, exporter) || !self) return;
   const exporting::Summary result = exporter.Result();
   const QString message = exporting::SummaryMessage(result);
-  if (clock.elapsed() > kNotifyAfterMs) platform_.Notify("Export finished", message.section('\n', 0, 0));
+  if (clock.elapsed() > kNotifyAfterMs) platform_.Notify(tr("Export finished"), message.section('\n', 0, 0));
   platform_.MessageBox(this, message);
   emit exported();
   if (result.Complete())

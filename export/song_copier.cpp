@@ -310,7 +310,7 @@ CopyOutcome SongCopier::CopyOne(const CopyJob& job) {
     } else if (job.intoFolder) {
       // Into a folder the copy takes the first free name, and never an
       // existing file's.
-      const QString name = QFileInfo(job.source).fileName();
+      const QString name = job.name.isEmpty() ? QFileInfo(job.source).fileName() : job.name;
       bool renamed = false;
       for (int number = 1; number <= kMaxNumber && !renamed && error.isEmpty(); ++number) {
         copy = folder.filePath(number == 1 ? name : NumberedName(name, number));

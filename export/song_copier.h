@@ -45,6 +45,8 @@ struct CopyJob {
   // dropped and target kept.
   bool replaces = false;
   std::function<bool(const QString& written, const QString& target)> unchanged = nullptr;
+  // intoFolder: the name the copy takes there; empty: the source's own.
+  QString name = {};
 };
 
 struct CopyOutcome {

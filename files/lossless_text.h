@@ -11,6 +11,7 @@
 
 #include <QByteArray>
 #include <QString>
+#include <QStringList>
 
 inline QString TextFromBytes(const QByteArray& bytes) {
   QString path;
@@ -71,4 +72,13 @@ inline QByteArray BytesFromText(const QString& path) {
     bytes += QString::fromUcs4(&code, 1).toUtf8();
   }
   return bytes;
+}
+
+// A program's arguments as text that keeps their bytes (see above), the
+// program's name first, as QCoreApplication::arguments() gives them but
+// without replacing what is not UTF-8.
+inline QStringList ArgumentsFromBytes(int argc, char** argv) {
+  QStringList arguments;
+  for (int i = 0; i < argc; ++i) arguments.append(TextFromBytes(QByteArray(argv[i])));
+  return arguments;
 }

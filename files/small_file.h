@@ -14,6 +14,8 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include "lossless_text.h"
+
 struct SmallFile {
   QByteArray bytes;
   bool cut = false;  // the file is longer than the limit
@@ -21,7 +23,7 @@ struct SmallFile {
 
 // Nothing when the file is missing, unreadable or not a regular file.
 inline std::optional<SmallFile> ReadSmallFile(const QString& path, qint64 limit) {
-  const int fd = ::open(QFile::encodeName(path).constData(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
+  const int fd = ::open(BytesFromText(path).constData(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
   if (fd < 0) return std::nullopt;
   struct stat status {};
   QFile file;

@@ -1,29 +1,51 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "ipod.h"
 
-#include <QDir>
-#include <QFileInfo>
+#include <dirent.h>
+#include <strings.h>
+#include <sys/stat.h>
 
+#include "lossless_text.h"
 #include "small_file.h"
 
 namespace ipod {
 namespace {
 
+// Paths are the file system's bytes (lossless_text.h), so an iPod in a
+// folder whose name is not UTF-8 is found too: QDir and QFileInfo would
+// replace those bytes.
+bool Exists(const QString& path) {
+  struct stat status {};
+  return ::stat(BytesFromText(path).constData(), &status) == 0;
+}
+
+QString Join(const QString& folder, const QString& name) {
+  return folder.endsWith('/') ? folder + name : folder + '/' + name;
+}
+
 // The path of folder's entry called name, found ignoring letter case where
 // it is not there as written (a FAT iPod may spell it otherwise); as written
-// when there is none.
+// when there is none. The names looked for are ASCII.
 QString Child(const QString& folder, const QString& name) {
-  const QString written = QDir(folder).filePath(name);
-  if (QFileInfo::exists(written)) return written;
-  for (const QString& entry :
-       QDir(folder).entryList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot))
-    if (entry.compare(name, Qt::CaseInsensitive) == 0) return QDir(folder).filePath(entry);
-  return written;
+  const QString written = Join(folder, name);
+  if (Exists(written)) return written;
+  QString found = written;
+  if (DIR* dir = ::opendir(BytesFromText(folder).constData())) {
+    const QByteArray wanted = name.toLatin1();
+    while (const dirent* entry = ::readdir(dir)) {
+      if (::strcasecmp(entry->d_name, wanted.constData()) == 0) {
+        found = Join(folder, TextFromBytes(QByteArray(entry->d_name)));
+        break;
+      }
+    }
+    ::closedir(dir);
+  }
+  return found;
 }
 
 }  // namespace
 
-bool IsIpod(const QString& root) { return QFileInfo::exists(Child(root, "iPod_Control")); }
+bool IsIpod(const QString& root) { return Exists(Child(root, "iPod_Control")); }
 
 QString MusicFolder(const QString& root) { return Child(Child(root, "iPod_Control"), "Music"); }
 

@@ -3,7 +3,9 @@
 
 #include <sys/mount.h>
 
+#include <algorithm>
 #include <cerrno>
+#include <cstdlib>
 #include <cstring>
 
 #include <QDBusConnection>
@@ -15,12 +17,15 @@
 #include <QDir>
 #include <QFileDialog>
 #include <QFileInfo>
+#include <QGridLayout>
 #include <QMessageBox>
 #include <QProcess>
 #include <QRegularExpression>
+#include <QStandardPaths>
 #include <QStorageInfo>
 
 #include "ipod.h"
+#include "lossless_text.h"
 #include "preview_player.h"
 #include "remembered.h"
 
@@ -92,11 +97,26 @@ QList<Volume> DesktopPlatform::MountedVolumes() {
 
 namespace {
 
+// path canonically, its links resolved, or empty when it does not exist.
+// Through its bytes: QFileInfo would replace those that are not UTF-8, and
+// a folder given with --volume may have such a name.
+QString Canonical(const QString& path) {
+  char* real = ::realpath(BytesFromText(path).constData(), nullptr);
+  if (real == nullptr) return {};
+  const QString canonical = TextFromBytes(QByteArray(real));
+  std::free(real);
+  return canonical;
+}
+
 // Where path lies, or its nearest parent that exists, canonically.
 QString ExistingFolder(const QString& path) {
-  QFileInfo info(QDir::cleanPath(QFileInfo(path).absoluteFilePath()));
-  while (!info.exists() && !info.isRoot()) info = QFileInfo(info.absolutePath());
-  return info.canonicalFilePath();
+  QString at = QDir::cleanPath(QFileInfo(path).absoluteFilePath());
+  QString canonical = Canonical(at);
+  while (canonical.isEmpty() && at != QLatin1String("/")) {
+    at = at.left(std::max<qsizetype>(at.lastIndexOf('/'), 1));
+    canonical = Canonical(at);
+  }
+  return canonical;
 }
 
 bool IsMounted(const QString& root, const QByteArray& device) {
@@ -220,7 +240,7 @@ Unmounted DesktopPlatform::Unmount(const QString& path, QString* why) {
   // A folder given with --volume that is not a mount point of its own is not
   // a device: nothing is mounted for it, so it is ejected as it stands.
   for (const QString& extra : extraVolumes_) {
-    const QString root = QFileInfo(extra).canonicalFilePath();
+    const QString root = Canonical(extra);
     if (root.isEmpty() || (folder != root && !folder.startsWith(root + '/'))) continue;
     if (QStorageInfo(root).rootPath() != root) return Unmounted::kNotADisk;
     break;
@@ -253,11 +273,16 @@ Unmounted DesktopPlatform::Unmount(const QString& path, QString* why) {
   return Unmounted::kRefused;
 }
 
-// The folder choosers start where the user last went; the export window
-// gives its own start.
-QString DesktopPlatform::ChooseFolder(QWidget* parent, const QString& start) {
-  const QString chosen =
-      QFileDialog::getExistingDirectory(parent, QString(), start.isEmpty() ? Remembered::Get("LastFolder") : start);
+QString DesktopPlatform::MusicFolder() {
+  const QString music = QStandardPaths::writableLocation(QStandardPaths::MusicLocation);
+  return !music.isEmpty() && QFileInfo(music).isDir() ? music : QDir::homePath();
+}
+
+// The folder choosers start where the user last went, at first in their
+// Music folder; the export window gives its own start.
+QString DesktopPlatform::ChooseFolder(QWidget* parent, const QString& start, const QString& title) {
+  const QString chosen = QFileDialog::getExistingDirectory(
+      parent, title, start.isEmpty() ? Remembered::Get("LastFolder", MusicFolder()) : start);
   if (!chosen.isEmpty()) Remembered::Set("LastFolder", chosen);
   return chosen;
 }
@@ -272,9 +297,9 @@ void DesktopPlatform::Notify(const QString& title, const QString& body) {
   QDBusConnection::sessionBus().call(call, QDBus::NoBlock);
 }
 
-QString DesktopPlatform::SaveFileName(QWidget* parent, const QString& proposedName) {
-  const QDir start(Remembered::Get("LastSaveFolder", QDir::homePath()));
-  const QString chosen = QFileDialog::getSaveFileName(parent, QString(), start.filePath(proposedName));
+QString DesktopPlatform::SaveFileName(QWidget* parent, const QString& proposedName, const QString& title) {
+  const QDir start(Remembered::Get("LastSaveFolder", MusicFolder()));
+  const QString chosen = QFileDialog::getSaveFileName(parent, title, start.filePath(proposedName));
   if (!chosen.isEmpty()) Remembered::Set("LastSaveFolder", QFileInfo(chosen).absolutePath());
   return chosen;
 }
@@ -293,18 +318,42 @@ QString DesktopPlatform::LinkedText(const QString& text) {
   return html.replace('\n', QStringLiteral("<br>"));
 }
 
+int DesktopPlatform::TitleWidth(const QWidget& box) {
+  // The title is drawn in the window manager's font, often bold and larger
+  // than the box's own; room for the close, maximise and minimise buttons.
+  QFont title = box.font();
+  title.setBold(true);
+  title.setPointSizeF(title.pointSizeF() * 1.2);
+  return QFontMetrics(title).horizontalAdvance(box.windowTitle()) + 4 * 32;
+}
+
+namespace {
+
 // A web address in a message (the update check's) is a link that opens in
 // the browser.
-void DesktopPlatform::MessageBox(QWidget* parent, const QString& text) {
+void ShowMessage(QMessageBox::Icon icon, QWidget* parent, const QString& text) {
   // A title of its own: without one, a window manager makes one of the
   // program's name and cuts it short.
-  QMessageBox box(QMessageBox::Information, QStringLiteral("Songhaul"), text, QMessageBox::Ok, parent);
+  QMessageBox box(icon, QStringLiteral("Songhaul"), text, QMessageBox::Ok, parent);
   if (text.contains(QLatin1String("http://")) || text.contains(QLatin1String("https://"))) {
     box.setTextFormat(Qt::RichText);
-    box.setText(LinkedText(text));
+    box.setText(DesktopPlatform::LinkedText(text));
     box.setTextInteractionFlags(Qt::TextBrowserInteraction);
   }
+  // A short message makes a narrow box, whose title a window manager cuts
+  // to "S… l": the box is kept as wide as its title and the frame's buttons.
+  if (auto* grid = qobject_cast<QGridLayout*>(box.layout()))
+    grid->addItem(new QSpacerItem(DesktopPlatform::TitleWidth(box), 0, QSizePolicy::Minimum, QSizePolicy::Expanding),
+                  grid->rowCount(), 0, 1, grid->columnCount());
   box.exec();
 }
+
+}  // namespace
+
+void DesktopPlatform::MessageBox(QWidget* parent, const QString& text) {
+  ShowMessage(QMessageBox::Information, parent, text);
+}
+
+void DesktopPlatform::Warning(QWidget* parent, const QString& text) { ShowMessage(QMessageBox::Warning, parent, text); }
 
 std::unique_ptr<MediaPlayer> DesktopPlatform::NewMediaPlayer() { return std::make_unique<PreviewPlayer>(); }

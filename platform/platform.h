@@ -51,13 +51,15 @@ public:
   // for the user, what stopped it ("it is busy: ...").
   virtual Unmounted Unmount(const QString& path, QString* why) = 0;
   // A folder the user picks, starting at start (when given), or an empty
-  // string when they cancel.
-  virtual QString ChooseFolder(QWidget* parent, const QString& start) = 0;
+  // string when they cancel. title says what the folder is for.
+  virtual QString ChooseFolder(QWidget* parent, const QString& start, const QString& title) = 0;
   // A file name the user confirms, starting from proposedName, or an empty
-  // string when they cancel.
-  virtual QString SaveFileName(QWidget* parent, const QString& proposedName) = 0;
+  // string when they cancel. title says what is saved.
+  virtual QString SaveFileName(QWidget* parent, const QString& proposedName, const QString& title) = 0;
   // A modal message with one button.
   virtual void MessageBox(QWidget* parent, const QString& text) = 0;
+  // The same with a warning sign: what the user asked for failed.
+  virtual void Warning(QWidget* parent, const QString& text) = 0;
   // A desktop notification, for the end of long work; nothing where no
   // notification service runs.
   virtual void Notify(const QString& title, const QString& body) = 0;

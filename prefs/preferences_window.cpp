@@ -13,19 +13,19 @@ PreferencesWindow::PreferencesWindow(std::atomic<bool>& showDetails, std::functi
     : QWidget(parent, Qt::Window), showDetails_(showDetails), applyColumnLayout_(std::move(applyColumnLayout)) {
   setObjectName("PreferencesWindow");
   setAttribute(Qt::WA_DeleteOnClose);
-  setWindowTitle("Preferences");
+  setWindowTitle(tr("Preferences"));
   setFixedSize(348, 102);
   UseProgramFont(this);
 
-  listOptions = new QGroupBox("List options", this);
+  listOptions = new QGroupBox(tr("List options"), this);
   listOptions->setObjectName("listOptions");
   listOptions->setGeometry(10, 14, 324, 53);
 
-  detailsBox = new QCheckBox("Details (Artist + Track)", this);
+  detailsBox = new QCheckBox(tr("Details (Artist + Track)"), this);
   detailsBox->setObjectName("detailsBox");
   detailsBox->setGeometry(20, 38, 227, 20);
 
-  okButton = new QPushButton("Ok", this);
+  okButton = new QPushButton(tr("Ok"), this);
   okButton->setObjectName("okButton");
   okButton->setGeometry(254, 73, 80, 20);
   connect(okButton, &QPushButton::clicked, this, &PreferencesWindow::Confirm);

@@ -6,9 +6,14 @@
 set -euo pipefail
 # The preview player plays through Qt Multimedia's GStreamer back end, which
 # needs the GStreamer plugins for MP3 and AAC.
-# fonts-noto-color-emoji: the glyphs of the emoji that song titles hold.
+# fonts-noto-color-emoji: the glyphs of the emoji that song titles hold;
+# fonts-noto-cjk: those of Chinese, Japanese and Korean names.
+# qt6-tools-dev and qt6-l10n-tools: the translations are built from
+# translations/*.ts (lrelease); qt6-translations-l10n: Qt's own, for the
+# standard dialogs.
 build=(cmake ninja-build g++ zlib1g-dev qt6-base-dev qt6-svg-dev qt6-multimedia-dev
-  gstreamer1.0-plugins-good gstreamer1.0-plugins-bad gstreamer1.0-libav fonts-noto-color-emoji)
+  gstreamer1.0-plugins-good gstreamer1.0-plugins-bad gstreamer1.0-libav fonts-noto-color-emoji fonts-noto-cjk
+  qt6-tools-dev qt6-l10n-tools qt6-translations-l10n)
 # pulseaudio: a null sink for the tests that play sound; dbus-daemon: the
 # eject test runs its own message bus.
 # libtag1-dev: the read bench's yardstick; libgpod-dev: an independent writer
@@ -16,9 +21,10 @@ build=(cmake ninja-build g++ zlib1g-dev qt6-base-dev qt6-svg-dev qt6-multimedia-
 # library dependencies; appstream and desktop-file-utils: its validators.
 # fusefat, dosfstools and mtools: a FAT32 iPod image, made and mounted
 # through FUSE (the kernel here has no vfat). clang-format and clang-tidy:
-# the style and static checks.
-tests=(libgtest-dev clang clang-format clang-tidy ffmpeg python3-mutagen pulseaudio dbus-daemon libtag1-dev libgpod-dev pkg-config
-  dpkg-dev file appstream desktop-file-utils fusefat dosfstools mtools)
+# the style and static checks. openssl: a certificate for the update check's
+# test server.
+tests=(libgtest-dev clang clang-format clang-tidy ffmpeg python3-mutagen pulseaudio dbus-daemon libtag1-dev libgpod-dev
+  pkg-config dpkg-dev file appstream desktop-file-utils fusefat dosfstools mtools openssl)
 case "${1:-}" in
   run) packages=("${build[@]}") ;;
   test) packages=("${build[@]}" "${tests[@]}") ;;

@@ -1,59 +1,68 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
-// UpdateCheck: the update check. It fetches the version file from the update host
-// and turns the number it begins with into one of three messages.
+// UpdateCheck: the update check. It fetches the version file from the update
+// host over HTTPS and compares the version it begins with against the
+// running one.
 #pragma once
 
+#include <QNetworkAccessManager>
+#include <QObject>
+#include <QString>
+#include <QUrl>
+#include <QVersionNumber>
 #include <optional>
 
-#include <QString>
-
-#include "http_socket.h"
 #include "songhaul_config.h"
 
-class UpdateCheck : public HTTPSocket {
+class QNetworkReply;
+
+class UpdateCheck : public QObject {
   Q_OBJECT
 
 public:
   explicit UpdateCheck(QObject* parent = nullptr);
 
-  // The body of the last page received: the version file's text.
+  // The text of the version file, once received.
   QString versionText;
-  // What the remote version is compared with, and where the update message
-  // sends the user.
+  // What the released version is compared with, and where the update
+  // message sends the user.
   QString RunningVersion = QString::fromUtf8(config::kAppVersion);
   QString Website = QString::fromUtf8(config::kWebsite);
+  // A user waiting for an answer is told within this time, in milliseconds,
+  // even when the server stalls in the middle of its answer.
+  int TransferTimeout = 15000;
+  // A version file is a line of text; anything larger is not one, and is
+  // not read into memory.
+  qint64 MaximumSize = 64 * 1024;
 
-  // Asks host (host or host:port) for the version file, giving up after
-  // 15 s. Create the object
-  // with new and keep no reference: it deletes itself once the answer or
-  // the failure has been handled.
-  void CheckForUpdate(const QString& host = QString::fromUtf8(config::kUpdateHost));
+  // The version file's address on host (host or host:port).
+  static QUrl VersionFileUrl(const QString& host);
+
+  // Asks url for the version file; only an https address is asked, and
+  // redirects are followed only to https. Returns at once: the outcome
+  // comes later as exactly one of the two signals. Create the object with
+  // new and keep no reference: it deletes itself once it has told.
+  void CheckForUpdate(const QUrl& url);
 
 signals:
-  // One of the three outcomes, or why the check failed: the host could not
-  // be reached (with the system's reason) or gave no answer within Timeout,
-  // answered with an error, or sent a page that does not begin with a
-  // version number.
-  void UpdateMessage(const QString& text);
-
-protected:
-  void PageReceived(const QString& url, int httpStatusCode, const InternetHeaders& headers,
-                    const QByteArray& content) override;
-  void DownloadComplete(const QString& url, int httpStatusCode, const InternetHeaders& headers,
-                        const QString& filePath) override;
-  void Error(int code) override;
+  // The server answered with a version: one of the three messages.
+  void Answered(const QString& text);
+  // Nothing can be said about a newer version, and why: the server could
+  // not be reached or gave no answer in time, answered with an error,
+  // sent no version, or the address is not secure.
+  void Failed(const QString& text);
 
 private:
-  QString host_;
+  void Finish(QNetworkReply* reply);
+  void Fail(const QString& text);
+
+  QNetworkAccessManager network_;
+  QString where_;  // the host, as the messages name it
+  bool tooLarge_ = false;
 };
 
-// The path of the version file on the update host.
-inline constexpr char kVersionFilePath[] = "/~quillworks/songhaulver.txt";
-
-// The number a version text begins with, as a real number: digits with at
-// most one decimal point, so "1.1.2" counts as 1.1 and "1.10" equals "1.1".
-// Leading white space is skipped. Empty when the text begins with no digit.
-std::optional<double> VersionValue(const QString& text);
+// The version a version file's text begins with ("1.2", "1.1.3\n<notes>"),
+// after any white space; nothing when it begins with no number.
+std::optional<QVersionNumber> ReleasedVersion(const QString& text);
 
 // The message for a running version against the released one.
-QString UpdateMessageFor(double running, double remote, const QString& website);
+QString UpdateMessageFor(const QVersionNumber& running, const QVersionNumber& released, const QString& website);

@@ -17,6 +17,7 @@
 #include "test_files.h"
 #include "lossless_text.h"
 #include "song_copier.h"
+#include "song_list.h"
 
 namespace {
 
@@ -154,6 +155,36 @@ TEST_F(CopyTest, ATakenNameGetsTheNextFreeOneAndNoFileIsReplaced) {
   EXPECT_EQ(Bytes(out_.filePath("ABCD 2.mp3")), "mine too");
   EXPECT_EQ(Bytes(out_.filePath("ABCD 4.mp3")), Bytes(Song("ABCD.mp3")));
   EXPECT_EQ(platform_.messages, (QStringList{"2 files copied", "2 files copied"}));
+}
+
+// A copy is named after its song where the list knows the song's artist and
+// title, since the iPod's own name says nothing; by the iPod's name
+// otherwise. The dialogs say what they are for.
+TEST_F(CopyTest, CopiesAreNamedArtistDashTitleWhereTheSongsNamesAreKnown) {
+  SongList& songs = window_->Songs();
+  songs.SetCell(0, SongList::kArtist, "AC/DC");
+  songs.SetCell(0, SongList::kTrack, "Back: In Black");
+  songs.SetCell(1, SongList::kArtist, "Bj\u00f6rk");
+  songs.SetCell(1, SongList::kTrack, "J\u00f3ga");
+  songs.SetCell(2, SongList::kArtist, "Only An Artist");
+  SelectRows({0});
+  window_->SaveSongs();  // cancelled
+  EXPECT_EQ(platform_.proposedNames, QStringList{"AC_DC - Back_ In Black.mp3"});
+
+  platform_.chosenFolder = out_.path();
+  SelectRows({0, 1, 2});
+  window_->SaveSongs();
+  EXPECT_EQ(Copies(), (QStringList{"AC_DC - Back_ In Black.mp3", "Bj\u00f6rk - J\u00f3ga.m4a", "IJKL.mp3"}));
+  EXPECT_EQ(Bytes(out_.filePath("Bj\u00f6rk - J\u00f3ga.m4a")), Bytes(Song("EFGH.m4a")));
+  EXPECT_EQ(platform_.messages, QStringList{"3 files copied"});
+  EXPECT_EQ(platform_.dialogTitles, (QStringList{"Save a Copy of the Song", "Choose a Folder to Copy the Songs Into"}));
+}
+
+// Before the user has chosen a folder, the dialogs open in their Music
+// folder as the desktop names it, else in their home.
+TEST_F(CopyTest, TheDialogsStartInTheUsersMusicFolder) {
+  Write(config_.filePath("user-dirs.dirs"), "XDG_MUSIC_DIR=\"" + QFile::encodeName(out_.path()) + "\"\n");
+  EXPECT_EQ(DesktopPlatform::MusicFolder(), out_.path());
 }
 
 // A 400 MB song: long enough to copy that something can happen meanwhile.

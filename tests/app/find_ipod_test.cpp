@@ -9,10 +9,13 @@
 #include <unistd.h>
 
 #include <cstdlib>
+#include <filesystem>
+#include <fstream>
 #include <string>
 
 #include "app_fixture.h"
 #include "desktop_platform.h"
+#include "lossless_text.h"
 
 namespace {
 
@@ -95,6 +98,44 @@ TEST(DesktopPlatformTest, CommandLineFoldersComeFirstAndOnce) {
   int roots = 0;
   for (const Volume& volume : volumes) roots += volume.root == "/";
   EXPECT_EQ(roots, 1);
+}
+
+// A --volume folder whose name is not UTF-8 (Latin-1 here), as the command
+// line hands it over: it is found, its songs are listed and its SysInfo
+// shown, and ejecting it closes it without touching the disk it lies on.
+TEST_F(AppTest, AFolderWhoseNameIsNotUtf8IsAnIpodLikeAnyOther) {
+  const QByteArray root = QFile::encodeName(disks_.path()) + "/Caf\xE9 iPod";
+  const std::string music = (root + "/iPod_Control/Music/F00").toStdString();
+  std::filesystem::create_directories(music);
+  std::filesystem::create_directories((root + "/iPod_Control/Device").toStdString());
+  std::filesystem::copy_file(TestData("id3v2_3.mp3").toStdString(), music + "/AB\xFF.mp3");
+  std::ofstream((root + "/iPod_Control/Device/SysInfo").toStdString()) << "ModelNumStr: MA147\n";
+  char program[] = "songhaul", option[] = "--volume";
+  char* argv[] = {program, option, const_cast<char*>(root.constData())};
+  const QStringList arguments = ArgumentsFromBytes(3, argv);
+  ASSERT_EQ(BytesFromText(arguments[2]), root);
+
+  QuietDesktop desktop({arguments[2]});
+  app_ = std::make_unique<App>(desktop);
+  app_->Open();
+  window_ = app_->Window();
+  window_->FindIpod();
+  ASSERT_EQ(window_->ipodChoice->currentIndex(), 0);
+  EXPECT_EQ(BytesFromText(window_->ipods[1]), root);
+
+  QSignalSpy finished(window_, &MainWindow::scanFinished);
+  window_->FindSongs();
+  ASSERT_TRUE(finished.count() > 0 || finished.wait(10000));
+  QStringList paths;
+  for (int row = 0; row < window_->Songs().rowCount(); ++row) paths.append(window_->Songs().Cell(row, 1));
+  EXPECT_TRUE(paths.contains(TextFromBytes(QByteArray::fromStdString(music) + "/AB\xFF.mp3")));
+
+  window_->ShowIpodInfo();
+  EXPECT_TRUE(window_->ipodInfoOpen);
+  window_->EjectIpod();
+  ASSERT_EQ(desktop.messages.size(), 1);
+  EXPECT_TRUE(desktop.messages[0].contains("is a folder, not a disk of its own")) << desktop.messages[0].toStdString();
+  app_.reset();
 }
 
 // A real mount: the iPod is found among the volumes Qt reports.

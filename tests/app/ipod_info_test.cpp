@@ -24,6 +24,11 @@
 #include "test_files.h"
 #include "desktop_platform.h"
 #include "ipod_info_drawer.h"
+#include "ipod_model.h"
+
+#include <QLabel>
+#include <QLocale>
+#include <QRegularExpression>
 
 namespace {
 
@@ -58,7 +63,8 @@ protected:
   }
   QString DrawerText() {
     IpodInfoDrawer* drawer = IpodInfoDrawer::Existing();
-    return drawer && drawer->isVisible() ? drawer->sysInfoText->toPlainText() : "<closed>";
+    return drawer && drawer->isVisible() ? drawer->findChild<QPlainTextEdit*>("sysInfoText")->toPlainText()
+                                         : "<closed>";
   }
 
   QString one_, two_;
@@ -76,7 +82,6 @@ TEST_F(InfoTest, PressedTwiceOpensTheDrawerWithSysInfoThenClosesIt) {
   EXPECT_EQ(DrawerText(), QString::fromUtf8(kOneInfo).remove('\r'));
   EXPECT_EQ(window_->dockWidgetArea(IpodInfoDrawer::Existing()), Qt::BottomDockWidgetArea);
   EXPECT_EQ(window_->centralWidget()->size(), content);
-  EXPECT_EQ(IpodInfoDrawer::Existing()->widget()->height(), IpodInfoDrawer::kContentHeight);
   EXPECT_GT(window_->height(), height);
   EXPECT_EQ(window_->ipodInfoButton->text(), "iPod Info");
 
@@ -191,6 +196,102 @@ TEST_F(InfoTest, WithoutAChosenIpodInfoAndEjectDoNothing) {
   EXPECT_TRUE(IpodControlsEnabled());
 }
 
+QString Shown(const char* name) { return IpodInfoDrawer::Existing()->findChild<QLabel*>(name)->text(); }
+
+// Which iPod it is, from SysInfo or else SysInfoExtended, its disk's room,
+// and its library's songs and playlists (counted off the window's thread),
+// above the SysInfo text.
+TEST_F(InfoTest, TheDrawerNamesTheModelItsRoomAndWhatItsLibraryHolds) {
+  const std::string root = disks_.filePath("VIDEO").toStdString();
+  ASSERT_TRUE(testfiles::MakeIpodWithModel(root, "xA147",
+                                           "track\tOne\tBand\t\t\t\t\t\t:iPod_Control:Music:F00:A.mp3\n"
+                                           "track\tTwo\tBand\t\t\t\t\t\t:iPod_Control:Music:F00:B.mp3\n"
+                                           "playlist\tMine\t1\n"));
+  platform_.volumes.append({"VIDEO", QString::fromStdString(root)});
+  window_->FindIpod();
+  window_->ipodChoice->setCurrentIndex(window_->ipodChoice->findText("VIDEO"));
+  window_->ShowIpodInfo();
+  IpodInfoDrawer* drawer = IpodInfoDrawer::Existing();
+  ASSERT_NE(drawer, nullptr);
+  QSignalSpy counted(drawer, &IpodInfoDrawer::countsShown);
+  EXPECT_EQ(Shown("model"), "iPod with video (5th generation), 60 GB, black");
+  const ipod::DiskSpace space = ipod::SpaceOf(QString::fromStdString(root));
+  EXPECT_EQ(Shown("capacity"), QLocale().formattedDataSize(space.total));
+  EXPECT_FALSE(Shown("free").isEmpty());
+  ASSERT_TRUE(counted.wait(5000));
+  EXPECT_EQ(Shown("songs"), "2");
+  EXPECT_EQ(Shown("playlists"), "1");
+  EXPECT_TRUE(DrawerText().startsWith("ModelNumStr: xA147\n"));
+  window_->ShowIpodInfo();
+
+  // No library, and the model only in SysInfoExtended.
+  window_->ipodChoice->setCurrentIndex(1);
+  QFile extended(two_ + "/iPod_Control/Device/SysInfoExtended");
+  ASSERT_TRUE(extended.open(QIODevice::WriteOnly));
+  extended.write("<plist><dict><key>ModelNumStr</key>\n<string>MB147LL/A</string></dict></plist>");
+  extended.close();
+  window_->ShowIpodInfo();
+  QSignalSpy countedAgain(IpodInfoDrawer::Existing(), &IpodInfoDrawer::countsShown);
+  EXPECT_EQ(Shown("model"), "iPod classic (1st generation), 80 GB, black");
+  ASSERT_TRUE(countedAgain.wait(5000));
+  EXPECT_EQ(Shown("songs"), "the iPod has no library of its own");
+}
+
+TEST(IpodModelTest, ModelNumbersAndDescriptions) {
+  const struct {
+    QByteArray sysInfo, extended;
+    QString description;
+  } cases[] = {
+      {"BoardHwName: iPod Q98\nModelNumStr: M9282\n", "", "iPod (4th generation), 20 GB"},
+      {"ModelNumStr: xA350\r\n", "", "iPod nano (1st generation), 1 GB, white"},
+      {"ModelNumStr: M9724\n", "", "iPod shuffle (1st generation), 500 MB"},
+      {"ModelNumStr: xZ999\n", "", "model Z999, not one this program knows"},
+      {"", "<key>ModelNumStr</key><string>PC297</string>", "iPod classic (3rd generation), 160 GB, black"},
+      {"pszSerialNumber: 8K1234\n", "", ""},
+  };
+  for (const auto& c : cases)
+    EXPECT_EQ(ipod::ModelDescription(ipod::ModelNumber(c.sysInfo, c.extended)), c.description) << c.sysInfo.data();
+}
+
+// The table agrees with libgpod's on every model that mounts as a disk, and
+// knows them all.
+TEST(IpodModelTest, TheTableAgreesWithLibgpod) {
+  const testfiles::CommandRun run = testfiles::RunCommand(SONGHAUL_LIST_IPOD_MODELS);
+  ASSERT_EQ(run.status, 0);
+  int checked = 0;
+  for (const std::string& line : testfiles::Lines(run.out)) {
+    const QStringList fields = QString::fromStdString(line).split('\t');
+    ASSERT_EQ(fields.size(), 4) << line;
+    const QString& gpodModel = fields[2];
+    // Phones, tablets and the touch speak no disk protocol.
+    if (fields[0].size() != 4 || gpodModel.contains(QRegularExpression("iPhone|iPad|Touch|Mobile|Invalid|Unknown")))
+      continue;
+    const std::optional<ipod::KnownModel> model = ipod::FindModel(fields[0]);
+    ASSERT_TRUE(model) << line;
+    EXPECT_DOUBLE_EQ(model->capacityGb, fields[1].toDouble()) << line;
+    // libgpod's generations by their number and family: "Nano Video (4th
+    // Gen.)" is the 4th nano, "Classic" any classic, "Photo" the photo.
+    const QString generation = QString::fromLatin1(model->generation);
+    const QRegularExpressionMatch gpod = QRegularExpression(R"(^(\w+).*?(?:\((\d)\w\w Gen\.\))?$)").match(fields[3]);
+    QString family = gpod.captured(1).toLower();
+    if (family == "regular") family = "ipod (";
+    if (family == "video") family = "ipod with video";
+    EXPECT_TRUE(generation.toLower().contains(family)) << line;
+    // libgpod counts the video's two kinds as its own 1st and 2nd.
+    if (family == "ipod with video") {
+      EXPECT_EQ(generation.contains("late 2006"), gpod.captured(2) == "2") << line;
+    } else if (!gpod.captured(2).isEmpty()) {
+      EXPECT_TRUE(generation.contains("(" + gpod.captured(2))) << line;
+    }
+    const QRegularExpressionMatch colour = QRegularExpression(R"(\((\w+)\)$)").match(gpodModel);
+    if (colour.hasMatch() && colour.captured(1) != "Stainless") {
+      EXPECT_EQ(QString::fromLatin1(model->colour), colour.captured(1).toLower()) << line;
+    }
+    ++checked;
+  }
+  EXPECT_GT(checked, 150);
+}
+
 TEST(DesktopUnmountTest, AFolderThatIsNoMountPointIsEjectedAsItStandsButRootNever) {
   QTemporaryDir folder;
   DesktopPlatform platform({folder.path()});
@@ -204,17 +305,23 @@ TEST(DesktopUnmountTest, AFolderThatIsNoMountPointIsEjectedAsItStandsButRootNeve
 // one it makes from the program's name.
 TEST(DesktopMessageTest, AMessageBoxHasATitleOfItsOwn) {
   QString title;
+  bool wide = false;
   QTimer closer;
   QObject::connect(&closer, &QTimer::timeout, [&] {
     for (QWidget* window : QApplication::topLevelWidgets())
       if (auto* box = qobject_cast<QMessageBox*>(window); box && box->isVisible()) {
         title = box->windowTitle();
+        QFont bold = box->font();
+        bold.setBold(true);
+        // The title in a bold, larger font beside three buttons.
+        wide = box->width() >= QFontMetrics(bold).horizontalAdvance(title) * 1.2 + 3 * 32;
         box->close();
       }
   });
   closer.start(10);
-  DesktopPlatform().MessageBox(nullptr, "Hello");
+  DesktopPlatform().MessageBox(nullptr, "Hi");
   EXPECT_EQ(title, "Songhaul");
+  EXPECT_TRUE(wide) << "a window manager would cut the title";
 }
 
 // A real mount: Eject unmounts it, unless the volume is busy.

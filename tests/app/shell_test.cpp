@@ -9,6 +9,9 @@
 #include <QLineEdit>
 #include <QMenu>
 #include <QPushButton>
+#include <QGlyphRun>
+#include <QRawFont>
+#include <QTextLayout>
 #include <QTreeView>
 
 #include "about_window.h"
@@ -145,6 +148,7 @@ TEST_F(AppTest, LockGroupIsTheEightIpodControlsAndFindIpodStaysEnabled) {
 
 TEST_F(AppTest, MenuHoldsTheCommandsAndQuit) {
   Start();
+  app_->SetUpdateHost("updates.songhaul.test");
   QMenu* menu = window_->ProgramMenu();
   ASSERT_NE(menu, nullptr);
   EXPECT_EQ(menu->title(), "Songhaul");
@@ -180,15 +184,35 @@ TEST_F(AppTest, AboutShowsTheAboutBoxAndCheckForUpdateTellsTheOutcome) {
   EXPECT_FALSE(about->UseCredits);
   about->close();
 
-  TestServer server(TestServer::Response(200, "9.5\n"));
-  app_->UpdateHost = server.Host();
+  // A build without an update host has no check to offer.
+  app_->SetUpdateHost({});
+  EXPECT_FALSE(window_->CheckForUpdateItem()->isVisible());
   window_->CheckForUpdateItem()->trigger();
-  QDeadlineTimer deadline(5000);
-  while (platform_.messages.isEmpty() && !deadline.hasExpired())
-    QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents, 50);
+  QCoreApplication::processEvents();
+  EXPECT_TRUE(platform_.messages.isEmpty() && platform_.warnings.isEmpty());
+
+  QString why;
+  if (!TlsTestServer::Usable(&why)) GTEST_SKIP() << why.toStdString();
+  TlsTestServer server({{"/~quillworks/songhaulver.txt", TestServer::Response(200, "9.5\n")}});
+  app_->SetUpdateHost(server.Host());
+  EXPECT_TRUE(window_->CheckForUpdateItem()->isVisible());
+  window_->CheckForUpdateItem()->trigger();
+  auto waitFor = [](const QStringList& said) {
+    QDeadlineTimer deadline(10000);
+    while (said.isEmpty() && !deadline.hasExpired()) QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents, 50);
+  };
+  waitFor(platform_.messages);
   ASSERT_EQ(platform_.messages.size(), 1);
   EXPECT_TRUE(platform_.messages[0].startsWith("An update is released, get it at "));
-  EXPECT_TRUE(server.request.startsWith("GET /~quillworks/songhaulver.txt HTTP/1.0\r\n"));
+  EXPECT_EQ(server.paths, QList<QByteArray>{"/~quillworks/songhaulver.txt"});
+
+  // A failed check comes with a warning sign, not as an answer.
+  app_->SetUpdateHost(QStringLiteral("127.0.0.1:%1").arg(TestServer::ClosedPort()));
+  window_->CheckForUpdateItem()->trigger();
+  waitFor(platform_.warnings);
+  ASSERT_EQ(platform_.warnings.size(), 1);
+  EXPECT_TRUE(platform_.warnings[0].startsWith("Could not reach 127.0.0.1:")) << platform_.warnings[0].toStdString();
+  EXPECT_EQ(platform_.messages.size(), 1);
 }
 
 TEST_F(AppTest, CanvasShowsThePictureThroughItsMask) {
@@ -235,4 +259,25 @@ TEST(DesktopMessageTest, WebAddressesBecomeLinksAndTheRestStaysText) {
   EXPECT_EQ(DesktopPlatform::LinkedText("An update is released, get it at http://songhaul.test/"),
             "An update is released, get it at <a href=\"http://songhaul.test/\">http://songhaul.test/</a>");
   EXPECT_EQ(DesktopPlatform::LinkedText("a <b> & c\nd"), "a &lt;b&gt; &amp; c<br>d");
+}
+
+// Names in Korean, Chinese and Japanese are drawn with real glyphs, not as
+// boxes: the fonts come with the program's dependencies.
+TEST_F(AppTest, KoreanChineseAndJapaneseNamesHaveGlyphs) {
+  Start();
+  for (const QString& name : {QStringLiteral("소녀시대 다시 만난 세계"), QStringLiteral("周杰伦 晴天"),
+                              QStringLiteral("宇多田ヒカル ぼくはくま")}) {
+    QTextLayout layout(name, window_->songView->font());
+    layout.beginLayout();
+    layout.createLine();
+    layout.endLayout();
+    int glyphs = 0;
+    for (const QGlyphRun& run : layout.glyphRuns()) {
+      for (quint32 glyph : run.glyphIndexes()) {
+        EXPECT_NE(glyph, 0u) << name.toStdString() << " in " << run.rawFont().familyName().toStdString();
+        ++glyphs;
+      }
+    }
+    EXPECT_GE(glyphs, name.size() - 2) << name.toStdString();
+  }
 }

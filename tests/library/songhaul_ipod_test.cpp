@@ -132,6 +132,34 @@ TEST(SonghaulIpod, AnIpodWithoutALibraryListsItsFilesAndNoIpodIsAnError) {
   EXPECT_EQ(RunCommand(std::string(SONGHAUL_IPOD_TOOL) + " export 2>/dev/null").status, 2);
 }
 
+// The command line keeps the bytes of a folder's name that is not UTF-8
+// (Latin-1 here), in either spelling of the option; options a command does
+// not take are refused.
+TEST(SonghaulIpod, AVolumeWhoseNameIsNotUtf8IsFoundAndWrongOptionsAreRefused) {
+  TempFiles files;
+  const std::string root = files.Path("Caf\xE9 iPod");
+  std::filesystem::create_directories(root + "/iPod_Control/Music/F00");
+  std::filesystem::copy_file(DataFile("id3v2_3.mp3"), root + "/iPod_Control/Music/F00/ABCD.mp3");
+  for (const std::string& volume : {"--volume " + Quoted(root), "--volume=" + Quoted(root)}) {
+    CommandRun run = List(volume);
+    EXPECT_EQ(run.status, 0) << run.out;
+    EXPECT_TRUE(Has(run.out, "\"artist\": \"The Testers\"")) << run.out;
+  }
+  const struct {
+    std::string arguments;
+    std::string said;
+  } wrong[] = {
+      {"list --to x", "--to is not an option of list"},    {"list --bogus", "Unknown option 'bogus'"},
+      {"list extra", "extra is not an option of list"},    {"play", "play is not a command"},
+      {"list --volume", "Missing value after '--volume'"},
+  };
+  for (const auto& c : wrong) {
+    CommandRun run = RunCommand(std::string(SONGHAUL_IPOD_TOOL) + " " + c.arguments + " 2>&1");
+    EXPECT_EQ(run.status, 2) << c.arguments << "\n" << run.out;
+    EXPECT_TRUE(Has(run.out, c.said)) << c.arguments << "\n" << run.out;
+  }
+}
+
 // Help and version are answered with status 0, the desktop program's too,
 // without a display.
 TEST(SonghaulIpod, HelpAndVersionNeedNothingElse) {

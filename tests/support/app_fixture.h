@@ -37,6 +37,7 @@ public:
   using DesktopPlatform::DesktopPlatform;
   QStringList messages;
   void MessageBox(QWidget*, const QString& text) override { messages.append(text); }
+  void Warning(QWidget*, const QString& text) override { messages.append(text); }
 };
 
 class AppTest : public testing::Test {

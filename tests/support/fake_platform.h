@@ -52,16 +52,21 @@ public:
     return !unmountSucceeds ? Unmounted::kRefused : isADisk ? Unmounted::kYes : Unmounted::kNotADisk;
   }
   QStringList folderStarts;  // where each folder chooser started
-  QString ChooseFolder(QWidget*, const QString& start) override {
+  QStringList dialogTitles;  // what each dialog said it was for
+  QString ChooseFolder(QWidget*, const QString& start, const QString& title) override {
     folderStarts.append(start);
+    dialogTitles.append(title);
     return chosenFolder;
   }
   QStringList notifications;  // "title: body"
   void Notify(const QString& title, const QString& body) override { notifications.append(title + ": " + body); }
-  QString SaveFileName(QWidget*, const QString& proposedName) override {
+  QString SaveFileName(QWidget*, const QString& proposedName, const QString& title) override {
     proposedNames.append(proposedName);
+    dialogTitles.append(title);
     return savedFileName;
   }
   void MessageBox(QWidget*, const QString& text) override { messages.append(text); }
+  QStringList warnings;
+  void Warning(QWidget*, const QString& text) override { warnings.append(text); }
   std::unique_ptr<MediaPlayer> NewMediaPlayer() override { return std::make_unique<FakeMediaPlayer>(&lastPlayer); }
 };

@@ -1,0 +1,507 @@
+<?xml version="1.0" encoding="utf-8"?>
+<!DOCTYPE TS>
+<TS version="2.1" language="de_DE">
+<context>
+    <name>AboutWindow</name>
+    <message>
+        <source>Copyright © 2026 the Songhaul team.
+iPod picture drawn by the Songhaul team.
+All rights reserved.</source>
+        <translation>Copyright © 2026 das Songhaul-Team.
+iPod-Bild gezeichnet vom Songhaul-Team.
+Alle Rechte vorbehalten.</translation>
+    </message>
+    <message>
+        <source>&lt;b&gt;Engineering:&lt;/b&gt;
+      the Songhaul team
+       
+&lt;b&gt;&lt;i&gt;With special thanks to:&lt;/i&gt;&lt;/b&gt;
+      everyone who tested Songhaul
+
+&lt;b&gt;Disclaimer:&lt;/b&gt;
+&lt;font size=&quot;10&quot;&gt;SONGHAUL IS PROVIDED AS IS, WITHOUT WARRANTY OF ANY KIND, EXPRESS OR IMPLIED, INCLUDING THE WARRANTIES OF MERCHANTABILITY AND FITNESS FOR A PARTICULAR PURPOSE. THE SONGHAUL TEAM AND THE OTHER COPYRIGHT HOLDERS ARE NOT LIABLE FOR ANY DAMAGES, DIRECT OR INDIRECT, THAT ARISE FROM THE USE OF THIS SOFTWARE OR FROM BEING UNABLE TO USE IT, INCLUDING LOST OR DAMAGED SONGS AND FILES.&lt;/font&gt;</source>
+        <translation>&lt;b&gt;Entwicklung:&lt;/b&gt;
+      das Songhaul-Team
+       
+&lt;b&gt;&lt;i&gt;Besonderer Dank an:&lt;/i&gt;&lt;/b&gt;
+      alle, die Songhaul getestet haben
+
+&lt;b&gt;Haftungsausschluss:&lt;/b&gt;
+&lt;font size=&quot;10&quot;&gt;SONGHAUL WIRD OHNE MÄNGELGEWÄHR UND OHNE JEDE AUSDRÜCKLICHE ODER STILLSCHWEIGENDE GEWÄHRLEISTUNG BEREITGESTELLT, EINSCHLIESSLICH DER GEWÄHRLEISTUNG DER MARKTGÄNGIGKEIT UND DER EIGNUNG FÜR EINEN BESTIMMTEN ZWECK. DAS SONGHAUL-TEAM UND DIE ANDEREN RECHTEINHABER HAFTEN NICHT FÜR SCHÄDEN, DIREKTE ODER INDIREKTE, DIE AUS DER NUTZUNG DIESER SOFTWARE ODER AUS DER UNMÖGLICHKEIT IHRER NUTZUNG ENTSTEHEN, EINSCHLIESSLICH VERLORENER ODER BESCHÄDIGTER LIEDER UND DATEIEN.&lt;/font&gt;</translation>
+    </message>
+    <message>
+        <source>Version %1</source>
+        <translation>Version %1</translation>
+    </message>
+</context>
+<context>
+    <name>App</name>
+    <message>
+        <source>Preferences</source>
+        <translation>Einstellungen</translation>
+    </message>
+    <message>
+        <source>Export Songs…</source>
+        <translation>Lieder exportieren …</translation>
+    </message>
+    <message>
+        <source>Save Plays for Scrobbling…</source>
+        <translation>Wiedergaben zum Scrobbeln speichern …</translation>
+    </message>
+    <message>
+        <source>About</source>
+        <translation>Über Songhaul</translation>
+    </message>
+    <message>
+        <source>Check for update</source>
+        <translation>Nach Aktualisierung suchen</translation>
+    </message>
+    <message>
+        <source>Quit</source>
+        <translation>Beenden</translation>
+    </message>
+</context>
+<context>
+    <name>ExportWindow</name>
+    <message>
+        <source>Export Songs</source>
+        <translation>Lieder exportieren</translation>
+    </message>
+    <message>
+        <source>Song %1 of %2, %3 of %4</source>
+        <translation>Lied %1 von %2, %3 von %4</translation>
+    </message>
+    <message>
+        <source>, %1 left</source>
+        <translation>, noch %1</translation>
+    </message>
+    <message>
+        <source>Export folder</source>
+        <translation>Exportordner</translation>
+    </message>
+    <message>
+        <source>Choose…</source>
+        <translation>Auswählen …</translation>
+    </message>
+    <message>
+        <source>File names</source>
+        <translation>Dateinamen</translation>
+    </message>
+    <message>
+        <source>Reading the songs&apos; tags…</source>
+        <translation>Die Tags der Lieder werden gelesen …</translation>
+    </message>
+    <message>
+        <source>Write the iPod&apos;s playlists</source>
+        <translation>Die Wiedergabelisten des iPods schreiben</translation>
+    </message>
+    <message>
+        <source>Write what the iPod knows into the copies</source>
+        <translation>Was der iPod weiß, in die Kopien schreiben</translation>
+    </message>
+    <message>
+        <source>The names a song&apos;s own tags lack, its rating and its play count, from the iPod&apos;s library, go into the copy&apos;s tags. The iPod&apos;s files and the audio stay as they are.</source>
+        <translation>Die Namen, die den eigenen Tags eines Liedes fehlen, seine Bewertung und seine Wiedergabezahl kommen aus der Mediathek des iPods in die Tags der Kopie. Die Dateien des iPods und der Ton bleiben, wie sie sind.</translation>
+    </message>
+    <message>
+        <source>Export</source>
+        <translation>Exportieren</translation>
+    </message>
+    <message>
+        <source>Into:</source>
+        <translation>Nach:</translation>
+    </message>
+    <message>
+        <source>Names:</source>
+        <translation>Namen:</translation>
+    </message>
+    <message>
+        <source>For example:</source>
+        <translation>Zum Beispiel:</translation>
+    </message>
+    <message>
+        <source>Choose the Folder to Export Into</source>
+        <translation>Ordner für den Export wählen</translation>
+    </message>
+    <message>
+        <source>Looking at the folder…</source>
+        <translation>Der Ordner wird angesehen …</translation>
+    </message>
+    <message numerus="yes">
+        <source>%n song(s), %1</source>
+        <translation>
+            <numerusform>%n Lied, %1</numerusform>
+            <numerusform>%n Lieder, %1</numerusform>
+        </translation>
+    </message>
+    <message>
+        <source>, %1 already there</source>
+        <translation>, %1 schon vorhanden</translation>
+    </message>
+    <message numerus="yes">
+        <source>, %n playlist(s)</source>
+        <translation>
+            <numerusform>, %n Wiedergabeliste</numerusform>
+            <numerusform>, %n Wiedergabelisten</numerusform>
+        </translation>
+    </message>
+    <message>
+        <source>; %1 free</source>
+        <translation>; %1 frei</translation>
+    </message>
+    <message>
+        <source>The folder&apos;s disk is too small: %1 are needed.</source>
+        <translation>Das Laufwerk des Ordners ist zu klein: %1 werden gebraucht.</translation>
+    </message>
+    <message>
+        <source>Export finished</source>
+        <translation>Export beendet</translation>
+    </message>
+</context>
+<context>
+    <name>IpodInfoDrawer</name>
+    <message>
+        <source>Model:</source>
+        <translation>Modell:</translation>
+    </message>
+    <message>
+        <source>Capacity:</source>
+        <translation>Kapazität:</translation>
+    </message>
+    <message>
+        <source>Free:</source>
+        <translation>Frei:</translation>
+    </message>
+    <message>
+        <source>Songs:</source>
+        <translation>Lieder:</translation>
+    </message>
+    <message>
+        <source>Playlists:</source>
+        <translation>Wiedergabelisten:</translation>
+    </message>
+    <message>
+        <source>SysInfo</source>
+        <translation>SysInfo</translation>
+    </message>
+    <message>
+        <source>SysInfo, as the iPod writes it:</source>
+        <translation>SysInfo, wie der iPod sie schreibt:</translation>
+    </message>
+    <message>
+        <source>not said in SysInfo</source>
+        <translation>in SysInfo nicht angegeben</translation>
+    </message>
+    <message>
+        <source>unknown</source>
+        <translation>unbekannt</translation>
+    </message>
+    <message>
+        <source>counting…</source>
+        <translation>wird gezählt …</translation>
+    </message>
+    <message>
+        <source>the iPod has no library of its own</source>
+        <translation>der iPod hat keine eigene Mediathek</translation>
+    </message>
+    <message>
+        <source>none</source>
+        <translation>keine</translation>
+    </message>
+</context>
+<context>
+    <name>MainWindow</name>
+    <message>
+        <source>Save a Copy of the Song</source>
+        <translation>Eine Kopie des Liedes speichern</translation>
+    </message>
+    <message>
+        <source>Choose a Folder to Copy the Songs Into</source>
+        <translation>Ordner wählen, in den die Lieder kopiert werden</translation>
+    </message>
+    <message>
+        <source>Save the Plays for Scrobbling</source>
+        <translation>Die Wiedergaben zum Scrobbeln speichern</translation>
+    </message>
+</context>
+<context>
+    <name>PlaysSaving</name>
+    <message numerus="yes">
+        <source>The plays of %n song(s) were left out: the iPod&apos;s counts of them are damaged.</source>
+        <translation>
+            <numerusform>Die Wiedergaben von %n Lied wurden ausgelassen: seine Zählung auf dem iPod ist beschädigt.</numerusform>
+            <numerusform>Die Wiedergaben von %n Liedern wurden ausgelassen: ihre Zählungen auf dem iPod sind beschädigt.</numerusform>
+        </translation>
+    </message>
+    <message>
+        <source>This iPod has no library of its own, so it keeps no plays.</source>
+        <translation>Dieser iPod hat keine eigene Mediathek und merkt sich daher keine Wiedergaben.</translation>
+    </message>
+    <message>
+        <source>The iPod&apos;s library could not be read: %1.</source>
+        <translation>Die Mediathek des iPods konnte nicht gelesen werden: %1.</translation>
+    </message>
+    <message>
+        <source>The iPod has recorded no plays since its last sync.</source>
+        <translation>Der iPod hat seit dem letzten Abgleich keine Wiedergaben aufgezeichnet.</translation>
+    </message>
+    <message>
+        <source>The plays could not be saved in %1: %2.</source>
+        <translation>Die Wiedergaben konnten nicht in %1 gespeichert werden: %2.</translation>
+    </message>
+    <message>
+        <source>Saved %1 of %2 for scrobbling in %3.</source>
+        <translation>%1 von %2 zum Scrobbeln in %3 gespeichert.</translation>
+    </message>
+    <message numerus="yes">
+        <source>%n play(s)</source>
+        <translation>
+            <numerusform>%n Wiedergabe</numerusform>
+            <numerusform>%n Wiedergaben</numerusform>
+        </translation>
+    </message>
+    <message numerus="yes">
+        <source>%n song(s)</source>
+        <translation>
+            <numerusform>%n Lied</numerusform>
+            <numerusform>%n Liedern</numerusform>
+        </translation>
+    </message>
+    <message>
+        <source>The iPod&apos;s library could not be read whole: plays of the songs after the damage are missing.</source>
+        <translation>Die Mediathek des iPods konnte nicht ganz gelesen werden: Die Wiedergaben der Lieder nach der beschädigten Stelle fehlen.</translation>
+    </message>
+</context>
+<context>
+    <name>PreferencesWindow</name>
+    <message>
+        <source>Preferences</source>
+        <translation>Einstellungen</translation>
+    </message>
+    <message>
+        <source>List options</source>
+        <translation>Listenoptionen</translation>
+    </message>
+    <message>
+        <source>Details (Artist + Track)</source>
+        <translation>Details (Interpret + Titel)</translation>
+    </message>
+    <message>
+        <source>Ok</source>
+        <translation>OK</translation>
+    </message>
+</context>
+<context>
+    <name>UpdateCheck</name>
+    <message>
+        <source>An update is released, get it at </source>
+        <translation>Eine neue Version ist erschienen, sie ist erhältlich unter </translation>
+    </message>
+    <message>
+        <source>Your version is newer than the currently available version!</source>
+        <translation>Ihre Version ist neuer als die zurzeit erhältliche!</translation>
+    </message>
+    <message>
+        <source>Your software is current.</source>
+        <translation>Ihre Software ist aktuell.</translation>
+    </message>
+    <message>
+        <source>Could not check for an update: %1 is not a secure (https) address.</source>
+        <translation>Die Suche nach einer Aktualisierung war nicht möglich: %1 ist keine sichere (https-)Adresse.</translation>
+    </message>
+    <message>
+        <source>Could not check for an update: %1 sent more than a version file.</source>
+        <translation>Die Suche nach einer Aktualisierung war nicht möglich: %1 hat mehr als eine Versionsdatei geschickt.</translation>
+    </message>
+    <message>
+        <source>Could not check for an update: %1 sent the check on to an address that is not secure.</source>
+        <translation>Die Suche nach einer Aktualisierung war nicht möglich: %1 hat an eine unsichere Adresse weitergeleitet.</translation>
+    </message>
+    <message>
+        <source>Could not check for an update: %1 answered with error %2.</source>
+        <translation>Die Suche nach einer Aktualisierung war nicht möglich: %1 hat mit Fehler %2 geantwortet.</translation>
+    </message>
+    <message>
+        <source>Could not reach %1: no answer within %2 seconds.</source>
+        <translation>%1 war nicht erreichbar: keine Antwort innerhalb von %2 Sekunden.</translation>
+    </message>
+    <message>
+        <source>Could not reach %1: %2.</source>
+        <translation>%1 war nicht erreichbar: %2.</translation>
+    </message>
+    <message>
+        <source>Could not check for an update: %1 sent no version number.</source>
+        <translation>Die Suche nach einer Aktualisierung war nicht möglich: %1 hat keine Versionsnummer geschickt.</translation>
+    </message>
+</context>
+<context>
+    <name>ipod</name>
+    <message>
+        <source>iPod (1st generation)</source>
+        <translation>iPod (1. Generation)</translation>
+    </message>
+    <message>
+        <source>iPod (2nd generation)</source>
+        <translation>iPod (2. Generation)</translation>
+    </message>
+    <message>
+        <source>iPod (3rd generation)</source>
+        <translation>iPod (3. Generation)</translation>
+    </message>
+    <message>
+        <source>iPod (4th generation)</source>
+        <translation>iPod (4. Generation)</translation>
+    </message>
+    <message>
+        <source>iPod photo</source>
+        <translation>iPod photo</translation>
+    </message>
+    <message>
+        <source>iPod with video (5th generation)</source>
+        <translation>iPod mit Video (5. Generation)</translation>
+    </message>
+    <message>
+        <source>iPod with video (5th generation, late 2006)</source>
+        <translation>iPod mit Video (5. Generation, Ende 2006)</translation>
+    </message>
+    <message>
+        <source>iPod classic (1st generation)</source>
+        <translation>iPod classic (1. Generation)</translation>
+    </message>
+    <message>
+        <source>iPod classic (2nd generation)</source>
+        <translation>iPod classic (2. Generation)</translation>
+    </message>
+    <message>
+        <source>iPod classic (3rd generation)</source>
+        <translation>iPod classic (3. Generation)</translation>
+    </message>
+    <message>
+        <source>iPod mini (1st generation)</source>
+        <translation>iPod mini (1. Generation)</translation>
+    </message>
+    <message>
+        <source>iPod mini (2nd generation)</source>
+        <translation>iPod mini (2. Generation)</translation>
+    </message>
+    <message>
+        <source>iPod nano (1st generation)</source>
+        <translation>iPod nano (1. Generation)</translation>
+    </message>
+    <message>
+        <source>iPod nano (2nd generation)</source>
+        <translation>iPod nano (2. Generation)</translation>
+    </message>
+    <message>
+        <source>iPod nano (3rd generation)</source>
+        <translation>iPod nano (3. Generation)</translation>
+    </message>
+    <message>
+        <source>iPod nano (4th generation)</source>
+        <translation>iPod nano (4. Generation)</translation>
+    </message>
+    <message>
+        <source>iPod nano (5th generation)</source>
+        <translation>iPod nano (5. Generation)</translation>
+    </message>
+    <message>
+        <source>iPod nano (6th generation)</source>
+        <translation>iPod nano (6. Generation)</translation>
+    </message>
+    <message>
+        <source>iPod shuffle (1st generation)</source>
+        <translation>iPod shuffle (1. Generation)</translation>
+    </message>
+    <message>
+        <source>iPod shuffle (2nd generation)</source>
+        <translation>iPod shuffle (2. Generation)</translation>
+    </message>
+    <message>
+        <source>iPod shuffle (3rd generation)</source>
+        <translation>iPod shuffle (3. Generation)</translation>
+    </message>
+    <message>
+        <source>iPod shuffle (4th generation)</source>
+        <translation>iPod shuffle (4. Generation)</translation>
+    </message>
+    <message>
+        <source>white</source>
+        <translation>weiß</translation>
+    </message>
+    <message>
+        <source>black</source>
+        <translation>schwarz</translation>
+    </message>
+    <message>
+        <source>silver</source>
+        <translation>silber</translation>
+    </message>
+    <message>
+        <source>blue</source>
+        <translation>blau</translation>
+    </message>
+    <message>
+        <source>pink</source>
+        <translation>pink</translation>
+    </message>
+    <message>
+        <source>green</source>
+        <translation>grün</translation>
+    </message>
+    <message>
+        <source>gold</source>
+        <translation>gold</translation>
+    </message>
+    <message>
+        <source>orange</source>
+        <translation>orange</translation>
+    </message>
+    <message>
+        <source>purple</source>
+        <translation>violett</translation>
+    </message>
+    <message>
+        <source>red</source>
+        <translation>rot</translation>
+    </message>
+    <message>
+        <source>yellow</source>
+        <translation>gelb</translation>
+    </message>
+    <message>
+        <source>stainless steel</source>
+        <translation>Edelstahl</translation>
+    </message>
+    <message>
+        <source>U2 Special Edition</source>
+        <translation>U2 Special Edition</translation>
+    </message>
+    <message>
+        <source>sold by HP</source>
+        <translation>von HP verkauft</translation>
+    </message>
+    <message>
+        <source>model %1, not one this program knows</source>
+        <translation>Modell %1, das dieses Programm nicht kennt</translation>
+    </message>
+    <message>
+        <source>%1 MB</source>
+        <translation>%1 MB</translation>
+    </message>
+    <message>
+        <source>%1 GB</source>
+        <translation>%1 GB</translation>
+    </message>
+</context>
+<context>
+    <name>main</name>
+    <message>
+        <source>Gets your songs off an iPod.</source>
+        <translation>Holt Ihre Lieder von einem iPod.</translation>
+    </message>
+    <message>
+        <source>Also look for an iPod in DIR (repeatable).</source>
+        <translation>Auch in DIR nach einem iPod suchen (wiederholbar).</translation>
+    </message>
+</context>
+</TS>
