@@ -15,9 +15,10 @@ build=(cmake ninja-build g++ zlib1g-dev qt6-base-dev qt6-svg-dev qt6-multimedia-
 # of iPod databases for the library's tests. dpkg-dev and file: the package's
 # library dependencies; appstream and desktop-file-utils: its validators.
 # fusefat, dosfstools and mtools: a FAT32 iPod image, made and mounted
-# through FUSE (the kernel here has no vfat).
+# through FUSE (the kernel here has no vfat). python3-fusepy: the slow-iPod
+# model that bench/slow_export_bench mounts.
 tests=(libgtest-dev clang ffmpeg python3-mutagen pulseaudio dbus-daemon libtag1-dev libgpod-dev pkg-config
-  dpkg-dev file appstream desktop-file-utils fusefat dosfstools mtools)
+  dpkg-dev file appstream desktop-file-utils fusefat dosfstools mtools python3-fusepy)
 case "${1:-}" in
   run) packages=("${build[@]}") ;;
   test) packages=("${build[@]}" "${tests[@]}") ;;
