@@ -72,8 +72,12 @@ const std::string kUsage = std::string() +
                            " (podcasts and audiobooks\n"
                            "  under Podcasts/ and Audiobooks/), with each album's cover (a song's own\n"
                            "  picture, else the one the iPod keeps in its artwork database) and each\n"
-                           "  playlist as an .m3u8 file. A song already there is\n"
-                           "  skipped: a file of the same name, size and modification time whose first\n"
+                           "  playlist as an .m3u8 file. Each song is read off the iPod once, and its\n"
+                           "  copy's tags name it. A song already there is skipped: one whose file on\n"
+                           "  the iPod (path, size, modification time and what the iPod's library says\n"
+                           "  of it) and whose copy (name, size, modification time) are as the record\n"
+                           "  the export keeps in DIR/.songhaul-export says, without reading either;\n"
+                           "  otherwise a file of the same name, size and modification time whose first\n"
                            "  and last megabyte and 16 blocks spread between them are the song's. Nothing\n"
                            "  is overwritten: another file of the same name makes the copy \"NAME (2)\".\n"
                            "  --fill-tags writes what the iPod knows into each copy (never into the\n"
@@ -237,7 +241,13 @@ int Export(const QStringList& volumes, const ExportArguments& arguments) {
   const std::shared_ptr<const library::IpodSongs> found = FindIpod(volumes);
   if (!found) return 1;
   const library::IpodSongs& ipodSongs = *found;
-  const std::vector<library::IpodSong> songs = ipodSongs.All();
+  // The export opens each song once, to copy it, and names the copy by its
+  // tags afterwards; a dry run reads the tags, since it copies nothing.
+  std::vector<library::IpodSong> songs;
+  if (arguments.dryRun)
+    songs = ipodSongs.All();
+  else
+    for (const library::SongFile& file : ipodSongs.Files().songs) songs.push_back(ipodSongs.FromLibrary(file));
   const bool libraryWhole = TellNotes(ipodSongs, "was not copied");
   const exporting::Plan plan = exporting::PlanExport(songs, ipodSongs.Playlists(), arguments.options);
   if (!plan.problem.isEmpty()) {
@@ -299,20 +309,22 @@ int Export(const QStringList& volumes, const ExportArguments& arguments) {
   if (terminal) std::fputs("\n", stderr);
 
   const exporting::Summary summary = exporter.Result();
+  const exporting::Plan& carried = exporter.Carried();
   QList<const char*> outcomes(plan.copies.size(), "already there");
   QList<QString> errors(plan.copies.size());
   QList<QString> notes(plan.copies.size());
   for (qsizetype job = 0; job < exporter.JobCopies().size(); ++job) {
     const CopyOutcome& outcome = copier.Outcomes()[job];
     const qsizetype copy = exporter.JobCopies()[job];
-    outcomes[copy] = outcome.result == CopyOutcome::kCopied   ? "copied"
-                     : outcome.result == CopyOutcome::kFailed ? "failed"
-                                                              : "not tried";
+    outcomes[copy] = outcome.result == CopyOutcome::kCopied         ? "copied"
+                     : outcome.result == CopyOutcome::kFailed       ? "failed"
+                     : outcome.result == CopyOutcome::kAlreadyThere ? "already there"
+                                                                    : "not tried";
     errors[copy] = outcome.error;
     if (outcome.result == CopyOutcome::kCopied) notes[copy] = outcome.note;
   }
   for (qsizetype i = 0; i < plan.copies.size(); ++i) {
-    if (arguments.json) PrintOutcome(plan.copies[i], outcomes[i], errors[i], notes[i]);
+    if (arguments.json) PrintOutcome(carried.copies[i], outcomes[i], errors[i], notes[i]);
     if (!errors[i].isEmpty())
       std::fprintf(stderr, "songhaul-ipod: %s: %s\n", Utf8(plan.copies[i].source).c_str(), Utf8(errors[i]).c_str());
     if (!notes[i].isEmpty())

@@ -17,6 +17,7 @@
 #include <QStorageInfo>
 #include <functional>
 
+#include "export_record.h"
 #include "lossless_text.h"
 
 namespace exporting {
@@ -431,36 +432,87 @@ std::shared_ptr<const AudioTagX> TagsToFill(const library::IpodSong& song) {
   return any ? fill : nullptr;
 }
 
+// The names an export has taken, kept with its plan while songs are still
+// to be named after their copy is written.
+struct Naming {
+  TakenNames taken;                        // relative names of this export
+  QHash<QString, QString> folderSpelling;  // case-folded folder -> the first spelling used
+  QHash<QString, qsizetype> coverOf;       // folder -> index in plan.covers
+};
+
+namespace {
+
+// name with the first spelling of its folder that this export used.
+QString SpelledAsBefore(Naming& naming, const QString& name) {
+  const qsizetype slash = name.lastIndexOf('/');
+  if (slash <= 0) return name;
+  const QString folder = name.left(slash);
+  return naming.folderSpelling.insert(folder.toCaseFolded(), naming.folderSpelling.value(folder.toCaseFolded(), folder))
+             .value() +
+         name.mid(slash);
+}
+
+// Songs in folders of their own get a cover beside them.
+void AddToCover(Plan& plan, const PlannedCopy& copy) {
+  const QString chosen = copy.target.mid(plan.root.size() + 1);
+  const qsizetype folderEnd = chosen.lastIndexOf('/');
+  if (folderEnd <= 0) return;
+  const QString folder = plan.root + '/' + chosen.left(folderEnd);
+  auto cover = plan.naming->coverOf.find(folder);
+  if (cover == plan.naming->coverOf.end()) {
+    cover = plan.naming->coverOf.insert(folder, plan.covers.size());
+    plan.covers.append({folder, {}, {}});
+  }
+  plan.covers[*cover].sources.append(copy.source);
+  plan.covers[*cover].copies.append(copy.target);
+}
+
+// Whether the record shows the song's copy as it made it: the iPod's file
+// and what the library says of it unchanged, and the copy too.
+bool RecordedCopyThere(const RecordedCopy* recorded, const PlannedCopy& copy, const QString& root) {
+  qint64 size = 0, time = 0;
+  return recorded && recorded->sourceSize == copy.size && recorded->sourceTime == copy.time &&
+         recorded->libraryId == copy.song.libraryId && recorded->libraryDigest == copy.song.libraryDigest &&
+         FileStamp(root + '/' + recorded->copy, size, time) && size == recorded->copySize && time == recorded->copyTime;
+}
+
+}  // namespace
+
 Plan PlanExport(const std::vector<library::IpodSong>& songs, const std::vector<library::IpodPlaylist>& playlists,
                 const Options& options) {
   Plan plan;
   const QString root = QDir(options.folder).absolutePath();
   plan.root = root;
-  TakenNames taken;                        // relative names of this export
-  QHash<QString, QString> folderSpelling;  // case-folded folder -> the first spelling used
-  QHash<QString, qsizetype> coverOf;       // folder -> index in plan.covers
-  QHash<QString, std::pair<QString, const library::IpodSong*>> targetOf;  // song path -> relative target
+  plan.options = options;
+  plan.naming = std::make_shared<Naming>();
+  Naming& naming = *plan.naming;
+  const ExportRecord record = ExportRecord::Load(root);
+  const uint64_t names = NamesDigest(options.nameTemplate, options.kindFolders);
   for (const library::IpodSong& song : songs) {
     PlannedCopy copy;
     copy.source = TextFromBytes(QByteArray::fromStdString(song.path));
-    struct stat status {};
-    copy.size = IsRegularFile(copy.source, status) ? status.st_size : 0;
-    QString name = TargetName(song, options);
-    // A folder keeps the spelling it was first given.
-    const qsizetype slash = name.lastIndexOf('/');
-    if (slash > 0) {
-      const QString folder = name.left(slash);
-      name = folderSpelling.insert(folder.toCaseFolded(), folderSpelling.value(folder.toCaseFolded(), folder)).value() +
-             name.mid(slash);
+    copy.song = song;
+    if (!FileStamp(copy.source, copy.size, copy.time)) copy.size = 0;
+    const RecordedCopy* recorded = record.Find(RecordedSource(copy.source), names, options.fillTags);
+    if (RecordedCopyThere(recorded, copy, root) && !naming.taken.taken.contains(recorded->copy.toCaseFolded())) {
+      copy.target = root + '/' + SpelledAsBefore(naming, recorded->copy);
+      naming.taken.taken.insert(recorded->copy.toCaseFolded(), true);
+      copy.alreadyThere = true;
+    } else if (!song.tagsRead) {
+      // Named by the library for now; the copy's tags settle it.
+      copy.settle = true;
+      copy.target = root + '/' + TargetName(song, options);
+      if (options.fillTags) copy.fill = TagsToFill(song);
+    } else {
+      const QString name = SpelledAsBefore(naming, TargetName(song, options));
+      bool never = false;  // a song is never written over
+      if (options.fillTags) copy.fill = TagsToFill(song);
+      const QString chosen = ChooseName(name, root, naming.taken, copy.alreadyThere, never, [&](const QString& path) {
+        const bool same = SameContent(copy.source, path) || (options.fillTags && SameSong(copy.source, path));
+        return same ? Found::kSame : Found::kOther;
+      });
+      copy.target = root + '/' + chosen;
     }
-    bool never = false;  // a song is never written over
-    if (options.fillTags) copy.fill = TagsToFill(song);
-    const QString chosen = ChooseName(name, root, taken, copy.alreadyThere, never, [&](const QString& path) {
-      const bool same = SameContent(copy.source, path) || (options.fillTags && SameSong(copy.source, path));
-      return same ? Found::kSame : Found::kOther;
-    });
-    copy.target = root + '/' + chosen;
-    targetOf.insert(copy.source, {chosen, &song});
     plan.bytesTotal += copy.size;
     if (copy.alreadyThere) {
       ++plan.alreadyThere;
@@ -468,64 +520,95 @@ Plan PlanExport(const std::vector<library::IpodSong>& songs, const std::vector<l
       ++plan.toCopy;
       plan.bytesToCopy += copy.size;
     }
-    // Songs in folders of their own get a cover beside them.
-    if (const qsizetype folderEnd = chosen.lastIndexOf('/'); folderEnd > 0) {
-      const QString folder = root + '/' + chosen.left(folderEnd);
-      auto cover = coverOf.find(folder);
-      if (cover == coverOf.end()) {
-        cover = coverOf.insert(folder, plan.covers.size());
-        plan.covers.append({folder, {}});
-      }
-      plan.covers[*cover].sources.append(copy.source);
-    }
+    if (!copy.settle) AddToCover(plan, copy);
     plan.copies.append(copy);
   }
 
+  // Playlists name each song by its tags: they wait for the copies where
+  // some were not read.
   if (options.playlists) {
-    // Below the songs' own names; a user's playlist never overwrites a song.
-    for (const library::IpodPlaylist& playlist : playlists) {
-      if (playlist.master) continue;
-      QStringList entries;
-      for (const std::string& path : playlist.paths) {
-        const QString source = TextFromBytes(QByteArray::fromStdString(path));
-        const auto target = targetOf.constFind(source);
-        if (path.empty() || target == targetOf.constEnd()) continue;
-        const library::IpodSong& song = *target->second;
-        const QString artist = Field(song, "artist");
-        const QString title = Field(song, "title");
-        const int seconds = static_cast<int>((song.Number("lengthMs") + 500) / 1000);
-        // One pass over the three: a name that holds "%1" stays text.
-        entries.append(QStringLiteral("#EXTINF:%1,%2\n%3\n")
-                           .arg(QString::number(seconds > 0 ? seconds : -1),
-                                (artist.isEmpty()  ? title
-                                 : title.isEmpty() ? artist
-                                                   : artist + " - " + title)
-                                    .simplified(),
-                                // A line that begins with "#" is a comment to players.
-                                target->first.startsWith('#') ? "./" + target->first : target->first));
-      }
-      if (entries.isEmpty()) continue;
-      PlannedPlaylist planned;
-      planned.name = QString::fromStdString(playlist.name);
-      planned.text = PlaylistText(entries);
-      const QByteArray text = planned.text.toUtf8();
-      const QString chosen =
-          ChooseName(SafeNamePart(planned.name + ".m3u8", true), root, taken, planned.alreadyThere, planned.replaces,
-                     [&text](const QString& path) {
-                       const int fd = OpenRegularFile(path);
-                       const QByteArray there = fd >= 0 ? ReadAt(fd, 0, text.size() + 1) : QByteArray();
-                       if (fd >= 0) ::close(fd);
-                       if (there == text) return Found::kSame;
-                       // The lines every playlist of the export begins with.
-                       return there.startsWith(PlaylistText({}).toUtf8()) ? Found::kReplaceable : Found::kOther;
-                     });
-      planned.target = root + '/' + chosen;
-      plan.playlists.append(planned);
-    }
+    plan.ipodPlaylists = playlists;
+    plan.playlistsSettled =
+        std::all_of(songs.begin(), songs.end(), [](const library::IpodSong& song) { return song.tagsRead; });
+    PlanPlaylists(plan);
   }
   plan.freeBytes = FreeSpace(root);
   plan.problem = TargetProblem(root);
   return plan;
+}
+
+void SettleCopy(Plan& plan, qsizetype index, library::IpodSong song, const QString& written) {
+  PlannedCopy& copy = plan.copies[index];
+  const Options& options = plan.options;
+  copy.song = std::move(song);
+  copy.settle = false;
+  copy.fill = options.fillTags ? TagsToFill(copy.song) : nullptr;
+  const QString name = SpelledAsBefore(*plan.naming, TargetName(copy.song, options));
+  bool never = false;
+  const QString chosen =
+      ChooseName(name, plan.root, plan.naming->taken, copy.alreadyThere, never, [&](const QString& path) {
+        const bool same = SameContent(written, path) || (options.fillTags && SameSong(written, path));
+        return same ? Found::kSame : Found::kOther;
+      });
+  copy.target = plan.root + '/' + chosen;
+  if (copy.alreadyThere) {
+    ++plan.alreadyThere;
+    --plan.toCopy;
+    plan.bytesToCopy -= copy.size;
+  }
+  AddToCover(plan, copy);
+}
+
+void PlanPlaylists(Plan& plan) {
+  // Planned again: the names planned before are free.
+  for (const PlannedPlaylist& planned : plan.playlists) {
+    plan.naming->taken.taken.remove(planned.target.mid(plan.root.size() + 1).toCaseFolded());
+    plan.naming->taken.nextNumber.remove(SafeNamePart(planned.name + ".m3u8", true).toCaseFolded());
+  }
+  plan.playlists.clear();
+  // Below the songs' own names; a user's playlist never overwrites a song.
+  QHash<QString, std::pair<QString, const library::IpodSong*>> targetOf;  // song path -> relative target
+  for (const PlannedCopy& copy : plan.copies)
+    targetOf.insert(copy.source, {copy.target.mid(plan.root.size() + 1), &copy.song});
+  for (const library::IpodPlaylist& playlist : plan.ipodPlaylists) {
+    if (playlist.master) continue;
+    QStringList entries;
+    for (const std::string& path : playlist.paths) {
+      const QString source = TextFromBytes(QByteArray::fromStdString(path));
+      const auto target = targetOf.constFind(source);
+      if (path.empty() || target == targetOf.constEnd()) continue;
+      const library::IpodSong& song = *target->second;
+      const QString artist = Field(song, "artist");
+      const QString title = Field(song, "title");
+      const int seconds = static_cast<int>((song.Number("lengthMs") + 500) / 1000);
+      // One pass over the three: a name that holds "%1" stays text.
+      entries.append(QStringLiteral("#EXTINF:%1,%2\n%3\n")
+                         .arg(QString::number(seconds > 0 ? seconds : -1),
+                              (artist.isEmpty()  ? title
+                               : title.isEmpty() ? artist
+                                                 : artist + " - " + title)
+                                  .simplified(),
+                              // A line that begins with "#" is a comment to players.
+                              target->first.startsWith('#') ? "./" + target->first : target->first));
+    }
+    if (entries.isEmpty()) continue;
+    PlannedPlaylist planned;
+    planned.name = QString::fromStdString(playlist.name);
+    planned.text = PlaylistText(entries);
+    const QByteArray text = planned.text.toUtf8();
+    const QString chosen =
+        ChooseName(SafeNamePart(planned.name + ".m3u8", true), plan.root, plan.naming->taken, planned.alreadyThere,
+                   planned.replaces, [&text](const QString& path) {
+                     const int fd = OpenRegularFile(path);
+                     const QByteArray there = fd >= 0 ? ReadAt(fd, 0, text.size() + 1) : QByteArray();
+                     if (fd >= 0) ::close(fd);
+                     if (there == text) return Found::kSame;
+                     // The lines every playlist of the export begins with.
+                     return there.startsWith(PlaylistText({}).toUtf8()) ? Found::kReplaceable : Found::kOther;
+                   });
+    planned.target = plan.root + '/' + chosen;
+    plan.playlists.append(planned);
+  }
 }
 
 }  // namespace exporting

@@ -12,6 +12,8 @@
 #include <QRegularExpression>
 
 #include "audio_tag.h"
+#include "binary_stream.h"
+#include "export_record.h"
 #include "lossless_text.h"
 #include "song_cover.h"
 
@@ -27,10 +29,28 @@ Exporter::Exporter(Plan plan, std::shared_ptr<const library::IpodSongs> ipod)
     job.target = plan_.copies[i].target;
     job.intoFolder = false;
     job.newFile = true;
-    if (std::shared_ptr<const AudioTagX> fill = plan_.copies[i].fill)
-      job.finish = [fill = std::move(fill)](const QString& written) {
+    // A song whose tags were not read is named by its copy's tags, which
+    // the iPod's library fills out where it is at hand.
+    if (plan_.copies[i].settle) {
+      job.temporaryFolder = plan_.root;
+      job.settle = [this, i](const QString& written, QString& target) {
+        library::IpodSong song = plan_.copies[i].song;
+        if (ipod_)
+          song = ipod_->DescribeFrom({song.path, ipod_->TrackOf(song.path)}, BytesFromText(written).toStdString());
+        SettleCopy(plan_, i, std::move(song), written);
+        target = plan_.copies[i].target;
+        return !plan_.copies[i].alreadyThere;
+      };
+    }
+    // What is filled in may be settled only once the copy is written.
+    if (plan_.copies[i].fill || job.settle)
+      job.finish = [this, i](const QString& written) {
+        const std::shared_ptr<const AudioTagX> fill = plan_.copies[i].fill;
+        if (!fill) return QString();
         AudioTagX tag = *fill;
         const std::string path = BytesFromText(written).toStdString();
+        // The copier puts the copy on the disk with its batch.
+        const BinaryStream::DeferredSync deferred;
         const int result = tag.Write(path);
         const int error = errno;
         return result == AudioTagX::kDone ? QString() : QString::fromStdString(tag.WhyNotWritten(result, error, path));
@@ -45,8 +65,9 @@ void Exporter::Run() {
   RemoveStaleTemporaries();
   copier_->Run();
   summary_ = {};
-  summary_.alreadyThere = plan_.alreadyThere;
   const CopySummary copied = copier_->Summary();
+  // Songs found there once their copies were settled are counted in plan_.
+  summary_.alreadyThere = plan_.alreadyThere;
   summary_.copied = copied.copied;
   summary_.notTried = copied.notTried;
   summary_.failed = static_cast<int>(copied.failures.size());
@@ -56,8 +77,18 @@ void Exporter::Run() {
   // A target that takes no more files takes no covers or playlists either.
   if (!copier_->TargetStopped()) {
     WriteCovers();
+    if (!plan_.playlistsSettled) {
+      // A song already there by the export's record is named in the
+      // playlists by the tags of its copy, which is quick to read.
+      for (PlannedCopy& copy : plan_.copies)
+        if (ipod_ && copy.alreadyThere && !copy.song.tagsRead)
+          copy.song = ipod_->DescribeFrom({copy.song.path, ipod_->TrackOf(copy.song.path)},
+                                          BytesFromText(copy.target).toStdString());
+      PlanPlaylists(plan_);
+    }
     WritePlaylists();
   }
+  SaveRecord();
   summary_.cancelled = copier_->Cancelled();
 }
 
@@ -99,8 +130,10 @@ void Exporter::WriteCovers() {
         !folder.entryList({"cover.jpg", "cover.png", "cover.jpeg", "folder.jpg"}, QDir::Files | QDir::Hidden).isEmpty())
       continue;
     CoverFile file;
+    // The copies hold the songs' pictures, and are read without touching
+    // the iPod again.
     for (qsizetype i = 0; i < cover.sources.size() && file.bytes.isEmpty(); ++i)
-      file = EmbeddedCoverFile(cover.sources[i]);
+      file = EmbeddedCoverFile(QFileInfo::exists(cover.copies.value(i)) ? cover.copies[i] : cover.sources[i]);
     for (qsizetype i = 0; i < cover.sources.size() && file.bytes.isEmpty() && ipod_; ++i)
       file = IpodCoverFile(*ipod_, cover.sources[i]);
     if (file.bytes.isEmpty()) continue;
@@ -110,6 +143,44 @@ void Exporter::WriteCovers() {
     else
       summary_.failures.append({folder.filePath(file.name), why});
   }
+}
+
+// The copies made and found, for the next export into the same folder;
+// what was recorded of other songs is kept. A record that cannot be written
+// costs the next export only time.
+void Exporter::SaveRecord() {
+  if (plan_.root.isEmpty()) return;
+  ExportRecord record = ExportRecord::Load(plan_.root);
+  const qsizetype before = record.Size();
+  QList<qsizetype> jobOf(plan_.copies.size(), -1);
+  for (qsizetype job = 0; job < jobCopies_.size(); ++job) jobOf[jobCopies_[job]] = job;
+  const uint64_t names = NamesDigest(plan_.options.nameTemplate, plan_.options.kindFolders);
+  int added = 0;
+  for (qsizetype i = 0; i < plan_.copies.size(); ++i) {
+    const PlannedCopy& copy = plan_.copies[i];
+    RecordedCopy recorded;
+    recorded.source = RecordedSource(copy.source);
+    recorded.sourceSize = copy.size;
+    recorded.sourceTime = copy.time;
+    if (jobOf[i] >= 0) {
+      const CopyOutcome& outcome = copier_->Outcomes()[jobOf[i]];
+      if (outcome.result == CopyOutcome::kNotTried || outcome.result == CopyOutcome::kFailed) continue;
+      recorded.sourceSize = outcome.sourceSize;
+      recorded.sourceTime = outcome.sourceTime;
+    }
+    if (copy.settle || recorded.sourceSize < 0) continue;
+    recorded.libraryId = copy.song.libraryId;
+    recorded.libraryDigest = copy.song.libraryDigest;
+    recorded.names = names;
+    recorded.copy = copy.target.mid(plan_.root.size() + 1);
+    recorded.filled = plan_.options.fillTags;
+    if (!FileStamp(copy.target, recorded.copySize, recorded.copyTime)) continue;
+    record.Add(recorded);
+    ++added;
+  }
+  if (added == 0 && record.Size() == before) return;
+  QString why;
+  record.Save(plan_.root, &why);
 }
 
 void Exporter::WritePlaylists() {

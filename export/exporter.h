@@ -54,11 +54,15 @@ public:
   void Cancel() { copier_->Cancel(); }
 
   Summary Result() const { return summary_; }
+  // The plan as carried out: songs named by their copies' tags have their
+  // names, and those found already there say so.
+  const Plan& Carried() const { return plan_; }
 
 private:
   void RemoveStaleTemporaries();
   void WriteCovers();
   void WritePlaylists();
+  void SaveRecord();
 
   Plan plan_;
   std::shared_ptr<const library::IpodSongs> ipod_;

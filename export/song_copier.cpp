@@ -212,10 +212,13 @@ CopyOutcome SongCopier::CopyOne(const CopyJob& job) {
   // A chosen file that is a link is replaced where it lies, and the link
   // stays; a replaced file keeps its mode, owner and group.
   QString target = job.target;
+  outcome.sourceSize = status.st_size;
+  outcome.sourceTime = qint64{status.st_mtim.tv_sec} * 1000000000 + status.st_mtim.tv_nsec;
   struct stat replaced {};
   bool replacing = false;
+  const bool settling = job.newFile && job.settle;
   if (job.newFile)
-    if (const int error = MakeFolders(QFileInfo(target).path()); error != 0) {
+    if (const int error = MakeFolders(settling ? job.temporaryFolder : QFileInfo(target).path()); error != 0) {
       if (TargetStopsTakingFiles(error)) NoteTargetFailure(error);
       return fail(QStringLiteral("its folder cannot be made: ") + Reason(error));
     }
@@ -223,7 +226,9 @@ CopyOutcome SongCopier::CopyOne(const CopyJob& job) {
     if (const QString lies = QFileInfo(target).canonicalFilePath(); !lies.isEmpty()) target = lies;
     replacing = ::stat(Native(target).constData(), &replaced) == 0 && S_ISREG(replaced.st_mode);
   }
-  const QDir folder = job.intoFolder && !job.newFile ? QDir(job.target) : QFileInfo(target).dir();
+  const QDir folder = settling                         ? QDir(job.temporaryFolder)
+                      : job.intoFolder && !job.newFile ? QDir(job.target)
+                                                       : QFileInfo(target).dir();
   QString written;
   const int out = CreateTemporary(folder, written);
   if (out < 0) return failWriting(errno);
@@ -256,6 +261,20 @@ CopyOutcome SongCopier::CopyOne(const CopyJob& job) {
   if (::close(out) != 0 && error.isEmpty()) {
     if (TargetStopsTakingFiles(errno)) NoteTargetFailure(errno);
     error = Reason(errno);
+  }
+  // The name is settled from the copy, which is on this disk and quick to
+  // read, rather than from the song again.
+  if (error.isEmpty() && !cancelled_ && settling) {
+    if (!job.settle(written, target)) {
+      ::unlink(Native(written).constData());
+      outcome.result = CopyOutcome::kAlreadyThere;
+      outcome.copy = target;
+      return outcome;
+    }
+    if (const int folderError = MakeFolders(QFileInfo(target).path()); folderError != 0) {
+      if (TargetStopsTakingFiles(folderError)) NoteTargetFailure(folderError);
+      error = QStringLiteral("its folder cannot be made: ") + Reason(folderError);
+    }
   }
   // The tag writer opens the copy by name and may put a new file in its
   // place: the song's times go on afterwards, by name too.
@@ -370,6 +389,9 @@ CopySummary SongCopier::Summary() const {
         break;
       case CopyOutcome::kNotTried:
         ++summary.notTried;
+        break;
+      case CopyOutcome::kAlreadyThere:
+        ++summary.alreadyThere;
         break;
     }
   }
