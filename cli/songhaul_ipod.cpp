@@ -265,6 +265,7 @@ int Export(const QStringList& volumes, const ExportArguments& arguments) {
     if (!arguments.json)
       for (const exporting::PlannedPlaylist& playlist : plan.playlists)
         std::printf("%s %s\n", playlist.alreadyThere ? "there" : "list ", Utf8(playlist.target).c_str());
+    for (const QString& note : plan.notes) std::fprintf(stderr, "songhaul-ipod: %s\n", Utf8(note).c_str());
     std::fprintf(stderr, "songhaul-ipod: %d songs to copy (%s), %d already there, %s free\n", plan.toCopy,
                  Megabytes(plan.bytesToCopy).c_str(), plan.alreadyThere,
                  plan.freeBytes < 0 ? "unknown" : Megabytes(plan.freeBytes).c_str());
@@ -316,12 +317,15 @@ int Export(const QStringList& volumes, const ExportArguments& arguments) {
   for (qsizetype job = 0; job < exporter.JobCopies().size(); ++job) {
     const CopyOutcome& outcome = copier.Outcomes()[job];
     const qsizetype copy = exporter.JobCopies()[job];
-    outcomes[copy] = outcome.result == CopyOutcome::kCopied         ? "copied"
+    const bool refresh = carried.copies[copy].refreshTags;
+    outcomes[copy] = outcome.result == CopyOutcome::kCopied && refresh
+                         ? (outcome.unchanged ? "already there" : "tags brought up to date")
+                     : outcome.result == CopyOutcome::kCopied       ? "copied"
                      : outcome.result == CopyOutcome::kFailed       ? "failed"
                      : outcome.result == CopyOutcome::kAlreadyThere ? "already there"
                                                                     : "not tried";
     errors[copy] = outcome.error;
-    if (outcome.result == CopyOutcome::kCopied) notes[copy] = outcome.note;
+    if (outcome.result == CopyOutcome::kCopied && !outcome.unchanged) notes[copy] = outcome.note;
   }
   for (qsizetype i = 0; i < plan.copies.size(); ++i) {
     if (arguments.json) PrintOutcome(carried.copies[i], outcomes[i], errors[i], notes[i]);
@@ -335,6 +339,9 @@ int Export(const QStringList& volumes, const ExportArguments& arguments) {
   for (qsizetype i = copier.Summary().failures.size(); i < summary.failures.size(); ++i)
     std::fprintf(stderr, "songhaul-ipod: %s: %s\n", Utf8(summary.failures[i].first).c_str(),
                  Utf8(summary.failures[i].second).c_str());
+  for (const auto& [file, why] : summary.notWritten)
+    std::fprintf(stderr, "songhaul-ipod: %s was not written: %s\n", Utf8(file).c_str(), Utf8(why).c_str());
+  for (const QString& note : summary.notes) std::fprintf(stderr, "songhaul-ipod: %s\n", Utf8(note).c_str());
   QString message = exporting::SummaryMessage(summary);
   message = message.left(message.indexOf("\n\n"));  // the failures were listed above
   std::fprintf(stderr, "songhaul-ipod: %s%s\n", Utf8(message).c_str(),

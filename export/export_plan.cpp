@@ -16,9 +16,11 @@
 #include <QRegularExpression>
 #include <QStorageInfo>
 #include <functional>
+#include <unordered_map>
 
 #include "export_record.h"
 #include "lossless_text.h"
+#include "playlist_file.h"
 
 namespace exporting {
 
@@ -173,15 +175,6 @@ qint64 FreeSpace(const QString& folder) {
   return storage.isValid() ? storage.bytesAvailable() : -1;
 }
 
-// The second line of every playlist the export writes: it marks the file as
-// the export's own, which a later export may bring up to date in place.
-const QString kPlaylistMark =
-    QStringLiteral("# Written by Songhaul from the iPod's playlist; a new export updates it.");
-
-QString PlaylistText(const QStringList& entries) {
-  return "#EXTM3U\n" + kPlaylistMark + '\n' + entries.join(QString());
-}
-
 // The names this export has taken (letter case aside), and for each name
 // asked for, the next number to try, so that a thousand songs of one name
 // cost a thousand tries, not half a million.
@@ -229,6 +222,45 @@ QString ChooseName(const QString& name, const QString& root, TakenNames& names, 
   }
   names.taken.insert(chosen.toCaseFolded(), true);
   return chosen;
+}
+
+// Whether path is root's real path or lies under it.
+bool IsInside(const QString& path, const QString& realRoot) {
+  return path == realRoot || path.startsWith(realRoot.endsWith('/') ? realRoot : realRoot + '/');
+}
+
+// Whether the folder at path is a link that leads outside the target's real
+// path, or nowhere. A real folder, a file and nothing at all do not: a
+// missing folder is made where it is, and a file fails the copy.
+bool LinksOutside(const QString& path, const QString& realRoot) {
+  struct stat status {};
+  if (::lstat(BytesFromText(path).constData(), &status) != 0 || !S_ISLNK(status.st_mode)) return false;
+  const QString real = QFileInfo(path).canonicalFilePath();
+  return real.isEmpty() || !IsInside(real, realRoot);
+}
+
+// The relative name with each folder that links outside the target given
+// the next free name ("Artist (2)"), the same for every song; each such
+// folder is said once in notes.
+QString KeepInside(const QString& name, const QString& root, const QString& realRoot, QHash<QString, QString>& folders,
+                   QStringList& notes) {
+  const QStringList parts = name.split('/');
+  QString done;
+  for (qsizetype i = 0; i + 1 < parts.size(); ++i) {
+    const QString asked = done.isEmpty() ? parts[i] : done + '/' + parts[i];
+    auto known = folders.constFind(asked.toCaseFolded());
+    if (known == folders.constEnd()) {
+      QString chosen = asked;
+      for (int number = 2; LinksOutside(root + '/' + chosen, realRoot); ++number)
+        chosen = (done.isEmpty() ? QString() : done + '/') + WithEnding(parts[i], QStringLiteral(" (%1)").arg(number));
+      if (chosen != asked)
+        notes.append(QStringLiteral("%1 is a link that leads outside the folder; what would go there went to %2")
+                         .arg(asked, chosen));
+      known = folders.insert(asked.toCaseFolded(), chosen);
+    }
+    done = *known;
+  }
+  return done.isEmpty() ? name : done + '/' + parts.last();
 }
 
 // Why nothing can be exported into folder, or empty when something can:
@@ -384,6 +416,25 @@ bool SameSong(const QString& a, const QString& b) {
          SampledPartsAgree(a, one->start, b, two->start, one->end - one->start);
 }
 
+bool SameOutsideAudio(const QString& a, const QString& b) {
+  struct stat first {
+  }, second{};
+  if (!IsRegularFile(a, first) || !IsRegularFile(b, second) || first.st_size != second.st_size) return false;
+  const std::optional<AudioTagX::Span> one = AudioTagX::AudioSpan(BytesFromText(a).toStdString());
+  const std::optional<AudioTagX::Span> two = AudioTagX::AudioSpan(BytesFromText(b).toStdString());
+  if (!one || !two || one->start != two->start || one->end != two->end) return false;
+  const int fdA = OpenRegularFile(a), fdB = OpenRegularFile(b);
+  bool same = fdA >= 0 && fdB >= 0;
+  const qint64 start = static_cast<qint64>(one->start), end = static_cast<qint64>(one->end);
+  for (const auto& [at, count] : {std::pair{qint64{0}, start}, std::pair{end, qint64{first.st_size} - end}})
+    for (qint64 done = 0; same && done < count; done += kEnds)
+      same = ReadAt(fdA, at + done, std::min(kEnds, count - done)) ==
+             ReadAt(fdB, at + done, std::min(kEnds, count - done));
+  if (fdA >= 0) ::close(fdA);
+  if (fdB >= 0) ::close(fdB);
+  return same;
+}
+
 std::shared_ptr<const AudioTagX> TagsToFill(const library::IpodSong& song) {
   auto fill = std::make_shared<AudioTagX>();
   fill->writesOnlyWhatIsSet = true;
@@ -432,24 +483,83 @@ std::shared_ptr<const AudioTagX> TagsToFill(const library::IpodSong& song) {
   return any ? fill : nullptr;
 }
 
+namespace {
+
+// A playlist's lines for song, whose copy is name (relative to the target).
+QString PlaylistEntry(const library::IpodSong& song, const QString& name) {
+  const QString artist = Field(song, "artist");
+  const QString title = Field(song, "title");
+  const int seconds = static_cast<int>((song.Number("lengthMs") + 500) / 1000);
+  // One pass over the three: a name that holds "%1" stays text.
+  return QStringLiteral("#EXTINF:%1,%2\n%3\n")
+      .arg(QString::number(seconds > 0 ? seconds : -1),
+           (artist.isEmpty()  ? title
+            : title.isEmpty() ? artist
+                              : artist + " - " + title)
+               .simplified(),
+           // A line that begins with "#" is a comment to players.
+           name.startsWith('#') ? "./" + name : name);
+}
+
+// Where an earlier export copied the song at source: the name the template
+// gives it, or that name numbered, holding the song; nothing when none does.
+std::optional<QString> CopiedBefore(const QString& source, const library::IpodSong& song, const QString& root,
+                                    const Options& options) {
+  // Numbered names are given in turn, so the first name with nothing there
+  // ends the search.
+  constexpr int kMostNumbers = 1000;
+  const QString name = TargetName(song, options);
+  for (int number = 1; number <= kMostNumbers; ++number) {
+    const QString candidate = number == 1 ? name : Numbered(name, number);
+    struct stat status {};
+    if (::lstat(BytesFromText(root + '/' + candidate).constData(), &status) != 0) break;
+    if (S_ISREG(status.st_mode) &&
+        (SameContent(source, root + '/' + candidate) || SameSong(source, root + '/' + candidate)))
+      return candidate;
+  }
+  return std::nullopt;
+}
+
+QString LeftAloneReason(PlaylistOwner owner) {
+  switch (owner) {
+    case PlaylistOwner::kChanged:
+      return QStringLiteral("it was changed after an export wrote it");
+    case PlaylistOwner::kOtherPlaylist:
+      return QStringLiteral("an export of another playlist or iPod wrote it");
+    default:
+      return QStringLiteral("the export did not write it");
+  }
+}
+
+}  // namespace
+
 // The names an export has taken, kept with its plan while songs are still
 // to be named after their copy is written.
 struct Naming {
   TakenNames taken;                        // relative names of this export
   QHash<QString, QString> folderSpelling;  // case-folded folder -> the first spelling used
-  QHash<QString, qsizetype> coverOf;       // folder -> index in plan.covers
+  // Links are followed only as far as the target's real path.
+  QString realRoot;
+  QHash<QString, QString> insideFolders;  // case-folded folder -> the folder used, inside the target
+  QHash<QString, qsizetype> coverOf;      // folder -> index in plan.covers
 };
 
 namespace {
 
-// name with the first spelling of its folder that this export used.
-QString SpelledAsBefore(Naming& naming, const QString& name) {
+// The name the template gives song, its folder spelled as this export first
+// spelled it and kept inside the target.
+QString NameInTarget(Plan& plan, const library::IpodSong& song) {
+  Naming& naming = *plan.naming;
+  QString name = TargetName(song, plan.options);
   const qsizetype slash = name.lastIndexOf('/');
-  if (slash <= 0) return name;
-  const QString folder = name.left(slash);
-  return naming.folderSpelling.insert(folder.toCaseFolded(), naming.folderSpelling.value(folder.toCaseFolded(), folder))
-             .value() +
-         name.mid(slash);
+  if (slash > 0) {
+    const QString folder = name.left(slash);
+    name =
+        naming.folderSpelling.insert(folder.toCaseFolded(), naming.folderSpelling.value(folder.toCaseFolded(), folder))
+            .value() +
+        name.mid(slash);
+  }
+  return KeepInside(name, plan.root, naming.realRoot, naming.insideFolders, plan.notes);
 }
 
 // Songs in folders of their own get a cover beside them.
@@ -479,13 +589,16 @@ bool RecordedCopyThere(const RecordedCopy* recorded, const PlannedCopy& copy, co
 }  // namespace
 
 Plan PlanExport(const std::vector<library::IpodSong>& songs, const std::vector<library::IpodPlaylist>& playlists,
-                const Options& options) {
+                const Options& options,
+                const std::function<std::optional<library::IpodSong>(const std::string& path)>& describe) {
   Plan plan;
   const QString root = QDir(options.folder).absolutePath();
   plan.root = root;
   plan.options = options;
+  plan.describe = describe;
   plan.naming = std::make_shared<Naming>();
   Naming& naming = *plan.naming;
+  naming.realRoot = QFileInfo(root).canonicalFilePath().isEmpty() ? root : QFileInfo(root).canonicalFilePath();
   const ExportRecord record = ExportRecord::Load(root);
   const uint64_t names = NamesDigest(options.nameTemplate, options.kindFolders);
   for (const library::IpodSong& song : songs) {
@@ -495,7 +608,8 @@ Plan PlanExport(const std::vector<library::IpodSong>& songs, const std::vector<l
     if (!FileStamp(copy.source, copy.size, copy.time)) copy.size = 0;
     const RecordedCopy* recorded = record.Find(RecordedSource(copy.source), names, options.fillTags);
     if (RecordedCopyThere(recorded, copy, root) && !naming.taken.taken.contains(recorded->copy.toCaseFolded())) {
-      copy.target = root + '/' + SpelledAsBefore(naming, recorded->copy);
+      // As recorded, its filled tags too: nothing to read or write.
+      copy.target = root + '/' + recorded->copy;
       naming.taken.taken.insert(recorded->copy.toCaseFolded(), true);
       copy.alreadyThere = true;
     } else if (!song.tagsRead) {
@@ -504,7 +618,7 @@ Plan PlanExport(const std::vector<library::IpodSong>& songs, const std::vector<l
       copy.target = root + '/' + TargetName(song, options);
       if (options.fillTags) copy.fill = TagsToFill(song);
     } else {
-      const QString name = SpelledAsBefore(naming, TargetName(song, options));
+      const QString name = NameInTarget(plan, song);
       bool never = false;  // a song is never written over
       if (options.fillTags) copy.fill = TagsToFill(song);
       const QString chosen = ChooseName(name, root, naming.taken, copy.alreadyThere, never, [&](const QString& path) {
@@ -512,6 +626,7 @@ Plan PlanExport(const std::vector<library::IpodSong>& songs, const std::vector<l
         return same ? Found::kSame : Found::kOther;
       });
       copy.target = root + '/' + chosen;
+      copy.refreshTags = copy.alreadyThere && copy.fill;
     }
     plan.bytesTotal += copy.size;
     if (copy.alreadyThere) {
@@ -524,8 +639,8 @@ Plan PlanExport(const std::vector<library::IpodSong>& songs, const std::vector<l
     plan.copies.append(copy);
   }
 
-  // Playlists name each song by its tags: they wait for the copies where
-  // some were not read.
+  // Playlists name each song by its tags: where some were not read, they
+  // are planned again once the copies are settled.
   if (options.playlists) {
     plan.ipodPlaylists = playlists;
     plan.playlistsSettled =
@@ -543,7 +658,7 @@ void SettleCopy(Plan& plan, qsizetype index, library::IpodSong song, const QStri
   copy.song = std::move(song);
   copy.settle = false;
   copy.fill = options.fillTags ? TagsToFill(copy.song) : nullptr;
-  const QString name = SpelledAsBefore(*plan.naming, TargetName(copy.song, options));
+  const QString name = NameInTarget(plan, copy.song);
   bool never = false;
   const QString chosen =
       ChooseName(name, plan.root, plan.naming->taken, copy.alreadyThere, never, [&](const QString& path) {
@@ -551,6 +666,7 @@ void SettleCopy(Plan& plan, qsizetype index, library::IpodSong song, const QStri
         return same ? Found::kSame : Found::kOther;
       });
   copy.target = plan.root + '/' + chosen;
+  copy.refreshTags = copy.alreadyThere && copy.fill;
   if (copy.alreadyThere) {
     ++plan.alreadyThere;
     --plan.toCopy;
@@ -560,53 +676,85 @@ void SettleCopy(Plan& plan, qsizetype index, library::IpodSong song, const QStri
 }
 
 void PlanPlaylists(Plan& plan) {
+  const QString& root = plan.root;
+  const Options& options = plan.options;
+  TakenNames& taken = plan.naming->taken;
   // Planned again: the names planned before are free.
   for (const PlannedPlaylist& planned : plan.playlists) {
-    plan.naming->taken.taken.remove(planned.target.mid(plan.root.size() + 1).toCaseFolded());
-    plan.naming->taken.nextNumber.remove(SafeNamePart(planned.name + ".m3u8", true).toCaseFolded());
+    if (planned.target.isEmpty()) continue;
+    taken.taken.remove(planned.target.mid(root.size() + 1).toCaseFolded());
+    taken.nextNumber.remove(SafeNamePart(planned.name + ".m3u8", true).toCaseFolded());
   }
   plan.playlists.clear();
+  // song path -> relative target, its copy and its song
+  QHash<QString, std::pair<QString, std::pair<qsizetype, const library::IpodSong*>>> targetOf;
+  for (qsizetype i = 0; i < plan.copies.size(); ++i)
+    targetOf.insert(plan.copies[i].source, {plan.copies[i].target.mid(root.size() + 1), {i, &plan.copies[i].song}});
+  const std::function<std::optional<library::IpodSong>(const std::string& path)>& describe = plan.describe;
   // Below the songs' own names; a user's playlist never overwrites a song.
-  QHash<QString, std::pair<QString, const library::IpodSong*>> targetOf;  // song path -> relative target
-  for (const PlannedCopy& copy : plan.copies)
-    targetOf.insert(copy.source, {copy.target.mid(plan.root.size() + 1), &copy.song});
+  // iPod path -> its copy from before and its record, once looked for.
+  std::unordered_map<std::string, std::optional<std::pair<QString, library::IpodSong>>> before;
   for (const library::IpodPlaylist& playlist : plan.ipodPlaylists) {
     if (playlist.master) continue;
-    QStringList entries;
-    for (const std::string& path : playlist.paths) {
-      const QString source = TextFromBytes(QByteArray::fromStdString(path));
-      const auto target = targetOf.constFind(source);
-      if (path.empty() || target == targetOf.constEnd()) continue;
-      const library::IpodSong& song = *target->second;
-      const QString artist = Field(song, "artist");
-      const QString title = Field(song, "title");
-      const int seconds = static_cast<int>((song.Number("lengthMs") + 500) / 1000);
-      // One pass over the three: a name that holds "%1" stays text.
-      entries.append(QStringLiteral("#EXTINF:%1,%2\n%3\n")
-                         .arg(QString::number(seconds > 0 ? seconds : -1),
-                              (artist.isEmpty()  ? title
-                               : title.isEmpty() ? artist
-                                                 : artist + " - " + title)
-                                  .simplified(),
-                              // A line that begins with "#" is a comment to players.
-                              target->first.startsWith('#') ? "./" + target->first : target->first));
-    }
-    if (entries.isEmpty()) continue;
     PlannedPlaylist planned;
     planned.name = QString::fromStdString(playlist.name);
-    planned.text = PlaylistText(entries);
+    QStringList entries;
+    int missing = 0, withFile = 0;
+    for (const std::string& path : playlist.paths) {
+      if (path.empty()) continue;  // a track without a file, which the listing names
+      ++withFile;
+      const QString source = TextFromBytes(QByteArray::fromStdString(path));
+      QString name;
+      const library::IpodSong* song = nullptr;
+      if (const auto target = targetOf.constFind(source); target != targetOf.constEnd()) {
+        name = target->first;
+        song = target->second.second;
+        planned.copies.append(target->second.first);
+      } else if (describe) {
+        auto found = before.find(path);
+        if (found == before.end()) {
+          std::optional<std::pair<QString, library::IpodSong>> copied;
+          if (std::optional<library::IpodSong> described = describe(path))
+            if (std::optional<QString> at = CopiedBefore(source, *described, root, options))
+              copied.emplace(*at, std::move(*described));
+          found = before.emplace(path, std::move(copied)).first;
+        }
+        if (found->second) {
+          name = found->second->first;
+          song = &found->second->second;
+        }
+      }
+      if (!song) {
+        ++missing;
+        continue;
+      }
+      entries.append(PlaylistEntry(*song, name));
+    }
+    // A playlist none of whose songs this export copies is left to the
+    // export that does.
+    if (planned.copies.isEmpty() && withFile > 0) continue;
+    if (missing) {
+      planned.notWritten = QStringLiteral("%1 of its %2 songs are not in the folder").arg(missing).arg(withFile);
+      plan.playlists.append(planned);
+      continue;
+    }
+    planned.text = PlaylistText(entries, playlist.library, playlist.id);
     const QByteArray text = planned.text.toUtf8();
+    const QString own = SafeNamePart(planned.name + ".m3u8", true);
+    PlaylistOwner atOwnName = PlaylistOwner::kThisPlaylist;
     const QString chosen =
-        ChooseName(SafeNamePart(planned.name + ".m3u8", true), plan.root, plan.naming->taken, planned.alreadyThere,
-                   planned.replaces, [&text](const QString& path) {
-                     const int fd = OpenRegularFile(path);
-                     const QByteArray there = fd >= 0 ? ReadAt(fd, 0, text.size() + 1) : QByteArray();
-                     if (fd >= 0) ::close(fd);
-                     if (there == text) return Found::kSame;
-                     // The lines every playlist of the export begins with.
-                     return there.startsWith(PlaylistText({}).toUtf8()) ? Found::kReplaceable : Found::kOther;
-                   });
-    planned.target = plan.root + '/' + chosen;
+        ChooseName(own, root, taken, planned.alreadyThere, planned.replaces, [&](const QString& path) {
+          const int fd = OpenRegularFile(path);
+          const QByteArray there = fd >= 0 ? ReadAt(fd, 0, text.size() + 1) : QByteArray();
+          if (fd >= 0) ::close(fd);
+          if (there == text) return Found::kSame;
+          const PlaylistOwner owner = OwnerOf(path, playlist.library, playlist.id);
+          if (path == root + '/' + own) atOwnName = owner;
+          return owner == PlaylistOwner::kThisPlaylist ? Found::kReplaceable : Found::kOther;
+        });
+    planned.target = root + '/' + chosen;
+    if (chosen != own && atOwnName != PlaylistOwner::kThisPlaylist)
+      planned.leftAlone = QStringLiteral("%1 was left as it is, since %2").arg(own, LeftAloneReason(atOwnName));
     plan.playlists.append(planned);
   }
 }

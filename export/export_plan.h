@@ -9,7 +9,9 @@
 #include <QList>
 #include <QString>
 #include <QStringList>
+#include <functional>
 #include <memory>
+#include <optional>
 #include <vector>
 
 #include "audio_tag.h"
@@ -77,6 +79,11 @@ bool SameContent(const QString& a, const QString& b);
 // 16 blocks between. A copy whose tags an export filled in is its song.
 bool SameSong(const QString& a, const QString& b);
 
+// Whether two song files are the same but for their audio (their tags,
+// and audio spans of the same length): a copy whose tags were written again
+// against the copy it came from. Compares every byte outside the audio.
+bool SameOutsideAudio(const QString& a, const QString& b);
+
 // What an export that fills in tags writes into a song's copy: the names
 // its own tags lack, which the iPod's library gives (title, artist, album,
 // album artist, genre, composer, year, and a track or disc number with its
@@ -97,6 +104,10 @@ struct PlannedCopy {
   // (SettleCopy), so that the song is opened once.
   bool settle = false;
   library::IpodSong song;  // the record it is named by
+  // Already there with something to fill in: the copy's tags are written
+  // again, and it is replaced when that changes them (what the iPod knows,
+  // its rating or plays, changed since).
+  bool refreshTags = false;
 };
 
 struct PlannedCover {
@@ -112,9 +123,18 @@ struct PlannedPlaylist {
   QString target;             // absolute path of the .m3u8 file
   QString text;               // its whole content
   bool alreadyThere = false;  // a file of this content has the name
-  // An older version that an export wrote has the name (its second line says
-  // so): it is brought up to date in place.
+  // An export of this playlist of this iPod wrote the file at the name, and
+  // it is as written (playlist_file.h): it is brought up to date in place.
   bool replaces = false;
+  // The plan's copies the playlist names: it is written only when every one
+  // of them is in the target after the songs are copied.
+  QList<qsizetype> copies;
+  // Why the playlist is not written at all (some of its songs are neither in
+  // this export nor in the folder from before); empty when it is.
+  QString notWritten;
+  // Why the file at the playlist's own name was left as it is, when the
+  // playlist goes to another name.
+  QString leftAlone;
 };
 
 struct Plan {
@@ -138,6 +158,11 @@ struct Plan {
   bool playlistsSettled = true;
   // The names taken so far, for SettleCopy and PlanPlaylists.
   std::shared_ptr<Naming> naming;
+  // How PlanPlaylists describes a song this export does not copy.
+  std::function<std::optional<library::IpodSong>(const std::string& path)> describe;
+  // What the user should know of the names chosen: a folder of the target
+  // that links outside it, and where its songs went instead.
+  QStringList notes;
   bool Fits() const { return freeBytes < 0 || bytesToCopy <= freeBytes; }
 };
 
@@ -151,8 +176,15 @@ struct Plan {
 // (export_record.h) shows is there, both its file and its copy as they were
 // then, is already there without a read. A song whose tags were not read is
 // named once its copy is written (SettleCopy).
+//
+// A playlist that names songs of the export is written whole: its other
+// songs are looked for where an earlier export put them, described by
+// describe (the iPod path of a song to its record; without it, none is
+// found); when one is not there, the playlist is not written (and its file,
+// if any, keeps every line). An empty playlist is written empty.
 Plan PlanExport(const std::vector<library::IpodSong>& songs, const std::vector<library::IpodPlaylist>& playlists,
-                const Options& options);
+                const Options& options,
+                const std::function<std::optional<library::IpodSong>(const std::string& path)>& describe = nullptr);
 
 // Names plan.copies[copy] by song, its record with the tags read from its
 // copy, written (a temporary that has the song's size and time): its target,

@@ -269,8 +269,12 @@ void ExportWindow::Replan() {
   const int generation = ++planGeneration_;
   RunInBackground<std::shared_ptr<exporting::Plan>>(
       this,
-      [songs = songs_, playlists = playlists_, options] {
-        return std::make_shared<exporting::Plan>(exporting::PlanExport(*songs, playlists, options));
+      [songs = songs_, playlists = playlists_, options, ipod = ipod_] {
+        // A playlist's songs outside the selection are looked for where an
+        // earlier export put them.
+        return std::make_shared<exporting::Plan>(exporting::PlanExport(
+            *songs, playlists, options,
+            [ipod](const std::string& path) -> std::optional<library::IpodSong> { return ipod->Describe(path); }));
       },
       [this, generation](std::shared_ptr<exporting::Plan> plan) {
         if (generation != planGeneration_) return;
@@ -306,7 +310,7 @@ void ExportWindow::ShowPlan() {
       text += '\n' + plan_->problem + '.';
     else if (!plan_->Fits())
       text += QStringLiteral("\nThe folder's disk is too small: %1 are needed.").arg(Megabytes(plan_->bytesToCopy));
-    for (const QString& note : notes_) text += '\n' + note.left(1).toUpper() + note.mid(1) + '.';
+    for (const QString& note : notes_ + plan_->notes) text += '\n' + note.left(1).toUpper() + note.mid(1) + '.';
     summary->setText(text);
   }
   exportButton->setEnabled(ready && plan_->Fits() && plan_->problem.isEmpty() && !plan_->copies.isEmpty());

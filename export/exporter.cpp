@@ -1,21 +1,18 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "exporter.h"
 
-#include <fcntl.h>
+#include <sys/stat.h>
 #include <cerrno>
-#include <sys/file.h>
-#include <unistd.h>
 
-#include <QDateTime>
 #include <QDir>
 #include <QFileInfo>
-#include <QRegularExpression>
 
 #include "audio_tag.h"
 #include "binary_stream.h"
 #include "export_record.h"
 #include "lossless_text.h"
 #include "song_cover.h"
+#include "temporaries.h"
 
 namespace exporting {
 
@@ -23,27 +20,35 @@ Exporter::Exporter(Plan plan, std::shared_ptr<const library::IpodSongs> ipod)
     : plan_(std::move(plan)), ipod_(std::move(ipod)) {
   QList<CopyJob> jobs;
   for (qsizetype i = 0; i < plan_.copies.size(); ++i) {
-    if (plan_.copies[i].alreadyThere) continue;
+    const PlannedCopy& planned = plan_.copies[i];
+    if (planned.alreadyThere && !planned.refreshTags) continue;
     CopyJob job;
-    job.source = plan_.copies[i].source;
-    job.target = plan_.copies[i].target;
+    // A copy already there has its tags written again into a copy of itself
+    // (the audio as it is), which replaces it only where that changed them.
+    job.source = planned.refreshTags ? planned.target : planned.source;
+    job.target = planned.target;
+    job.replaces = planned.refreshTags;
+    if (planned.refreshTags) job.unchanged = SameOutsideAudio;
     job.intoFolder = false;
     job.newFile = true;
+    job.within = plan_.root;
     // A song whose tags were not read is named by its copy's tags, which
     // the iPod's library fills out where it is at hand.
-    if (plan_.copies[i].settle) {
+    if (planned.settle) {
       job.temporaryFolder = plan_.root;
-      job.settle = [this, i](const QString& written, QString& target) {
+      job.unchanged = SameOutsideAudio;
+      job.settle = [this, i](const QString& written, QString& target, bool& replaces) {
         library::IpodSong song = plan_.copies[i].song;
         if (ipod_)
           song = ipod_->DescribeFrom({song.path, ipod_->TrackOf(song.path)}, BytesFromText(written).toStdString());
         SettleCopy(plan_, i, std::move(song), written);
         target = plan_.copies[i].target;
-        return !plan_.copies[i].alreadyThere;
+        replaces = plan_.copies[i].refreshTags;
+        return !plan_.copies[i].alreadyThere || replaces;
       };
     }
     // What is filled in may be settled only once the copy is written.
-    if (plan_.copies[i].fill || job.settle)
+    if (planned.fill || job.settle)
       job.finish = [this, i](const QString& written) {
         const std::shared_ptr<const AudioTagX> fill = plan_.copies[i].fill;
         if (!fill) return QString();
@@ -55,6 +60,7 @@ Exporter::Exporter(Plan plan, std::shared_ptr<const library::IpodSongs> ipod)
         const int error = errno;
         return result == AudioTagX::kDone ? QString() : QString::fromStdString(tag.WhyNotWritten(result, error, path));
       };
+    jobOf_.insert(i, jobs.size());
     jobs.append(job);
     jobCopies_.append(i);
   }
@@ -62,18 +68,31 @@ Exporter::Exporter(Plan plan, std::shared_ptr<const library::IpodSongs> ipod)
 }
 
 void Exporter::Run() {
-  RemoveStaleTemporaries();
+  StartJournal();
   copier_->Run();
   summary_ = {};
   const CopySummary copied = copier_->Summary();
   // Songs found there once their copies were settled are counted in plan_.
   summary_.alreadyThere = plan_.alreadyThere;
-  summary_.copied = copied.copied;
-  summary_.notTried = copied.notTried;
-  summary_.failed = static_cast<int>(copied.failures.size());
+  const QList<CopyJob>& jobs = copier_->Jobs();
+  for (qsizetype job = 0; job < jobCopies_.size(); ++job) {
+    const CopyOutcome& outcome = copier_->Outcomes()[job];
+    // A copy whose tags were to be brought up to date is there whatever
+    // happened: counted apart, its failure listed.
+    const QString name = QFileInfo(jobs[job].source).fileName();
+    if (outcome.result == CopyOutcome::kCopied && !outcome.unchanged && !outcome.note.isEmpty())
+      summary_.untagged.append({name, outcome.note});
+    if (plan_.copies[jobCopies_[job]].refreshTags) {
+      summary_.tagsUpdated += outcome.result == CopyOutcome::kCopied && !outcome.unchanged;
+      continue;
+    }
+    summary_.copied += outcome.result == CopyOutcome::kCopied;
+    summary_.failed += outcome.result == CopyOutcome::kFailed;
+    summary_.notTried += outcome.result == CopyOutcome::kNotTried;
+  }
   summary_.failures = copied.failures;
-  summary_.untagged = copied.notes;
   summary_.targetFailure = copied.targetFailure;
+  summary_.notes = plan_.notes;
   // A target that takes no more files takes no covers or playlists either.
   if (!copier_->TargetStopped()) {
     WriteCovers();
@@ -87,37 +106,26 @@ void Exporter::Run() {
       PlanPlaylists(plan_);
     }
     WritePlaylists();
+  } else {
+    NameUnwritten(QStringLiteral("the folder takes no more files"));
   }
   SaveRecord();
   summary_.cancelled = copier_->Cancelled();
+  // Every temporary of the run is named or gone.
+  copier_->SetJournal(nullptr);
+  journal_.reset();
 }
 
-// Copies are written under hidden temporary names (song_copier.h) and named
-// when whole; an export that was killed leaves its temporaries behind. They
-// are removed from the folders this export writes to, unless another export
-// is running there (it holds the target's lock) or one was written to in
-// the last minute.
-void Exporter::RemoveStaleTemporaries() {
-  const QString root = plan_.root;
-  if (root.isEmpty()) return;
-  lock_ = ::open(BytesFromText(root).constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-  if (lock_ < 0 || ::flock(lock_, LOCK_EX | LOCK_NB) != 0) return;
-  QStringList folders{root};
-  for (const PlannedCopy& copy : plan_.copies) folders.append(QFileInfo(copy.target).path());
-  folders.removeDuplicates();
-  const QDateTime aMinuteAgo = QDateTime::currentDateTime().addSecs(-60);
-  for (const QString& folder : folders) {
-    for (const QFileInfo& file : QDir(folder).entryInfoList({".songhaul-*.part"}, QDir::Files | QDir::Hidden)) {
-      static const QRegularExpression temporary(QStringLiteral("^\\.songhaul-[0-9a-f]{8}\\.part$"));
-      if (temporary.match(file.fileName()).hasMatch() && file.lastModified() < aMinuteAgo)
-        QFile::remove(file.filePath());
-    }
-  }
+// A killed export leaves the temporaries it was writing; those its journal
+// proves it made are removed before this run makes its own (temporaries.h).
+void Exporter::StartJournal() {
+  if (plan_.root.isEmpty() || !QDir().mkpath(plan_.root)) return;
+  TemporaryJournal::RemoveLeftovers(plan_.root);
+  journal_ = std::make_unique<TemporaryJournal>(plan_.root);
+  copier_->SetJournal(journal_.get());
 }
 
-Exporter::~Exporter() {
-  if (lock_ >= 0) ::close(lock_);
-}
+Exporter::~Exporter() = default;
 
 // A folder that has a cover keeps it; otherwise the first picture its songs
 // carry that is a picture becomes cover.jpg or cover.png, as it is, and
@@ -125,23 +133,14 @@ Exporter::~Exporter() {
 void Exporter::WriteCovers() {
   for (const PlannedCover& cover : plan_.covers) {
     if (copier_->Cancelled()) return;
-    const QDir folder(cover.folder);
-    if (!folder.exists() ||
-        !folder.entryList({"cover.jpg", "cover.png", "cover.jpeg", "folder.jpg"}, QDir::Files | QDir::Hidden).isEmpty())
-      continue;
-    CoverFile file;
-    // The copies hold the songs' pictures, and are read without touching
-    // the iPod again.
-    for (qsizetype i = 0; i < cover.sources.size() && file.bytes.isEmpty(); ++i)
-      file = EmbeddedCoverFile(QFileInfo::exists(cover.copies.value(i)) ? cover.copies[i] : cover.sources[i]);
-    for (qsizetype i = 0; i < cover.sources.size() && file.bytes.isEmpty() && ipod_; ++i)
-      file = IpodCoverFile(*ipod_, cover.sources[i]);
+    const CoverFile file = CoverToWrite(cover);
     if (file.bytes.isEmpty()) continue;
+    const QString path = QDir(cover.folder).filePath(file.name);
     QString why;
-    if (WriteNewFile(folder.filePath(file.name), file.bytes, &why))
+    if (WriteNewFile(path, file.bytes, &why, false, journal_.get()))
       ++summary_.covers;
     else
-      summary_.failures.append({folder.filePath(file.name), why});
+      summary_.failures.append({path, why});
   }
 }
 
@@ -183,29 +182,91 @@ void Exporter::SaveRecord() {
   record.Save(plan_.root, &why);
 }
 
+CoverFile Exporter::CoverToWrite(const PlannedCover& cover) const {
+  const QDir folder(cover.folder);
+  if (!folder.exists() ||
+      !folder.entryList({"cover.jpg", "cover.png", "cover.jpeg", "folder.jpg"}, QDir::Files | QDir::Hidden).isEmpty())
+    return {};
+  CoverFile file;
+  // The copies hold the songs' pictures, and are read without touching the
+  // iPod again.
+  for (qsizetype i = 0; i < cover.sources.size() && file.bytes.isEmpty(); ++i)
+    file = EmbeddedCoverFile(QFileInfo::exists(cover.copies.value(i)) ? cover.copies[i] : cover.sources[i]);
+  for (qsizetype i = 0; i < cover.sources.size() && file.bytes.isEmpty() && ipod_; ++i)
+    file = IpodCoverFile(*ipod_, cover.sources[i]);
+  return file;
+}
+
+// Names each cover and playlist the export would have written, had the
+// target not stopped taking files.
+void Exporter::NameUnwritten(const QString& why) {
+  for (const PlannedCover& cover : plan_.covers)
+    if (const CoverFile file = CoverToWrite(cover); !file.bytes.isEmpty())
+      summary_.notWritten.append({QDir(plan_.root).relativeFilePath(QDir(cover.folder).filePath(file.name)), why});
+  for (const PlannedPlaylist& playlist : plan_.playlists)
+    if (!playlist.alreadyThere)
+      summary_.notWritten.append(
+          {playlist.target.isEmpty() ? playlist.name + ".m3u8" : QFileInfo(playlist.target).fileName(),
+           playlist.notWritten.isEmpty() ? why : playlist.notWritten});
+}
+
+// A playlist is written whole or not at all: never with a song missing
+// that a copy failed to bring.
 void Exporter::WritePlaylists() {
   for (const PlannedPlaylist& playlist : plan_.playlists) {
     if (copier_->Cancelled()) return;
+    const QString file = playlist.target.isEmpty() ? playlist.name + ".m3u8" : QFileInfo(playlist.target).fileName();
+    if (!playlist.notWritten.isEmpty()) {
+      summary_.notWritten.append({file, playlist.notWritten});
+      continue;
+    }
+    int notCopied = 0;
+    for (qsizetype copy : playlist.copies) notCopied += !InTarget(copy);
+    if (notCopied) {
+      summary_.notWritten.append(
+          {file, QStringLiteral("%1 of its songs %2 not copied").arg(notCopied).arg(notCopied == 1 ? "was" : "were")});
+      continue;
+    }
     if (playlist.alreadyThere) continue;
     QString why;
-    if (WriteNewFile(playlist.target, playlist.text.toUtf8(), &why, playlist.replaces))
-      ++summary_.playlists;
-    else
-      summary_.failures.append({QFileInfo(playlist.target).fileName(), why});
+    if (!WriteNewFile(playlist.target, playlist.text.toUtf8(), &why, playlist.replaces, journal_.get())) {
+      summary_.failures.append({file, why});
+      continue;
+    }
+    ++summary_.playlists;
+    if (!playlist.leftAlone.isEmpty())
+      summary_.notes.append(
+          QStringLiteral("%1; the playlist \"%2\" went to %3.").arg(playlist.leftAlone, playlist.name, file));
   }
 }
 
+bool Exporter::InTarget(qsizetype copy) const {
+  if (plan_.copies[copy].alreadyThere) return true;
+  const qsizetype job = jobOf_.value(copy, -1);
+  return job >= 0 && copier_->Outcomes()[job].result == CopyOutcome::kCopied;
+}
+
 QString TargetStoppedMessage(const Summary& summary) {
-  return QStringLiteral("The export stopped, since the folder takes no more files (%1): %2 %3 not copied.")
+  const int notCopied = summary.failed + summary.notTried;
+  return QStringLiteral(
+             "The export stopped, since the folder takes no more files (%1): %2 of the %3 songs %4 not copied.")
       .arg(summary.targetFailure)
-      .arg(summary.notTried)
-      .arg(summary.notTried == 1 ? "song was" : "songs were");
+      .arg(notCopied)
+      .arg(summary.copied + notCopied + summary.alreadyThere)
+      .arg(notCopied == 1 ? "was" : "were");
 }
 
 QString SummaryMessage(const Summary& summary) {
   QString text = QStringLiteral("%1 %2 copied, ").arg(summary.copied).arg(summary.copied == 1 ? "song" : "songs");
   if (summary.failed) text += QStringLiteral("%1 failed, ").arg(summary.failed);
+  // Left out by a cancel or a full target: said here too, so that the
+  // figures add up to the songs chosen.
+  if (summary.notTried) text += QStringLiteral("%1 not tried, ").arg(summary.notTried);
   text += QStringLiteral("%1 already there").arg(summary.alreadyThere);
+  if (summary.tagsUpdated)
+    text += QStringLiteral("; %1 %2 tags brought up to date")
+                .arg(summary.tagsUpdated)
+                .arg(summary.tagsUpdated == 1 ? "copy's" : "copies'");
   if (summary.covers || summary.playlists)
     text += QStringLiteral("; %1 album %2 and %3 %4 written")
                 .arg(summary.covers)
@@ -216,6 +277,9 @@ QString SummaryMessage(const Summary& summary) {
   if (!summary.failures.isEmpty())
     text +=
         QStringLiteral("\n\n%1 could not be written:").arg(summary.failures.size()) + FailureLines(summary.failures);
+  if (!summary.notWritten.isEmpty())
+    text += QStringLiteral("\n\n%1 not written:").arg(summary.notWritten.size()) + FailureLines(summary.notWritten);
+  for (const QString& note : summary.notes) text += "\n\n" + note;
   if (!summary.untagged.isEmpty())
     text += QStringLiteral("\n\n%1 could not be tagged and %2 copied as %3 on the iPod:")
                 .arg(summary.untagged.size())

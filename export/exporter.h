@@ -6,6 +6,7 @@
 // window runs it on a thread of its own, songhaul-ipod export on its main one.
 #pragma once
 
+#include <QHash>
 #include <QList>
 #include <QObject>
 #include <QString>
@@ -13,6 +14,9 @@
 
 #include "export_plan.h"
 #include "song_copier.h"
+#include "song_cover.h"
+
+class TemporaryJournal;
 
 namespace exporting {
 
@@ -20,7 +24,10 @@ struct Summary {
   int copied = 0;
   int failed = 0;  // songs that could not be copied
   int alreadyThere = 0;
-  int notTried = 0;        // left over by a cancel
+  // Of those already there, the copies whose tags were written again since
+  // what the iPod knows of them changed.
+  int tagsUpdated = 0;
+  int notTried = 0;        // left over by a cancel, or by a target that stopped
   bool cancelled = false;  // then nothing was written after the cancel
   // Why the target took no more files, when that stopped the export.
   QString targetFailure;
@@ -31,6 +38,11 @@ struct Summary {
   // Songs copied as they are on the iPod, since what it knows of them
   // could not be written into the copy, and why.
   QList<std::pair<QString, QString>> untagged;
+  // Playlists and covers not written, though the export meant to (a song
+  // of theirs is missing, or the target stopped), and why.
+  QList<std::pair<QString, QString>> notWritten;
+  // Files left as they were, with where their new versions went, in words.
+  QStringList notes;
   bool Complete() const { return failures.isEmpty() && notTried == 0 && !cancelled; }
 };
 
@@ -59,18 +71,24 @@ public:
   const Plan& Carried() const { return plan_; }
 
 private:
-  void RemoveStaleTemporaries();
+  void StartJournal();
   void WriteCovers();
   void WritePlaylists();
   void SaveRecord();
+  // The cover to write into the album's folder; none where it has one.
+  CoverFile CoverToWrite(const PlannedCover& cover) const;
+  void NameUnwritten(const QString& why);
+  // Whether the plan's copy is in the target: there before, or copied now.
+  bool InTarget(qsizetype copy) const;
 
   Plan plan_;
   std::shared_ptr<const library::IpodSongs> ipod_;
   QList<qsizetype> jobCopies_;
+  QHash<qsizetype, qsizetype> jobOf_;  // plan copy -> its job
   std::unique_ptr<SongCopier> copier_;
   Summary summary_;
-  // The target folder, locked while the export runs.
-  int lock_ = -1;
+  // This run's record of its temporaries, while it runs.
+  std::unique_ptr<TemporaryJournal> journal_;
 };
 
 // The message after an export: what was copied, what failed, what was

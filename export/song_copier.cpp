@@ -2,6 +2,7 @@
 #include "song_copier.h"
 
 #include "lossless_text.h"
+#include "temporaries.h"
 
 #include <fcntl.h>
 #include <linux/fs.h>
@@ -12,7 +13,6 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
-#include <QRandomGenerator>
 #include <cerrno>
 #include <cstring>
 #include <vector>
@@ -46,6 +46,16 @@ int MakeFolders(const QString& folder) {
   return errno;
 }
 
+// Whether folder, or the nearest of its ancestors that exists, lies outside
+// the real path of within (links followed).
+bool LeadsOutside(const QString& folder, const QString& within) {
+  const QString root = QFileInfo(within).canonicalFilePath();
+  QFileInfo at(folder);
+  while (!at.exists() && !at.isRoot() && at.absoluteFilePath() != at.absolutePath()) at = QFileInfo(at.absolutePath());
+  const QString real = at.canonicalFilePath();
+  return root.isEmpty() || real.isEmpty() || (real != root && !real.startsWith(root.endsWith('/') ? root : root + '/'));
+}
+
 // Opens a new file at path, never one that exists; -1 with errno set.
 int CreateNew(const QString& path) {
   return ::open(Native(path).constData(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
@@ -54,12 +64,14 @@ int CreateNew(const QString& path) {
 // A copy is written under a hidden name of ours beside its target and
 // renamed once it is whole and on the disk, so that nothing that looks like
 // a song is left if the copy fails or the program is killed. The name is
-// short, so that it fits wherever the target's name fits.
-int CreateTemporary(const QDir& folder, QString& path) {
+// short, so that it fits wherever the target's name fits. The export
+// records it in its journal, so that a later export can tell it from a
+// user's file of such a name.
+int CreateTemporary(const QDir& folder, QString& path, TemporaryJournal* journal) {
   for (;;) {
-    path = folder.filePath(
-        QStringLiteral(".songhaul-%1.part").arg(QRandomGenerator::global()->generate(), 8, 16, QChar('0')));
+    path = folder.filePath(TemporaryJournal::NewName());
     const int fd = CreateNew(path);
+    if (fd >= 0 && journal) journal->Record(path);
     if (fd >= 0 || errno != EEXIST) return fd;
   }
 }
@@ -87,9 +99,9 @@ bool RenameNoReplace(const QString& from, const QString& to) {
 
 }  // namespace
 
-bool WriteNewFile(const QString& path, const QByteArray& bytes, QString* why, bool replace) {
+bool WriteNewFile(const QString& path, const QByteArray& bytes, QString* why, bool replace, TemporaryJournal* journal) {
   QString written;
-  const int out = CreateTemporary(QFileInfo(path).dir(), written);
+  const int out = CreateTemporary(QFileInfo(path).dir(), written, journal);
   if (out < 0) {
     *why = Reason(errno);
     return false;
@@ -160,7 +172,10 @@ void SongCopier::FinishPending() {
   syncAll();
   for (const Pending& copy : pending_) {
     CopyOutcome& outcome = outcomes_[copy.job];
-    if (error.isEmpty() && RenameNoReplace(copy.written, copy.target)) continue;
+    if (error.isEmpty() &&
+        (copy.replaces ? ::rename(Native(copy.written).constData(), Native(copy.target).constData()) == 0
+                       : RenameNoReplace(copy.written, copy.target)))
+      continue;
     const int renameError = errno;
     const QString why = !error.isEmpty()        ? error
                         : renameError == EEXIST ? QStringLiteral("a file of its name appeared meanwhile")
@@ -217,20 +232,30 @@ CopyOutcome SongCopier::CopyOne(const CopyJob& job) {
   struct stat replaced {};
   bool replacing = false;
   const bool settling = job.newFile && job.settle;
-  if (job.newFile)
-    if (const int error = MakeFolders(settling ? job.temporaryFolder : QFileInfo(target).path()); error != 0) {
+  const QString outside = QStringLiteral("its folder leads outside the target folder");
+  if (job.newFile) {
+    // A copy to be named by its tags is written at the top of the target.
+    const QString into = settling ? job.temporaryFolder : QFileInfo(target).path();
+    if (!job.within.isEmpty() && LeadsOutside(into, job.within)) return fail(outside);
+    if (const int error = MakeFolders(into); error != 0) {
       if (TargetStopsTakingFiles(error)) NoteTargetFailure(error);
       return fail(QStringLiteral("its folder cannot be made: ") + Reason(error));
     }
+    if (!job.within.isEmpty() && LeadsOutside(into, job.within)) return fail(outside);
+  }
   if (!job.intoFolder && !job.newFile) {
     if (const QString lies = QFileInfo(target).canonicalFilePath(); !lies.isEmpty()) target = lies;
     replacing = ::stat(Native(target).constData(), &replaced) == 0 && S_ISREG(replaced.st_mode);
+  } else if (job.newFile && job.replaces) {
+    // Only a file is replaced, where it is: never a link or what it names.
+    replacing = ::lstat(Native(target).constData(), &replaced) == 0 && S_ISREG(replaced.st_mode);
+    if (!replacing) return fail(QStringLiteral("the copy it would replace is no longer a file"));
   }
   const QDir folder = settling                         ? QDir(job.temporaryFolder)
                       : job.intoFolder && !job.newFile ? QDir(job.target)
                                                        : QFileInfo(target).dir();
   QString written;
-  const int out = CreateTemporary(folder, written);
+  const int out = CreateTemporary(folder, written, journal_);
   if (out < 0) return failWriting(errno);
   if (replacing) {
     if (::fchown(out, replaced.st_uid, replaced.st_gid) != 0) {
@@ -264,24 +289,40 @@ CopyOutcome SongCopier::CopyOne(const CopyJob& job) {
   }
   // The name is settled from the copy, which is on this disk and quick to
   // read, rather than from the song again.
+  bool replaces = job.replaces;
   if (error.isEmpty() && !cancelled_ && settling) {
-    if (!job.settle(written, target)) {
+    // Already there, unless its tags are to be brought up to date: the
+    // copy there is then replaced where they change.
+    if (!job.settle(written, target, replaces)) {
       ::unlink(Native(written).constData());
       outcome.result = CopyOutcome::kAlreadyThere;
       outcome.copy = target;
       return outcome;
     }
-    if (const int folderError = MakeFolders(QFileInfo(target).path()); folderError != 0) {
+    const QString into = QFileInfo(target).path();
+    if (!job.within.isEmpty() && LeadsOutside(into, job.within)) {
+      error = outside;
+    } else if (const int folderError = MakeFolders(into); folderError != 0) {
       if (TargetStopsTakingFiles(folderError)) NoteTargetFailure(folderError);
       error = QStringLiteral("its folder cannot be made: ") + Reason(folderError);
+    } else if (!job.within.isEmpty() && LeadsOutside(into, job.within)) {
+      error = outside;
     }
   }
   // The tag writer opens the copy by name and may put a new file in its
   // place: the song's times go on afterwards, by name too.
   if (error.isEmpty() && !cancelled_ && job.finish) {
     outcome.note = job.finish(written);
+    if (journal_) journal_->Record(written);  // the writer may have made a new file
     const struct timespec times[2] = {status.st_atim, status.st_mtim};
     ::utimensat(AT_FDCWD, Native(written).constData(), times, 0);
+  }
+  if (error.isEmpty() && !cancelled_ && replaces && job.unchanged && job.unchanged(written, target)) {
+    ::unlink(Native(written).constData());
+    outcome.result = CopyOutcome::kCopied;
+    outcome.copy = target;
+    outcome.unchanged = true;
+    return outcome;
   }
   // Read once: a cancel that comes after this point is too late for this file.
   const bool cancelled = cancelled_;
@@ -289,7 +330,7 @@ CopyOutcome SongCopier::CopyOne(const CopyJob& job) {
   if (error.isEmpty() && !cancelled) {
     if (job.newFile) {
       // Named with its batch (FinishPending).
-      pending_.append({current_, written, target});
+      pending_.append({current_, written, target, replaces});
       pendingBytes_ += status.st_size;
       outcome.result = CopyOutcome::kCopied;
       outcome.copy = target;

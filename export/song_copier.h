@@ -19,6 +19,8 @@
 #include <atomic>
 #include <functional>
 
+class TemporaryJournal;
+
 struct CopyJob {
   QString source;  // absolute path of the song on the iPod
   // intoFolder: the folder to copy into under the source's own name;
@@ -28,6 +30,10 @@ struct CopyJob {
   // The export: target is a new file, made with any missing folders above
   // it; a file of that name makes the copy fail rather than be replaced.
   bool newFile = false;
+  // A new file only, where given: the target folder it must stay in. A
+  // folder on its way that is a link leading out of it fails the copy, and
+  // nothing is made or written there.
+  QString within = {};
   // A new file only: run on the whole copy (written, its temporary path)
   // before it gets its name, as the export fills in its tags. Empty when it
   // went well, else why the copy stays as it was copied. The copy then
@@ -36,21 +42,30 @@ struct CopyJob {
   // A new file only: run on the whole copy (written, its temporary path)
   // before finish, to settle its name from what the copy holds: sets
   // target, or returns false when the song is already there, and the copy
-  // is then dropped. The temporary is then written in temporaryFolder.
-  std::function<bool(const QString& written, QString& target)> settle = nullptr;
+  // is then dropped; sets replaces where target is an earlier copy to
+  // bring up to date (as replaces below, with unchanged). The temporary is
+  // then written in temporaryFolder.
+  std::function<bool(const QString& written, QString& target, bool& replaces)> settle = nullptr;
   QString temporaryFolder;
+  // A new file only: target is an earlier copy, replaced by this one (the
+  // export bringing its tags up to date), which keeps its mode; where
+  // unchanged finds the finished copy to be what target holds, the copy is
+  // dropped and target kept.
+  bool replaces = false;
+  std::function<bool(const QString& written, const QString& target)> unchanged = nullptr;
 };
 
 struct CopyOutcome {
   enum Result { kNotTried, kCopied, kFailed, kAlreadyThere };
   Result result = kNotTried;
-  QString copy;  // kCopied: the path written; kAlreadyThere: the file that holds it
+  QString copy;            // kCopied: the path written; kAlreadyThere: the file that holds it
+  QString error;           // kFailed: why, in words for the user
+  QString note;            // kCopied: what finish could not do, and why
+  bool unchanged = false;  // kCopied: target already held this copy, and was kept
   // The size and modification time (nanoseconds) the song had when it was
   // copied.
   qint64 sourceSize = -1;
   qint64 sourceTime = 0;
-  QString error;  // kFailed: why, in words for the user
-  QString note;   // kCopied: what finish could not do, and why
 };
 
 // What a run did, for the message shown afterwards.
@@ -73,6 +88,9 @@ public:
   explicit SongCopier(QList<CopyJob> jobs);
 
   const QList<CopyJob>& Jobs() const { return jobs_; }
+  // Where the export records the temporaries it makes (temporaries.h);
+  // Save file records none.
+  void SetJournal(TemporaryJournal* journal) { journal_ = journal; }
   // The total size of the sources that exist, in bytes.
   qint64 TotalBytes() const { return totalBytes_; }
 
@@ -136,16 +154,19 @@ private:
     int job;
     QString written;
     QString target;
+    bool replaces;
   };
   QList<Pending> pending_;
   qint64 pendingBytes_ = 0;
+  TemporaryJournal* journal_ = nullptr;
 };
 
 // Writes bytes as a new file at path, whole or not at all (a cover or a
 // playlist beside the songs); never over an existing file, unless replace is
 // set, when the file at path is replaced at once; false with the reason in
-// why.
-bool WriteNewFile(const QString& path, const QByteArray& bytes, QString* why, bool replace = false);
+// why. The temporary it writes first goes into journal, where given.
+bool WriteNewFile(const QString& path, const QByteArray& bytes, QString* why, bool replace = false,
+                  TemporaryJournal* journal = nullptr);
 
 // Each failure on a line of its own ("NAME: reason"), each after a line
 // break, the first ten and how many more.

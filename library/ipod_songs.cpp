@@ -352,7 +352,7 @@ std::vector<IpodPlaylist> IpodSongs::Playlists() const {
   std::unordered_map<uint32_t, const std::string*> pathById;
   for (const auto& [track, path] : lazy_->pathOfTrack) pathById.emplace(track->id, &path);
   for (const Playlist& playlist : library_->playlists) {
-    IpodPlaylist named{playlist.name, playlist.master, playlist.podcasts, {}};
+    IpodPlaylist named{playlist.name, playlist.master, playlist.podcasts, {}, playlist.id, library_->id};
     for (uint32_t id : playlist.trackIds) {
       const auto path = pathById.find(id);
       named.paths.push_back(path != pathById.end() ? *path->second : std::string());

@@ -61,6 +61,10 @@ struct IpodPlaylist {
   bool master = false;
   bool podcasts = false;
   std::vector<std::string> paths;  // in order, repeats kept; empty for a track without a file
+  // Its persistent id, and that of the library holding it: together they
+  // name this playlist of this iPod from sync to sync.
+  uint64_t id = 0;
+  uint64_t library = 0;
 };
 
 // A song file on the iPod, and what the library knows of it.

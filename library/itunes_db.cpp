@@ -119,6 +119,7 @@ bool ReadPlaylist(std::string_view bytes, const Record& mhyp, Playlist& playlist
   const std::string_view h = mhyp.Header(bytes);
   playlist.master = Byte(h, 20) == 1;
   playlist.podcasts = GetLe16(h, 42) == 1;
+  playlist.id = h.size() >= 36 ? bytes::GetLe64(h, 28) : 0;
   const size_t end = mhyp.start + mhyp.totalLength;
   for (size_t at = mhyp.start + mhyp.headerLength; at < end;) {
     std::optional<Record> child = ReadRecord(bytes, at, end);
@@ -145,6 +146,9 @@ Library ParseDatabase(std::string_view bytes) {
     library.error = "it is no iPod database";
     return library;
   }
+  const std::string_view header = mhbd->Header(bytes);
+  library.id = header.size() >= 0x50 ? bytes::GetLe64(header, 0x48) : 0;
+  if (library.id == 0 && header.size() >= 0x20) library.id = bytes::GetLe64(header, 0x18);
   // iTunesCDB: the header is plain, the records after it are one zlib
   // stream; they are read as if they followed the header.
   std::string inflated;

@@ -64,11 +64,15 @@ struct Playlist {
   bool master = false;  // the playlist of every track, which the iPod keeps itself
   bool podcasts = false;
   std::vector<uint32_t> trackIds;  // in order, repeats kept
+  uint64_t id = 0;                 // its persistent id, kept from sync to sync
 };
 
 struct Library {
   std::vector<Track> tracks;
   std::vector<Playlist> playlists;
+  // The library's persistent id, which names the iPod's library from sync
+  // to sync (the database's own id where an older header has none).
+  uint64_t id = 0;
   // Empty when everything was read; otherwise what stopped the read (damage
   // to the database's structure, or a file that could not be read), and the
   // tracks and playlists hold what came before.

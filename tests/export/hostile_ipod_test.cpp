@@ -3,6 +3,9 @@
 // files, every one of them, once; names that always fit and always differ;
 // honest outcomes; nothing that hangs or grows without bound.
 #include <fcntl.h>
+#include <signal.h>
+#include <sys/file.h>
+#include <sys/wait.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -316,24 +319,77 @@ TEST(Export, OddTargetsAreCheckedAndNeverWaitedOn) {
   EXPECT_TRUE(fs::exists(out + "/Road _ Trip (2).m3u8"));
 }
 
-// An export that was killed leaves its hidden temporaries; the next export
-// into the folder removes them, but not one that is being written.
-TEST(Export, TheNextExportRemovesStaleTemporaries) {
+// An export that was killed leaves its hidden temporaries, and the next
+// export removes them; but a file of such a name that no dead export's
+// journal names as the very file it made, or that lies outside the target
+// (here through a link), or that a running export recorded, is never
+// touched, however old.
+TEST(Export, TheNextExportRemovesOnlyTheTemporariesItsJournalsProve) {
   TempFiles files;
-  const std::string root = MakeIpod(files);
-  const std::string out = files.Path("out");
-  const std::string album = out + "/The Testers/Fixtures";
-  fs::create_directories(album);
-  const std::string stale = album + "/.songhaul-0123abcd.part";
-  const std::string fresh = out + "/.songhaul-89abcdef.part";
-  std::ofstream(stale) << "half a song";
-  std::ofstream(fresh) << "being written";
+  const std::string root = files.Path("ipod");
+  const std::string music = root + "/iPod_Control/Music/F00/";
+  fs::create_directories(music);
+  fs::copy_file(DataFile("id3v2_3.mp3"), music + "AAAA.mp3");
+  fs::copy_file(DataFile("untagged.mp3"), music + "BBBB.mp3");
+  fs::resize_file(music + "BBBB.mp3", std::uintmax_t{3} << 30);  // long enough to be killed in
+  const std::string out = files.Path("out"), songs = out + "/Songs", elsewhere = files.Path("elsewhere");
+  fs::create_directories(songs);
+  fs::create_directories(elsewhere);
+  fs::create_directory_symlink(elsewhere, out + "/Linked");
+  const std::vector<std::string> users = {out + "/.songhaul-0123abcd.part", songs + "/.songhaul-4567cdef.part",
+                                          elsewhere + "/.songhaul-89abcdef.part", out + "/.songhaul-1ee00000.part",
+                                          out + "/.songhaul-00000000.journal"};
+  for (const std::string& file : users) std::ofstream(file) << "the user's " << file;
+  std::ofstream(out + "/.songhaul-1ee00000.part") << "being written";
   const struct timespec old[2] = {{time(nullptr) - 3600, 0}, {time(nullptr) - 3600, 0}};
-  ASSERT_EQ(utimensat(AT_FDCWD, stale.c_str(), old, 0), 0);
-  CommandRun run = ExportCommand("--volume " + Quoted(root) + " --to " + Quoted(out));
+  for (const std::string& file : users) ASSERT_EQ(utimensat(AT_FDCWD, file.c_str(), old, 0), 0);
+  // Journals that name those files: a dead one naming the file outside by
+  // a link and the root's file under another inode, and a live one.
+  auto line = [](const std::string& path, const std::string& relative, int inodeShift) {
+    struct stat status {};
+    EXPECT_EQ(stat(path.c_str(), &status), 0);
+    return std::to_string(status.st_dev) + " " + std::to_string(status.st_ino + inodeShift) + " " + relative + "\n";
+  };
+  std::ofstream(out + "/.songhaul-dead0000.journal")
+      << "Songhaul temporaries 1\n"
+      << line(elsewhere + "/.songhaul-89abcdef.part", "Linked/.songhaul-89abcdef.part", 0)
+      << line(out + "/.songhaul-0123abcd.part", ".songhaul-0123abcd.part", 1);
+  const std::string live = out + "/.songhaul-a1ee0000.journal";
+  std::ofstream(live) << "Songhaul temporaries 1\n" << line(users[3], ".songhaul-1ee00000.part", 0);
+  const int liveLock = open(live.c_str(), O_RDONLY);
+  ASSERT_EQ(flock(liveLock, LOCK_EX), 0);
+
+  // An export killed while it copies the long song.
+  const pid_t child = fork();
+  ASSERT_GE(child, 0);
+  if (child == 0) {
+    execl(SONGHAUL_IPOD_TOOL, SONGHAUL_IPOD_TOOL, "export", "--volume", root.c_str(), "--to", out.c_str(), "--names",
+          "Songs/{ipodname}.{ext}", static_cast<char*>(nullptr));
+    _exit(127);
+  }
+  auto temporaries = [&songs] {
+    int found = 0;
+    for (const auto& entry : fs::directory_iterator(songs)) found += entry.path().extension() == ".part";
+    return found;
+  };
+  for (int i = 0; i < 2000 && temporaries() < 3; ++i) usleep(5000);
+  kill(child, SIGKILL);
+  waitpid(child, nullptr, 0);
+  ASSERT_EQ(temporaries(), 3) << "the two songs' temporaries and the user's file";
+
+  fs::remove(music + "BBBB.mp3");
+  CommandRun run = ExportCommand("--volume " + Quoted(root) + " --to " + Quoted(out) + " --names 'Songs/{ipodname}'");
   EXPECT_EQ(run.status, 0) << run.out;
-  EXPECT_FALSE(fs::exists(stale));
-  EXPECT_TRUE(fs::exists(fresh));
+  for (const std::string& file : users) EXPECT_TRUE(fs::exists(file)) << file;
+  EXPECT_EQ(FileContents(users[2]), "the user's " + users[2]);
+  EXPECT_EQ(temporaries(), 1) << "only the user's file is left in the song folder";
+  EXPECT_TRUE(fs::exists(songs + "/AAAA.mp3"));
+  EXPECT_TRUE(fs::exists(live)) << "a running export's journal stays";
+  EXPECT_FALSE(fs::exists(out + "/.songhaul-dead0000.journal")) << "a dead one is read once";
+  int journals = 0;
+  for (const auto& entry : fs::directory_iterator(out)) journals += entry.path().extension() == ".journal";
+  EXPECT_EQ(journals, 2) << "the run's own journal is gone; the user's file of such a name stays";
+  close(liveLock);
 }
 
 // A failure says the system's reason and is counted; a target that takes no
@@ -370,32 +426,73 @@ TEST(Export, FailuresSayWhyAndAFullTargetStopsTheExport) {
   EXPECT_EQ(refused.out.find("free"), std::string::npos) << refused.out;
 }
 
-// A playlist the export wrote is brought up to date in place when the
-// songs change; a file of that name that the user wrote is left alone.
-TEST(Export, APlaylistOfItsOwnIsUpdatedInPlace) {
+// Folders of the target that are links: one leading outside it is never
+// written through (its songs and cover go to the next free name, said
+// once), nor is one leading nowhere; one that stays inside is followed.
+TEST(Export, LinksInTheTargetAreFollowedOnlyInsideIt) {
   TempFiles files;
-  const std::string root = files.Path("ipod");
-  fs::create_directories(root + "/iPod_Control/Music/F00");
-  fs::copy_file(DataFile("untagged.mp3"), root + "/iPod_Control/Music/F00/A.mp3");
-  fs::copy_file(DataFile("untagged.mp3"), root + "/iPod_Control/Music/F00/B.mp3");
-  auto library = [&](const char* title) {
-    WriteLibrary(files, root,
-                 std::string("track\t") + title + "\tBand\tAlbum\t\t\t\t\t:iPod_Control:Music:F00:A.mp3\n" +
-                     "track\tOther\tBand\tAlbum\t\t\t\t\t:iPod_Control:Music:F00:B.mp3\n" +
-                     "playlist\tEverything odd\t0\t1\nplaylist\tMine\t1\n");
-  };
-  const std::string out = files.Path("out");
-  fs::create_directories(out);
-  std::ofstream(out + "/Mine.m3u8") << "#EXTM3U\nmy own list\n";
-  library("First");
-  ASSERT_EQ(ExportCommand("--volume " + Quoted(root) + " --to " + Quoted(out)).status, 0);
-  library("Renamed");
-  CommandRun again = ExportCommand("--volume " + Quoted(root) + " --to " + Quoted(out));
-  EXPECT_EQ(again.status, 0) << again.out;
-  EXPECT_FALSE(fs::exists(out + "/Everything odd (2).m3u8"));
-  EXPECT_EQ(Entries(out + "/Everything odd.m3u8"),
-            (std::vector<std::string>{"Band/Album/Renamed.mp3", "Band/Album/Other.mp3"}));
-  EXPECT_EQ(FileContents(out + "/Mine.m3u8"), "#EXTM3U\nmy own list\n");
-  EXPECT_EQ(Entries(out + "/Mine (2).m3u8"), std::vector<std::string>{"Band/Album/Other.mp3"});
-  EXPECT_FALSE(fs::exists(out + "/Mine (3).m3u8"));
+  const std::string root = MakeIpod(files);
+  const std::string out = files.Path("out"), outside = files.Path("outside");
+  fs::create_directories(outside);
+  fs::create_directories(out + "/Inside/Quartet");
+  fs::create_directory_symlink(outside, out + "/The Testers");
+  fs::create_directory_symlink(out + "/Inside/Quartet", out + "/Ærø Quartet");
+  fs::create_directory_symlink(files.Path("nowhere"), out + "/Podcasts");
+  CommandRun run = ExportCommand("--volume " + Quoted(root) + " --to " + Quoted(out));
+  EXPECT_EQ(run.status, 0) << run.out;
+  EXPECT_TRUE(FilesUnder(outside).empty()) << "nothing is written through a link leading out";
+  EXPECT_FALSE(fs::exists(files.Path("nowhere")));
+  EXPECT_EQ(FilesUnder(out), (std::vector<std::string>{
+                                 "Inside/Quartet/Café Sessions/2-07 Grüße 🎵.mp3",
+                                 "Podcasts (2)/The Testers/Fixtures/03 Morning Light.m4a",
+                                 "Road _ Trip.m3u8",
+                                 "The Testers (2)/Fixtures/05 Café Ünïcode.mp3",
+                                 "The Testers (2)/Fixtures/09 What_ Now_ _Live_.mp3",
+                                 "The Testers (2)/Fixtures/cover.jpg",
+                             }))
+      << run.out;
+  for (const char* link : {"The Testers", "Podcasts"}) {
+    const std::string said =
+        std::string(link) + " is a link that leads outside the folder; what would go there went to " + link + " (2)";
+    const size_t at = run.out.find(said);
+    EXPECT_NE(at, std::string::npos) << said << "\n" << run.out;
+    EXPECT_EQ(run.out.find(said, at + 1), std::string::npos) << "said once";
+  }
+  EXPECT_EQ(Entries(out + "/Road _ Trip.m3u8")[0], "The Testers (2)/Fixtures/09 What_ Now_ _Live_.mp3");
+
+  // A plan made before a folder became such a link: the copy refuses it.
+  exporting::Options options;
+  options.folder = Q(out);
+  library::IpodSongs ipod(root);
+  fs::remove_all(out + "/The Testers (2)");
+  exporting::Plan plan = exporting::PlanExport(ipod.All(), {}, options);
+  fs::create_directory_symlink(outside, out + "/The Testers (2)");
+  exporting::Exporter exporter(plan);
+  exporter.Run();
+  EXPECT_TRUE(FilesUnder(outside).empty());
+  EXPECT_EQ(exporter.Result().failed, 2);
+  EXPECT_EQ(exporter.Result().failures[0].second, "its folder leads outside the target folder");
+}
+
+// A target that fills on the last song, though the plan found room (files
+// take whole pages): the figures add up to the songs chosen, and the cover
+// and playlist left unwritten are named.
+TEST(Export, AFullTargetSaysWhatItLeftOutInFiguresThatAddUp) {
+  TempFiles files;
+  const std::string root = MakeIpod(files);
+  const Tmpfs disk(files.Path("small"), "size=60k");
+  if (!disk.Mounted()) GTEST_SKIP() << "cannot mount a tmpfs; run as root";
+  CommandRun run = ExportCommand("--volume " + Quoted(root) + " --to " + Quoted(files.Path("small") + "/Music"));
+  EXPECT_EQ(run.status, 1) << run.out;
+  EXPECT_NE(run.out.find("3 songs copied, 1 failed, 0 already there."), std::string::npos) << run.out;
+  EXPECT_NE(run.out.find("The export stopped, since the folder takes no more files (no space left on device): 1 of "
+                         "the 4 songs was not copied."),
+            std::string::npos)
+      << run.out;
+  for (const char* unwritten : {"The Testers/Fixtures/cover.jpg", "Road _ Trip.m3u8"})
+    EXPECT_NE(run.out.find(std::string(unwritten) + " was not written: the folder takes no more files"),
+              std::string::npos)
+        << unwritten << "\n"
+        << run.out;
+  EXPECT_EQ(FilesUnder(files.Path("small") + "/Music").size(), 3u) << "the songs copied, nothing else";
 }

@@ -140,6 +140,41 @@ TEST(IpodKnowledge, FillTagsWritesWhatTheIpodKnowsIntoTheCopies) {
   EXPECT_NE(second.out.find("0 songs copied, 5 already there."), std::string::npos) << second.out;
   EXPECT_EQ(FilesUnder(target).size(), names.size());
   EXPECT_EQ(Snapshot(root), ipodBefore) << "the iPod is only read";
+
+  // The stripped song got five stars on the iPod since: its copy, and no
+  // other, is brought up to date, its audio and time as they were.
+  WriteLibrary(files, root,
+               "track\tStripped Song\tThe Band\tThe Album\tVarious Artists\tJazz\tA Composer\t\t"
+               ":iPod_Control:Music:F00:STRP.mp3\t3\t12\t1\t2\t2004\t\t100\t7\t\t\n"
+               "track\tLibrary Title\tLibrary Artist\tLibrary Album\tThe Testers\t\t\t\t"
+               ":iPod_Control:Music:F00:TAGD.mp3\t\t\t\t\t\t\t100\t\t\t\n"
+               "track\tMorning Light\tThe Testers\tFixtures\tThe Testers\t\t\t\t"
+               ":iPod_Control:Music:F00:ITUN.m4a\t\t\t\t\t\t\t40\t3\t\t\n"
+               "track\tRefused\tThe Band\tThe Album\t\t\t\t\t:iPod_Control:Music:F00:FFMP.m4a\t\t\t\t\t\t\t60\t\t\t\n"
+               "track\tOwn Tags\tThe Testers\t\t\t\t\t\t:iPod_Control:Music:F00:NONE.mp3\n");
+  const std::vector<std::string> before = MutagenView(copies);
+  CommandRun third =
+      ExportCommand("--volume " + Quoted(root) + " --to " + Quoted(target) + " --fill-tags --names '{ipodname}'");
+  EXPECT_EQ(third.status, 0) << third.out;
+  EXPECT_NE(third.out.find("0 songs copied, 5 already there; 1 copy's tags brought up to date."), std::string::npos)
+      << third.out;
+  EXPECT_EQ(third.out.find("could not be written"), std::string::npos) << "said at the first export only";
+  const std::vector<std::string> after = MutagenView(copies);
+  EXPECT_EQ(after[0],
+            "TIT2=Stripped Song|TPE1=The Band|TALB=The Album|TPE2=Various Artists|TCON=Jazz|TCOM=A Composer|"
+            "TRCK=3/12|TPOS=1/2|TDRC=2004|POPM:Windows Media Player 9 Series=255|TXXX:FMPS_Playcount=9.0|"
+            "TXXX:FMPS_Rating=1.0");
+  for (size_t i = 1; i < names.size(); ++i) EXPECT_EQ(after[i], before[i]) << names[i];
+  EXPECT_EQ(AudioPackets(copies), AudioPackets(sources));
+  struct stat source {
+  }, copy{};
+  ASSERT_EQ(stat(sources[0].c_str(), &source), 0);
+  ASSERT_EQ(stat(copies[0].c_str(), &copy), 0);
+  EXPECT_EQ(copy.st_mtim.tv_sec, source.st_mtim.tv_sec);
+  EXPECT_EQ(FilesUnder(target).size(), names.size()) << "no temporary is left";
+  CommandRun fourth =
+      ExportCommand("--volume " + Quoted(root) + " --to " + Quoted(target) + " --fill-tags --names '{ipodname}'");
+  EXPECT_NE(fourth.out.find("0 songs copied, 5 already there."), std::string::npos) << fourth.out;
 }
 
 // The window's message names the copies that could not be tagged.
