@@ -72,18 +72,21 @@ const std::string kUsage = std::string() +
                            " (podcasts and audiobooks\n"
                            "  under Podcasts/ and Audiobooks/), with each album's cover (a song's own\n"
                            "  picture, else the one the iPod keeps in its artwork database) and each\n"
-                           "  playlist as an .m3u8 file. Each song is read off the iPod once, and its\n"
-                           "  copy's tags name it. A song already there is skipped: one whose file on\n"
-                           "  the iPod (path, size, modification time and what the iPod's library says\n"
-                           "  of it) and whose copy (name, size, modification time) are as the record\n"
-                           "  the export keeps in DIR/.songhaul-export says, without reading either;\n"
+                           "  playlist as an .m3u8 file (updated in place only when an export of that\n"
+                           "  playlist of this iPod wrote it and it is unchanged; otherwise written under\n"
+                           "  the next free name). Each song is read off the iPod once, and its copy's\n"
+                           "  tags name it. A song already there is skipped: one whose file on the iPod\n"
+                           "  (path, size, modification time and what the iPod's library says of it)\n"
+                           "  and whose copy (name, size, modification time) are as the record the\n"
+                           "  export keeps in DIR/.songhaul-export says, without reading either;\n"
                            "  otherwise a file of the same name, size and modification time whose first\n"
                            "  and last megabyte and 16 blocks spread between them are the song's. Nothing\n"
                            "  is overwritten: another file of the same name makes the copy \"NAME (2)\".\n"
                            "  --fill-tags writes what the iPod knows into each copy (never into the\n"
                            "  iPod's file): the names its tags lack, its rating (POPM and FMPS_Rating)\n"
                            "  and its play count (FMPS_Playcount); the audio stays as it is, and a song\n"
-                           "  already there is known by its audio. A copy whose tags cannot be written\n"
+                           "  already there is known by its audio, and its tags are brought up to date\n"
+                           "  when what the iPod knows changed. A copy whose tags cannot be written\n"
                            "  is copied as it is and named on standard error.\n"
                            "  --dry-run prints what would be copied where; --json prints one object per\n"
                            "  song (source, target, outcome, and a note where the copy could not be\n"
@@ -120,6 +123,25 @@ std::optional<std::string> FindIpodRoot(const QStringList& volumes) {
     return std::nullopt;
   }
   return QFile::encodeName(*ipod).toStdString();
+}
+
+// Says how many of the iPod's songs the export leaves out, and why: tracks
+// of its library without a file, and locations or files that point outside
+// the iPod. The number; --help promises exit status 1 when it is not 0.
+size_t TellLeftOut(const library::IpodSongs& ipodSongs, bool dryRun) {
+  const library::SongFiles& files = ipodSongs.Files();
+  const size_t leftOut = files.withoutFile + files.outside.size();
+  if (leftOut == 0) return 0;
+  std::string why;
+  if (files.withoutFile) why += std::to_string(files.withoutFile) + " without a file on the iPod";
+  if (!files.outside.empty())
+    why += (why.empty() ? "" : ", ") + std::to_string(files.outside.size()) + " pointing outside it";
+  std::fprintf(stderr, "songhaul-ipod: %zu of the iPod's songs %s copied: %s\n", leftOut,
+               dryRun         ? "will not be"
+               : leftOut == 1 ? "was not"
+                              : "were not",
+               why.c_str());
+  return leftOut;
 }
 
 // The iPod's songs, or nothing when no iPod was found.
@@ -248,7 +270,8 @@ int Export(const QStringList& volumes, const ExportArguments& arguments) {
     songs = ipodSongs.All();
   else
     for (const library::SongFile& file : ipodSongs.Files().songs) songs.push_back(ipodSongs.FromLibrary(file));
-  const bool libraryWhole = TellNotes(ipodSongs, "was not copied");
+  const bool libraryWhole = TellNotes(ipodSongs, arguments.dryRun ? "will not be copied" : "was not copied") &&
+                            TellLeftOut(ipodSongs, arguments.dryRun) == 0;
   const exporting::Plan plan = exporting::PlanExport(songs, ipodSongs.Playlists(), arguments.options);
   if (!plan.problem.isEmpty()) {
     std::fprintf(stderr, "songhaul-ipod: %s; nothing was copied\n", Utf8(plan.problem).c_str());

@@ -1,7 +1,6 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "exporter.h"
 
-#include <sys/stat.h>
 #include <cerrno>
 
 #include <QDir>
@@ -77,11 +76,11 @@ void Exporter::Run() {
   const QList<CopyJob>& jobs = copier_->Jobs();
   for (qsizetype job = 0; job < jobCopies_.size(); ++job) {
     const CopyOutcome& outcome = copier_->Outcomes()[job];
+    // A copy left as it was is no news, though its tags could not be written.
+    if (outcome.result == CopyOutcome::kCopied && !outcome.unchanged && !outcome.note.isEmpty())
+      summary_.untagged.append({QFileInfo(jobs[job].source).fileName(), outcome.note});
     // A copy whose tags were to be brought up to date is there whatever
     // happened: counted apart, its failure listed.
-    const QString name = QFileInfo(jobs[job].source).fileName();
-    if (outcome.result == CopyOutcome::kCopied && !outcome.unchanged && !outcome.note.isEmpty())
-      summary_.untagged.append({name, outcome.note});
     if (plan_.copies[jobCopies_[job]].refreshTags) {
       summary_.tagsUpdated += outcome.result == CopyOutcome::kCopied && !outcome.unchanged;
       continue;

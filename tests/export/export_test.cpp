@@ -191,6 +191,17 @@ TEST(Export, TheCommandsExitStatuses) {
   CommandRun help = RunCommand(std::string(SONGHAUL_IPOD_TOOL) + " --help");
   EXPECT_EQ(help.status, 0);
   EXPECT_NE(help.out.find("{albumartist}"), std::string::npos);
+
+  // A song of the library whose file is gone is a song not copied.
+  fs::remove(root + "/iPod_Control/Music/F00/CCCC.mp3");
+  for (const char* dryRun : {"", " --dry-run"}) {
+    CommandRun gone = ExportCommand("--volume " + Quoted(root) + " --to " + Quoted(files.Path("gone")) + dryRun);
+    EXPECT_EQ(gone.status, 1) << dryRun << gone.out;
+    EXPECT_NE(gone.out.find(std::string("1 of the iPod's songs ") + (*dryRun ? "will not be" : "was not") +
+                            " copied: 1 without a file on the iPod"),
+              std::string::npos)
+        << gone.out;
+  }
 }
 
 // Ctrl+C stops the command cleanly: the song being copied is dropped, what

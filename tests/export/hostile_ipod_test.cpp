@@ -60,8 +60,15 @@ TEST(HostileIpod, ExportsExactlyItsOwnFilesEachOnceAndNamesWhatItRefused) {
   TempFiles files;
   const HostileIpod ipod = MakeHostileIpod(files);
   const std::string out = files.Path("out");
+  // What the iPod holds but the export refuses fails it, as --help says, and
+  // the dry run alike, with how many and why.
+  CommandRun dry = ExportCommand("--volume " + Quoted(ipod.root) + " --to " + Quoted(out) + " --dry-run");
+  EXPECT_EQ(dry.status, 1) << dry.out;
+  EXPECT_NE(dry.out.find("4 of the iPod's songs will not be copied: 4 pointing outside it"), std::string::npos)
+      << dry.out;
   CommandRun run = ExportCommand("--volume " + Quoted(ipod.root) + " --to " + Quoted(out));
-  EXPECT_EQ(run.status, 0) << run.out;
+  EXPECT_EQ(run.status, 1) << run.out;
+  EXPECT_NE(run.out.find("4 of the iPod's songs were not copied: 4 pointing outside it"), std::string::npos) << run.out;
   EXPECT_EQ(FilesUnder(out), (std::vector<std::string>{
                                  "#1 Fans/Hits/01 First.mp3",
                                  "AUX_/con_/Device.mp3",
