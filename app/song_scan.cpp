@@ -102,7 +102,10 @@ void SongScan::Run() {
     // Read empties the record first, so a file it cannot read gets empty
     // cells rather than the previous file's.
     const bool read = tag && details_.load();
-    if (read) tag->Read(file.path);
+    if (read) {
+      tag->Read(file.path);
+      listing->Remember(file, *tag);  // the export plans by it
+    }
     SongRow row = RowOf(file, read ? tag.get() : nullptr, collator);
     const QString name = row.name;
     listed.Add(std::move(row));
@@ -141,6 +144,7 @@ void SongScan::ReadTags(const std::shared_ptr<const library::IpodSongs>& listing
     ++done;
     if (file.track && !details_.load()) continue;  // the flag was turned off meanwhile
     tag.Read(file.path);
+    listing->Remember(file, tag);  // the export plans by it
     read.Add(RowOf(file, &tag, collator));
   }
   read.Send();

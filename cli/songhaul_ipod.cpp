@@ -78,8 +78,12 @@ const std::string kUsage = std::string() +
                            "  picture, else the one the iPod keeps in its artwork database) and each\n"
                            "  playlist as an .m3u8 file (updated in place only when an export of that\n"
                            "  playlist of this iPod wrote it and it is unchanged; otherwise written under\n"
-                           "  the next free name). A song already there is\n"
-                           "  skipped: a file of the same name, size and modification time whose first\n"
+                           "  the next free name). Each song is read off the iPod once, and its copy's\n"
+                           "  tags name it. A song already there is skipped: one whose file on the iPod\n"
+                           "  (path, size, modification time and what the iPod's library says of it)\n"
+                           "  and whose copy (name, size, modification time) are as the record the\n"
+                           "  export keeps in DIR/.songhaul-export says, without reading either;\n"
+                           "  otherwise a file of the same name, size and modification time whose first\n"
                            "  and last megabyte and 16 blocks spread between them are the song's. Nothing\n"
                            "  is overwritten: another file of the same name makes the copy \"NAME (2)\".\n"
                            "  --fill-tags writes what the iPod knows into each copy (never into the\n"
@@ -303,7 +307,13 @@ int Export(const QStringList& volumes, const ExportArguments& arguments) {
   const std::shared_ptr<const library::IpodSongs> found = FindIpod(volumes);
   if (!found) return 1;
   const library::IpodSongs& ipodSongs = *found;
-  const std::vector<library::IpodSong> songs = ipodSongs.All();
+  // The export opens each song once, to copy it, and names the copy by its
+  // tags afterwards; a dry run reads the tags, since it copies nothing.
+  std::vector<library::IpodSong> songs;
+  if (arguments.dryRun)
+    songs = ipodSongs.All();
+  else
+    for (const library::SongFile& file : ipodSongs.Files().songs) songs.push_back(ipodSongs.FromLibrary(file));
   const bool libraryWhole = TellNotes(ipodSongs, arguments.dryRun ? "will not be copied" : "was not copied") &&
                             TellLeftOut(ipodSongs, arguments.dryRun) == 0;
   const exporting::Plan plan = exporting::PlanExport(songs, ipodSongs.Playlists(), arguments.options);
@@ -367,23 +377,25 @@ int Export(const QStringList& volumes, const ExportArguments& arguments) {
   if (terminal) std::fputs("\n", stderr);
 
   const exporting::Summary summary = exporter.Result();
+  const exporting::Plan& carried = exporter.Carried();
   QList<const char*> outcomes(plan.copies.size(), "already there");
   QList<QString> errors(plan.copies.size());
   QList<QString> notes(plan.copies.size());
   for (qsizetype job = 0; job < exporter.JobCopies().size(); ++job) {
     const CopyOutcome& outcome = copier.Outcomes()[job];
     const qsizetype copy = exporter.JobCopies()[job];
-    const bool refresh = plan.copies[copy].refreshTags;
+    const bool refresh = carried.copies[copy].refreshTags;
     outcomes[copy] = outcome.result == CopyOutcome::kCopied && refresh
                          ? (outcome.unchanged ? "already there" : "tags brought up to date")
-                     : outcome.result == CopyOutcome::kCopied ? "copied"
-                     : outcome.result == CopyOutcome::kFailed ? "failed"
-                                                              : "not tried";
+                     : outcome.result == CopyOutcome::kCopied       ? "copied"
+                     : outcome.result == CopyOutcome::kFailed       ? "failed"
+                     : outcome.result == CopyOutcome::kAlreadyThere ? "already there"
+                                                                    : "not tried";
     errors[copy] = outcome.error;
     if (outcome.result == CopyOutcome::kCopied && !outcome.unchanged) notes[copy] = outcome.note;
   }
   for (qsizetype i = 0; i < plan.copies.size(); ++i) {
-    if (arguments.json) PrintOutcome(plan.copies[i], outcomes[i], errors[i], notes[i]);
+    if (arguments.json) PrintOutcome(carried.copies[i], outcomes[i], errors[i], notes[i]);
     if (!errors[i].isEmpty())
       std::fprintf(stderr, "songhaul-ipod: %s: %s\n", Utf8(plan.copies[i].source).c_str(), Utf8(errors[i]).c_str());
     if (!notes[i].isEmpty())

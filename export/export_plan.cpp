@@ -18,6 +18,7 @@
 #include <functional>
 #include <unordered_map>
 
+#include "export_record.h"
 #include "lossless_text.h"
 #include "playlist_file.h"
 
@@ -532,43 +533,101 @@ QString LeftAloneReason(PlaylistOwner owner) {
 
 }  // namespace
 
+// The names an export has taken, kept with its plan while songs are still
+// to be named after their copy is written.
+struct Naming {
+  TakenNames taken;                        // relative names of this export
+  QHash<QString, QString> folderSpelling;  // case-folded folder -> the first spelling used
+  // Links are followed only as far as the target's real path.
+  QString realRoot;
+  QHash<QString, QString> insideFolders;  // case-folded folder -> the folder used, inside the target
+  QHash<QString, qsizetype> coverOf;      // folder -> index in plan.covers
+};
+
+namespace {
+
+// The name the template gives song, its folder spelled as this export first
+// spelled it and kept inside the target.
+QString NameInTarget(Plan& plan, const library::IpodSong& song) {
+  Naming& naming = *plan.naming;
+  QString name = TargetName(song, plan.options);
+  const qsizetype slash = name.lastIndexOf('/');
+  if (slash > 0) {
+    const QString folder = name.left(slash);
+    name =
+        naming.folderSpelling.insert(folder.toCaseFolded(), naming.folderSpelling.value(folder.toCaseFolded(), folder))
+            .value() +
+        name.mid(slash);
+  }
+  return KeepInside(name, plan.root, naming.realRoot, naming.insideFolders, plan.notes);
+}
+
+// Songs in folders of their own get a cover beside them.
+void AddToCover(Plan& plan, const PlannedCopy& copy) {
+  const QString chosen = copy.target.mid(plan.root.size() + 1);
+  const qsizetype folderEnd = chosen.lastIndexOf('/');
+  if (folderEnd <= 0) return;
+  const QString folder = plan.root + '/' + chosen.left(folderEnd);
+  auto cover = plan.naming->coverOf.find(folder);
+  if (cover == plan.naming->coverOf.end()) {
+    cover = plan.naming->coverOf.insert(folder, plan.covers.size());
+    plan.covers.append({folder, {}, {}});
+  }
+  plan.covers[*cover].sources.append(copy.source);
+  plan.covers[*cover].copies.append(copy.target);
+}
+
+// Whether the record shows the song's copy as it made it: the iPod's file
+// and what the library says of it unchanged, and the copy too.
+bool RecordedCopyThere(const RecordedCopy* recorded, const PlannedCopy& copy, const QString& root) {
+  qint64 size = 0, time = 0;
+  return recorded && recorded->sourceSize == copy.size && recorded->sourceTime == copy.time &&
+         recorded->libraryId == copy.song.libraryId && recorded->libraryDigest == copy.song.libraryDigest &&
+         FileStamp(root + '/' + recorded->copy, size, time) && size == recorded->copySize && time == recorded->copyTime;
+}
+
+}  // namespace
+
 Plan PlanExport(const std::vector<library::IpodSong>& songs, const std::vector<library::IpodPlaylist>& playlists,
                 const Options& options,
                 const std::function<std::optional<library::IpodSong>(const std::string& path)>& describe) {
   Plan plan;
   const QString root = QDir(options.folder).absolutePath();
   plan.root = root;
-  TakenNames taken;                        // relative names of this export
-  QHash<QString, QString> folderSpelling;  // case-folded folder -> the first spelling used
-  // Links are followed only as far as the target's real path.
-  const QString realRoot = QFileInfo(root).canonicalFilePath().isEmpty() ? root : QFileInfo(root).canonicalFilePath();
-  QHash<QString, QString> insideFolders;  // case-folded folder -> the folder used, inside the target
-  QHash<QString, qsizetype> coverOf;      // folder -> index in plan.covers
-  // song path -> relative target, its copy and its song
-  QHash<QString, std::pair<QString, std::pair<qsizetype, const library::IpodSong*>>> targetOf;
+  plan.options = options;
+  plan.describe = describe;
+  plan.naming = std::make_shared<Naming>();
+  Naming& naming = *plan.naming;
+  naming.realRoot = QFileInfo(root).canonicalFilePath().isEmpty() ? root : QFileInfo(root).canonicalFilePath();
+  const ExportRecord record = ExportRecord::Load(root);
+  const uint64_t names = NamesDigest(options.nameTemplate, options.kindFolders);
   for (const library::IpodSong& song : songs) {
     PlannedCopy copy;
     copy.source = TextFromBytes(QByteArray::fromStdString(song.path));
-    struct stat status {};
-    copy.size = IsRegularFile(copy.source, status) ? status.st_size : 0;
-    QString name = TargetName(song, options);
-    // A folder keeps the spelling it was first given.
-    const qsizetype slash = name.lastIndexOf('/');
-    if (slash > 0) {
-      const QString folder = name.left(slash);
-      name = folderSpelling.insert(folder.toCaseFolded(), folderSpelling.value(folder.toCaseFolded(), folder)).value() +
-             name.mid(slash);
+    copy.song = song;
+    if (!FileStamp(copy.source, copy.size, copy.time)) copy.size = 0;
+    const RecordedCopy* recorded = record.Find(RecordedSource(copy.source), names, options.fillTags);
+    if (RecordedCopyThere(recorded, copy, root) && !naming.taken.taken.contains(recorded->copy.toCaseFolded())) {
+      // As recorded, its filled tags too: nothing to read or write.
+      copy.target = root + '/' + recorded->copy;
+      naming.taken.taken.insert(recorded->copy.toCaseFolded(), true);
+      copy.alreadyThere = true;
+    } else if (!song.tagsRead) {
+      // Named by the library for now; the copy's tags settle it.
+      copy.settle = true;
+      copy.target = root + '/' + TargetName(song, options);
+      if (options.fillTags) copy.fill = TagsToFill(song);
+    } else {
+      const QString name = NameInTarget(plan, song);
+      bool never = false;  // a song is never written over
+      if (options.fillTags) copy.fill = TagsToFill(song);
+      const QString chosen = ChooseName(name, root, naming.taken, copy.alreadyThere, never, [&](const QString& path) {
+        const bool same = SameContent(copy.source, path) || (options.fillTags && SameSong(copy.source, path));
+        return same ? Found::kSame : Found::kOther;
+      });
+      copy.target = root + '/' + chosen;
+      copy.refreshTags = copy.alreadyThere && copy.fill;
     }
-    name = KeepInside(name, root, realRoot, insideFolders, plan.notes);
-    bool never = false;  // a song is never written over
-    if (options.fillTags) copy.fill = TagsToFill(song);
-    const QString chosen = ChooseName(name, root, taken, copy.alreadyThere, never, [&](const QString& path) {
-      const bool same = SameContent(copy.source, path) || (options.fillTags && SameSong(copy.source, path));
-      return same ? Found::kSame : Found::kOther;
-    });
-    copy.target = root + '/' + chosen;
-    copy.refreshTags = copy.alreadyThere && copy.fill;
-    targetOf.insert(copy.source, {chosen, {plan.copies.size(), &song}});
     plan.bytesTotal += copy.size;
     if (copy.alreadyThere) {
       ++plan.alreadyThere;
@@ -576,90 +635,128 @@ Plan PlanExport(const std::vector<library::IpodSong>& songs, const std::vector<l
       ++plan.toCopy;
       plan.bytesToCopy += copy.size;
     }
-    // Songs in folders of their own get a cover beside them.
-    if (const qsizetype folderEnd = chosen.lastIndexOf('/'); folderEnd > 0) {
-      const QString folder = root + '/' + chosen.left(folderEnd);
-      auto cover = coverOf.find(folder);
-      if (cover == coverOf.end()) {
-        cover = coverOf.insert(folder, plan.covers.size());
-        plan.covers.append({folder, {}});
-      }
-      plan.covers[*cover].sources.append(copy.source);
-    }
+    if (!copy.settle) AddToCover(plan, copy);
     plan.copies.append(copy);
   }
 
+  // Playlists name each song by its tags: where some were not read, they
+  // are planned again once the copies are settled.
   if (options.playlists) {
-    // Below the songs' own names; a user's playlist never overwrites a song.
-    // iPod path -> its copy from before and its record, once looked for.
-    std::unordered_map<std::string, std::optional<std::pair<QString, library::IpodSong>>> before;
-    for (const library::IpodPlaylist& playlist : playlists) {
-      if (playlist.master) continue;
-      PlannedPlaylist planned;
-      planned.name = QString::fromStdString(playlist.name);
-      QStringList entries;
-      int missing = 0, withFile = 0;
-      for (const std::string& path : playlist.paths) {
-        if (path.empty()) continue;  // a track without a file, which the listing names
-        ++withFile;
-        const QString source = TextFromBytes(QByteArray::fromStdString(path));
-        QString name;
-        const library::IpodSong* song = nullptr;
-        if (const auto target = targetOf.constFind(source); target != targetOf.constEnd()) {
-          name = target->first;
-          song = target->second.second;
-          planned.copies.append(target->second.first);
-        } else if (describe) {
-          auto found = before.find(path);
-          if (found == before.end()) {
-            std::optional<std::pair<QString, library::IpodSong>> copied;
-            if (std::optional<library::IpodSong> described = describe(path))
-              if (std::optional<QString> at = CopiedBefore(source, *described, root, options))
-                copied.emplace(*at, std::move(*described));
-            found = before.emplace(path, std::move(copied)).first;
-          }
-          if (found->second) {
-            name = found->second->first;
-            song = &found->second->second;
-          }
-        }
-        if (!song) {
-          ++missing;
-          continue;
-        }
-        entries.append(PlaylistEntry(*song, name));
-      }
-      // A playlist none of whose songs this export copies is left to the
-      // export that does.
-      if (planned.copies.isEmpty() && withFile > 0) continue;
-      if (missing) {
-        planned.notWritten = QStringLiteral("%1 of its %2 songs are not in the folder").arg(missing).arg(withFile);
-        plan.playlists.append(planned);
-        continue;
-      }
-      planned.text = PlaylistText(entries, playlist.library, playlist.id);
-      const QByteArray text = planned.text.toUtf8();
-      const QString own = SafeNamePart(planned.name + ".m3u8", true);
-      PlaylistOwner atOwnName = PlaylistOwner::kThisPlaylist;
-      const QString chosen =
-          ChooseName(own, root, taken, planned.alreadyThere, planned.replaces, [&](const QString& path) {
-            const int fd = OpenRegularFile(path);
-            const QByteArray there = fd >= 0 ? ReadAt(fd, 0, text.size() + 1) : QByteArray();
-            if (fd >= 0) ::close(fd);
-            if (there == text) return Found::kSame;
-            const PlaylistOwner owner = OwnerOf(path, playlist.library, playlist.id);
-            if (path == root + '/' + own) atOwnName = owner;
-            return owner == PlaylistOwner::kThisPlaylist ? Found::kReplaceable : Found::kOther;
-          });
-      planned.target = root + '/' + chosen;
-      if (chosen != own && atOwnName != PlaylistOwner::kThisPlaylist)
-        planned.leftAlone = QStringLiteral("%1 was left as it is, since %2").arg(own, LeftAloneReason(atOwnName));
-      plan.playlists.append(planned);
-    }
+    plan.ipodPlaylists = playlists;
+    plan.playlistsSettled =
+        std::all_of(songs.begin(), songs.end(), [](const library::IpodSong& song) { return song.tagsRead; });
+    PlanPlaylists(plan);
   }
   plan.freeBytes = FreeSpace(root);
   plan.problem = TargetProblem(root);
   return plan;
+}
+
+void SettleCopy(Plan& plan, qsizetype index, library::IpodSong song, const QString& written) {
+  PlannedCopy& copy = plan.copies[index];
+  const Options& options = plan.options;
+  copy.song = std::move(song);
+  copy.settle = false;
+  copy.fill = options.fillTags ? TagsToFill(copy.song) : nullptr;
+  const QString name = NameInTarget(plan, copy.song);
+  bool never = false;
+  const QString chosen =
+      ChooseName(name, plan.root, plan.naming->taken, copy.alreadyThere, never, [&](const QString& path) {
+        const bool same = SameContent(written, path) || (options.fillTags && SameSong(written, path));
+        return same ? Found::kSame : Found::kOther;
+      });
+  copy.target = plan.root + '/' + chosen;
+  copy.refreshTags = copy.alreadyThere && copy.fill;
+  if (copy.alreadyThere) {
+    ++plan.alreadyThere;
+    --plan.toCopy;
+    plan.bytesToCopy -= copy.size;
+  }
+  AddToCover(plan, copy);
+}
+
+void PlanPlaylists(Plan& plan) {
+  const QString& root = plan.root;
+  const Options& options = plan.options;
+  TakenNames& taken = plan.naming->taken;
+  // Planned again: the names planned before are free.
+  for (const PlannedPlaylist& planned : plan.playlists) {
+    if (planned.target.isEmpty()) continue;
+    taken.taken.remove(planned.target.mid(root.size() + 1).toCaseFolded());
+    taken.nextNumber.remove(SafeNamePart(planned.name + ".m3u8", true).toCaseFolded());
+  }
+  plan.playlists.clear();
+  // song path -> relative target, its copy and its song
+  QHash<QString, std::pair<QString, std::pair<qsizetype, const library::IpodSong*>>> targetOf;
+  for (qsizetype i = 0; i < plan.copies.size(); ++i)
+    targetOf.insert(plan.copies[i].source, {plan.copies[i].target.mid(root.size() + 1), {i, &plan.copies[i].song}});
+  const std::function<std::optional<library::IpodSong>(const std::string& path)>& describe = plan.describe;
+  // Below the songs' own names; a user's playlist never overwrites a song.
+  // iPod path -> its copy from before and its record, once looked for.
+  std::unordered_map<std::string, std::optional<std::pair<QString, library::IpodSong>>> before;
+  for (const library::IpodPlaylist& playlist : plan.ipodPlaylists) {
+    if (playlist.master) continue;
+    PlannedPlaylist planned;
+    planned.name = QString::fromStdString(playlist.name);
+    QStringList entries;
+    int missing = 0, withFile = 0;
+    for (const std::string& path : playlist.paths) {
+      if (path.empty()) continue;  // a track without a file, which the listing names
+      ++withFile;
+      const QString source = TextFromBytes(QByteArray::fromStdString(path));
+      QString name;
+      const library::IpodSong* song = nullptr;
+      if (const auto target = targetOf.constFind(source); target != targetOf.constEnd()) {
+        name = target->first;
+        song = target->second.second;
+        planned.copies.append(target->second.first);
+      } else if (describe) {
+        auto found = before.find(path);
+        if (found == before.end()) {
+          std::optional<std::pair<QString, library::IpodSong>> copied;
+          if (std::optional<library::IpodSong> described = describe(path))
+            if (std::optional<QString> at = CopiedBefore(source, *described, root, options))
+              copied.emplace(*at, std::move(*described));
+          found = before.emplace(path, std::move(copied)).first;
+        }
+        if (found->second) {
+          name = found->second->first;
+          song = &found->second->second;
+        }
+      }
+      if (!song) {
+        ++missing;
+        continue;
+      }
+      entries.append(PlaylistEntry(*song, name));
+    }
+    // A playlist none of whose songs this export copies is left to the
+    // export that does.
+    if (planned.copies.isEmpty() && withFile > 0) continue;
+    if (missing) {
+      planned.notWritten = QStringLiteral("%1 of its %2 songs are not in the folder").arg(missing).arg(withFile);
+      plan.playlists.append(planned);
+      continue;
+    }
+    planned.text = PlaylistText(entries, playlist.library, playlist.id);
+    const QByteArray text = planned.text.toUtf8();
+    const QString own = SafeNamePart(planned.name + ".m3u8", true);
+    PlaylistOwner atOwnName = PlaylistOwner::kThisPlaylist;
+    const QString chosen =
+        ChooseName(own, root, taken, planned.alreadyThere, planned.replaces, [&](const QString& path) {
+          const int fd = OpenRegularFile(path);
+          const QByteArray there = fd >= 0 ? ReadAt(fd, 0, text.size() + 1) : QByteArray();
+          if (fd >= 0) ::close(fd);
+          if (there == text) return Found::kSame;
+          const PlaylistOwner owner = OwnerOf(path, playlist.library, playlist.id);
+          if (path == root + '/' + own) atOwnName = owner;
+          return owner == PlaylistOwner::kThisPlaylist ? Found::kReplaceable : Found::kOther;
+        });
+    planned.target = root + '/' + chosen;
+    if (chosen != own && atOwnName != PlaylistOwner::kThisPlaylist)
+      planned.leftAlone = QStringLiteral("%1 was left as it is, since %2").arg(own, LeftAloneReason(atOwnName));
+    plan.playlists.append(planned);
+  }
 }
 
 }  // namespace exporting

@@ -96,8 +96,14 @@ struct PlannedCopy {
   QString source;
   QString target;  // absolute
   qint64 size = 0;
+  qint64 time = 0;                        // the source's modification time, in nanoseconds
   bool alreadyThere = false;              // a file of the same content has the name
   std::shared_ptr<const AudioTagX> fill;  // with fillTags: what to write into the copy
+  // The song's tags were not read: target and fill are the library's
+  // guess, settled from the copy's own tags once it is written
+  // (SettleCopy), so that the song is opened once.
+  bool settle = false;
+  library::IpodSong song;  // the record it is named by
   // Already there with something to fill in: the copy's tags are written
   // again, and it is replaced when that changes them (what the iPod knows,
   // its rating or plays, changed since).
@@ -107,7 +113,10 @@ struct PlannedCopy {
 struct PlannedCover {
   QString folder;       // the album's folder
   QStringList sources;  // the album's songs, in order, to take a picture from
+  QStringList copies;   // their copies, which are read in place of the iPod's files
 };
+
+struct Naming;
 
 struct PlannedPlaylist {
   QString name;
@@ -141,6 +150,16 @@ struct Plan {
   // Why nothing can be written into the target (it is a file, or on a
   // read-only disk), in a sentence; empty when it can.
   QString problem;
+  Options options;
+  // The iPod's playlists to write, and whether playlists names each song by
+  // its tags; where some were not read, playlists is planned again once
+  // every copy is settled (PlanPlaylists).
+  std::vector<library::IpodPlaylist> ipodPlaylists;
+  bool playlistsSettled = true;
+  // The names taken so far, for SettleCopy and PlanPlaylists.
+  std::shared_ptr<Naming> naming;
+  // How PlanPlaylists describes a song this export does not copy.
+  std::function<std::optional<library::IpodSong>(const std::string& path)> describe;
   // What the user should know of the names chosen: a folder of the target
   // that links outside it, and where its songs went instead.
   QStringList notes;
@@ -153,7 +172,10 @@ struct Plan {
 // on; names that differ only in letter case count as one, since the songs
 // often move on to a FAT or NTFS disk next. Reads nothing but the sizes and,
 // where a name is taken by a file of the same size and time, parts of both
-// files (SameContent).
+// files (SameContent). A song that the record of an earlier export
+// (export_record.h) shows is there, both its file and its copy as they were
+// then, is already there without a read. A song whose tags were not read is
+// named once its copy is written (SettleCopy).
 //
 // A playlist that names songs of the export is written whole: its other
 // songs are looked for where an earlier export put them, described by
@@ -163,5 +185,14 @@ struct Plan {
 Plan PlanExport(const std::vector<library::IpodSong>& songs, const std::vector<library::IpodPlaylist>& playlists,
                 const Options& options,
                 const std::function<std::optional<library::IpodSong>(const std::string& path)>& describe = nullptr);
+
+// Names plan.copies[copy] by song, its record with the tags read from its
+// copy, written (a temporary that has the song's size and time): its target,
+// fill and cover, or already there when a file of the same content has its
+// name. Songs are settled in plan order.
+void SettleCopy(Plan& plan, qsizetype copy, library::IpodSong song, const QString& written);
+// Plans plan.ipodPlaylists (again) by the copies' names and songs as they
+// stand.
+void PlanPlaylists(Plan& plan);
 
 }  // namespace exporting

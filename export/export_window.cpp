@@ -183,9 +183,10 @@ ExportWindow::ExportWindow(Platform& platform, const QString& ipod, std::shared_
   connect(buttons, &QDialogButtonBox::rejected, this, &QDialog::reject);
   ShowPlan();
 
-  // The songs' records: tags read from the iPod, the library filling gaps.
-  // Without a scan's listing the iPod is listed first, off this thread: a
-  // slow iPod takes seconds.
+  // The songs' records: the tags the scan read, else the library's names
+  // (the copies' own tags settle them as they are written), and only songs
+  // that nothing names have their tags read here. Without a scan's listing
+  // the iPod is listed first, off this thread: a slow iPod takes seconds.
   const std::string root = BytesFromText(ipod).toStdString();
   if (listing && listing->Root() != root) listing.reset();
   std::vector<std::string> wanted;
@@ -196,17 +197,23 @@ ExportWindow::ExportWindow(Platform& platform, const QString& ipod, std::shared_
     std::vector<library::IpodPlaylist> playlists;
     QStringList notes;
   };
+  auto readSoFar = reading_;
   RunInBackground<Read>(
       this,
-      [listing, root, wanted, playlist] {
+      [listing, root, wanted, playlist, readSoFar] {
         const std::shared_ptr<const library::IpodSongs> ipod =
             listing ? listing : std::make_shared<const library::IpodSongs>(root);
         Read read;
         read.ipod = ipod;
-        if (wanted.empty()) {
-          read.songs = ipod->All();
-        } else {
-          for (const std::string& path : wanted) read.songs.push_back(ipod->Describe(path));
+        std::vector<library::SongFile> files;
+        if (wanted.empty())
+          files = ipod->Files().songs;
+        else
+          for (const std::string& path : wanted) files.push_back({path, ipod->TrackOf(path)});
+        readSoFar->total = static_cast<int>(files.size());
+        for (const library::SongFile& file : files) {
+          read.songs.push_back(ipod->Recall(file));
+          ++readSoFar->done;
         }
         read.playlists = ipod->Playlists();
         if (playlist >= 0) {
@@ -223,8 +230,14 @@ ExportWindow::ExportWindow(Platform& platform, const QString& ipod, std::shared_
         songs_ = std::make_shared<const std::vector<library::IpodSong>>(std::move(read.songs));
         playlists_ = std::move(read.playlists);
         notes_ = std::move(read.notes);
+        readingShown_->stop();
         Replan();
       });
+  // A count while songs are read, for an iPod without a scan's listing.
+  readingShown_ = new QTimer(this);
+  readingShown_->setInterval(200);
+  connect(readingShown_, &QTimer::timeout, this, &ExportWindow::ShowPlan);
+  readingShown_->start();
 }
 
 ExportWindow::~ExportWindow() = default;
@@ -279,7 +292,10 @@ void ExportWindow::ShowPlan() {
   if (!templateProblem->isHidden()) {
     summary->clear();
   } else if (!plan_) {
-    summary->setText(songs_ ? tr("Looking at the folder…") : tr("Reading the songs' tags…"));
+    const int done = reading_->done, total = reading_->total;
+    summary->setText(songs_      ? tr("Looking at the folder…")
+                     : total > 0 ? tr("Reading the songs' tags… %1 of %2").arg(done).arg(total)
+                                 : tr("Reading the songs' tags…"));
   } else {
     QString text =
         EnglishPlural(tr("%n song(s), %1", nullptr, static_cast<int>(plan_->copies.size())), plan_->copies.size())

@@ -12,6 +12,7 @@
 
 #include <QDialog>
 #include <QStringList>
+#include <atomic>
 #include <functional>
 #include <memory>
 #include <vector>
@@ -77,4 +78,12 @@ private:
   std::unique_ptr<exporting::Plan> plan_;
   int planGeneration_ = 0;
   QTimer* replanSoon_;
+  // How far the songs' records are made, shared with the thread that makes
+  // them.
+  struct Reading {
+    std::atomic<int> done{0};
+    std::atomic<int> total{0};
+  };
+  std::shared_ptr<Reading> reading_ = std::make_shared<Reading>();
+  QTimer* readingShown_ = nullptr;
 };

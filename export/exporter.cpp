@@ -7,6 +7,8 @@
 #include <QFileInfo>
 
 #include "audio_tag.h"
+#include "binary_stream.h"
+#include "export_record.h"
 #include "lossless_text.h"
 #include "song_cover.h"
 #include "temporaries.h"
@@ -29,10 +31,30 @@ Exporter::Exporter(Plan plan, std::shared_ptr<const library::IpodSongs> ipod)
     job.intoFolder = false;
     job.newFile = true;
     job.within = plan_.root;
-    if (std::shared_ptr<const AudioTagX> fill = plan_.copies[i].fill)
-      job.finish = [fill = std::move(fill)](const QString& written) {
+    // A song whose tags were not read is named by its copy's tags, which
+    // the iPod's library fills out where it is at hand.
+    if (planned.settle) {
+      job.temporaryFolder = plan_.root;
+      job.unchanged = SameOutsideAudio;
+      job.settle = [this, i](const QString& written, QString& target, bool& replaces) {
+        library::IpodSong song = plan_.copies[i].song;
+        if (ipod_)
+          song = ipod_->DescribeFrom({song.path, ipod_->TrackOf(song.path)}, BytesFromText(written).toStdString());
+        SettleCopy(plan_, i, std::move(song), written);
+        target = plan_.copies[i].target;
+        replaces = plan_.copies[i].refreshTags;
+        return !plan_.copies[i].alreadyThere || replaces;
+      };
+    }
+    // What is filled in may be settled only once the copy is written.
+    if (planned.fill || job.settle)
+      job.finish = [this, i](const QString& written) {
+        const std::shared_ptr<const AudioTagX> fill = plan_.copies[i].fill;
+        if (!fill) return QString();
         AudioTagX tag = *fill;
         const std::string path = BytesFromText(written).toStdString();
+        // The copier puts the copy on the disk with its batch.
+        const BinaryStream::DeferredSync deferred;
         const int result = tag.Write(path);
         const int error = errno;
         return result == AudioTagX::kDone ? QString() : QString::fromStdString(tag.WhyNotWritten(result, error, path));
@@ -48,8 +70,9 @@ void Exporter::Run() {
   StartJournal();
   copier_->Run();
   summary_ = {};
-  summary_.alreadyThere = plan_.alreadyThere;
   const CopySummary copied = copier_->Summary();
+  // Songs found there once their copies were settled are counted in plan_.
+  summary_.alreadyThere = plan_.alreadyThere;
   const QList<CopyJob>& jobs = copier_->Jobs();
   for (qsizetype job = 0; job < jobCopies_.size(); ++job) {
     const CopyOutcome& outcome = copier_->Outcomes()[job];
@@ -72,10 +95,20 @@ void Exporter::Run() {
   // A target that takes no more files takes no covers or playlists either.
   if (!copier_->TargetStopped()) {
     WriteCovers();
+    if (!plan_.playlistsSettled) {
+      // A song already there by the export's record is named in the
+      // playlists by the tags of its copy, which is quick to read.
+      for (PlannedCopy& copy : plan_.copies)
+        if (ipod_ && copy.alreadyThere && !copy.song.tagsRead)
+          copy.song = ipod_->DescribeFrom({copy.song.path, ipod_->TrackOf(copy.song.path)},
+                                          BytesFromText(copy.target).toStdString());
+      PlanPlaylists(plan_);
+    }
     WritePlaylists();
   } else {
     NameUnwritten(QStringLiteral("the folder takes no more files"));
   }
+  SaveRecord();
   summary_.cancelled = copier_->Cancelled();
   // Every temporary of the run is named or gone.
   copier_->SetJournal(nullptr);
@@ -110,6 +143,44 @@ void Exporter::WriteCovers() {
   }
 }
 
+// The copies made and found, for the next export into the same folder;
+// what was recorded of other songs is kept. A record that cannot be written
+// costs the next export only time.
+void Exporter::SaveRecord() {
+  if (plan_.root.isEmpty()) return;
+  ExportRecord record = ExportRecord::Load(plan_.root);
+  const qsizetype before = record.Size();
+  QList<qsizetype> jobOf(plan_.copies.size(), -1);
+  for (qsizetype job = 0; job < jobCopies_.size(); ++job) jobOf[jobCopies_[job]] = job;
+  const uint64_t names = NamesDigest(plan_.options.nameTemplate, plan_.options.kindFolders);
+  int added = 0;
+  for (qsizetype i = 0; i < plan_.copies.size(); ++i) {
+    const PlannedCopy& copy = plan_.copies[i];
+    RecordedCopy recorded;
+    recorded.source = RecordedSource(copy.source);
+    recorded.sourceSize = copy.size;
+    recorded.sourceTime = copy.time;
+    if (jobOf[i] >= 0) {
+      const CopyOutcome& outcome = copier_->Outcomes()[jobOf[i]];
+      if (outcome.result == CopyOutcome::kNotTried || outcome.result == CopyOutcome::kFailed) continue;
+      recorded.sourceSize = outcome.sourceSize;
+      recorded.sourceTime = outcome.sourceTime;
+    }
+    if (copy.settle || recorded.sourceSize < 0) continue;
+    recorded.libraryId = copy.song.libraryId;
+    recorded.libraryDigest = copy.song.libraryDigest;
+    recorded.names = names;
+    recorded.copy = copy.target.mid(plan_.root.size() + 1);
+    recorded.filled = plan_.options.fillTags;
+    if (!FileStamp(copy.target, recorded.copySize, recorded.copyTime)) continue;
+    record.Add(recorded);
+    ++added;
+  }
+  if (added == 0 && record.Size() == before) return;
+  QString why;
+  record.Save(plan_.root, &why);
+}
+
 CoverFile Exporter::CoverToWrite(const PlannedCover& cover) const {
   const QDir folder(cover.folder);
   if (!folder.exists() ||
@@ -119,8 +190,10 @@ CoverFile Exporter::CoverToWrite(const PlannedCover& cover) const {
   // database being read a block at a time.
   const library::StopCheck stop = [this] { return copier_->Cancelled(); };
   CoverFile file;
+  // The copies hold the songs' pictures, and are read without touching the
+  // iPod again.
   for (qsizetype i = 0; i < cover.sources.size() && file.bytes.isEmpty() && !stop(); ++i)
-    file = EmbeddedCoverFile(cover.sources[i]);
+    file = EmbeddedCoverFile(QFileInfo::exists(cover.copies.value(i)) ? cover.copies[i] : cover.sources[i]);
   for (qsizetype i = 0; i < cover.sources.size() && file.bytes.isEmpty() && ipod_ && !stop(); ++i)
     file = IpodCoverFile(*ipod_, cover.sources[i], stop);
   return stop() ? CoverFile{} : file;

@@ -66,11 +66,15 @@ public:
   void Cancel() { copier_->Cancel(); }
 
   Summary Result() const { return summary_; }
+  // The plan as carried out: songs named by their copies' tags have their
+  // names, and those found already there say so.
+  const Plan& Carried() const { return plan_; }
 
 private:
   void StartJournal();
   void WriteCovers();
   void WritePlaylists();
+  void SaveRecord();
   // The cover to write into the album's folder; none where it has one.
   CoverFile CoverToWrite(const PlannedCover& cover) const;
   void NameUnwritten(const QString& why);

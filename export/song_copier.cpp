@@ -227,11 +227,15 @@ CopyOutcome SongCopier::CopyOne(const CopyJob& job) {
   // A chosen file that is a link is replaced where it lies, and the link
   // stays; a replaced file keeps its mode, owner and group.
   QString target = job.target;
+  outcome.sourceSize = status.st_size;
+  outcome.sourceTime = qint64{status.st_mtim.tv_sec} * 1000000000 + status.st_mtim.tv_nsec;
   struct stat replaced {};
   bool replacing = false;
+  const bool settling = job.newFile && job.settle;
+  const QString outside = QStringLiteral("its folder leads outside the target folder");
   if (job.newFile) {
-    const QString into = QFileInfo(target).path();
-    const QString outside = QStringLiteral("its folder leads outside the target folder");
+    // A copy to be named by its tags is written at the top of the target.
+    const QString into = settling ? job.temporaryFolder : QFileInfo(target).path();
     if (!job.within.isEmpty() && LeadsOutside(into, job.within)) return fail(outside);
     if (const int error = MakeFolders(into); error != 0) {
       if (TargetStopsTakingFiles(error)) NoteTargetFailure(error);
@@ -247,7 +251,9 @@ CopyOutcome SongCopier::CopyOne(const CopyJob& job) {
     replacing = ::lstat(Native(target).constData(), &replaced) == 0 && S_ISREG(replaced.st_mode);
     if (!replacing) return fail(QStringLiteral("the copy it would replace is no longer a file"));
   }
-  const QDir folder = job.intoFolder && !job.newFile ? QDir(job.target) : QFileInfo(target).dir();
+  const QDir folder = settling                         ? QDir(job.temporaryFolder)
+                      : job.intoFolder && !job.newFile ? QDir(job.target)
+                                                       : QFileInfo(target).dir();
   QString written;
   const int out = CreateTemporary(folder, written, journal_);
   if (out < 0) return failWriting(errno);
@@ -281,6 +287,28 @@ CopyOutcome SongCopier::CopyOne(const CopyJob& job) {
     if (TargetStopsTakingFiles(errno)) NoteTargetFailure(errno);
     error = Reason(errno);
   }
+  // The name is settled from the copy, which is on this disk and quick to
+  // read, rather than from the song again.
+  bool replaces = job.replaces;
+  if (error.isEmpty() && !cancelled_ && settling) {
+    // Already there, unless its tags are to be brought up to date: the
+    // copy there is then replaced where they change.
+    if (!job.settle(written, target, replaces)) {
+      ::unlink(Native(written).constData());
+      outcome.result = CopyOutcome::kAlreadyThere;
+      outcome.copy = target;
+      return outcome;
+    }
+    const QString into = QFileInfo(target).path();
+    if (!job.within.isEmpty() && LeadsOutside(into, job.within)) {
+      error = outside;
+    } else if (const int folderError = MakeFolders(into); folderError != 0) {
+      if (TargetStopsTakingFiles(folderError)) NoteTargetFailure(folderError);
+      error = QStringLiteral("its folder cannot be made: ") + Reason(folderError);
+    } else if (!job.within.isEmpty() && LeadsOutside(into, job.within)) {
+      error = outside;
+    }
+  }
   // The tag writer opens the copy by name and may put a new file in its
   // place: the song's times go on afterwards, by name too.
   if (error.isEmpty() && !cancelled_ && job.finish) {
@@ -289,7 +317,7 @@ CopyOutcome SongCopier::CopyOne(const CopyJob& job) {
     const struct timespec times[2] = {status.st_atim, status.st_mtim};
     ::utimensat(AT_FDCWD, Native(written).constData(), times, 0);
   }
-  if (error.isEmpty() && !cancelled_ && job.unchanged && job.unchanged(written, target)) {
+  if (error.isEmpty() && !cancelled_ && replaces && job.unchanged && job.unchanged(written, target)) {
     ::unlink(Native(written).constData());
     outcome.result = CopyOutcome::kCopied;
     outcome.copy = target;
@@ -302,7 +330,7 @@ CopyOutcome SongCopier::CopyOne(const CopyJob& job) {
   if (error.isEmpty() && !cancelled) {
     if (job.newFile) {
       // Named with its batch (FinishPending).
-      pending_.append({current_, written, target, job.replaces});
+      pending_.append({current_, written, target, replaces});
       pendingBytes_ += status.st_size;
       outcome.result = CopyOutcome::kCopied;
       outcome.copy = target;
@@ -402,6 +430,9 @@ CopySummary SongCopier::Summary() const {
         break;
       case CopyOutcome::kNotTried:
         ++summary.notTried;
+        break;
+      case CopyOutcome::kAlreadyThere:
+        ++summary.alreadyThere;
         break;
     }
   }

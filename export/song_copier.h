@@ -39,6 +39,14 @@ struct CopyJob {
   // went well, else why the copy stays as it was copied. The copy then
   // gets the song's modification time.
   std::function<QString(const QString& written)> finish = nullptr;
+  // A new file only: run on the whole copy (written, its temporary path)
+  // before finish, to settle its name from what the copy holds: sets
+  // target, or returns false when the song is already there, and the copy
+  // is then dropped; sets replaces where target is an earlier copy to
+  // bring up to date (as replaces below, with unchanged). The temporary is
+  // then written in temporaryFolder.
+  std::function<bool(const QString& written, QString& target, bool& replaces)> settle = nullptr;
+  QString temporaryFolder;
   // A new file only: target is an earlier copy, replaced by this one (the
   // export bringing its tags up to date), which keeps its mode; where
   // unchanged finds the finished copy to be what target holds, the copy is
@@ -50,18 +58,23 @@ struct CopyJob {
 };
 
 struct CopyOutcome {
-  enum Result { kNotTried, kCopied, kFailed };
+  enum Result { kNotTried, kCopied, kFailed, kAlreadyThere };
   Result result = kNotTried;
-  QString copy;            // kCopied: the path written
+  QString copy;            // kCopied: the path written; kAlreadyThere: the file that holds it
   QString error;           // kFailed: why, in words for the user
   QString note;            // kCopied: what finish could not do, and why
   bool unchanged = false;  // kCopied: target already held this copy, and was kept
+  // The size and modification time (nanoseconds) the song had when it was
+  // copied.
+  qint64 sourceSize = -1;
+  qint64 sourceTime = 0;
 };
 
 // What a run did, for the message shown afterwards.
 struct CopySummary {
   int copied = 0;
-  int notTried = 0;  // left over by a cancel, or by a target that stopped
+  int alreadyThere = 0;  // found so by settle
+  int notTried = 0;      // left over by a cancel, or by a target that stopped
   // File name and reason of each copy that failed, in job order.
   QList<std::pair<QString, QString>> failures;
   // File name and note of each copy made whose finish could not be done.

@@ -53,6 +53,24 @@ SongField Field(const char* name, std::string fromTags, std::string_view fromLib
   return field;
 }
 
+// FNV-1a over everything the library says of a track that a copy's name or
+// filled tags may take.
+uint64_t LibraryDigest(const Track& t) {
+  uint64_t hash = 14695981039346656037ull;
+  auto add = [&hash](std::string_view text) {
+    for (const char c : text) hash = (hash ^ static_cast<unsigned char>(c)) * 1099511628211ull;
+    hash = (hash ^ 0xFF) * 1099511628211ull;  // a separator no text holds
+  };
+  for (const std::string* text : {&t.title, &t.artist, &t.album, &t.albumArtist, &t.genre, &t.composer, &t.location})
+    add(*text);
+  for (const uint64_t number :
+       {uint64_t{t.trackNumber}, uint64_t{t.trackCount}, uint64_t{t.discNumber}, uint64_t{t.discCount},
+        uint64_t{t.year}, uint64_t{t.lengthMs}, uint64_t{t.rating}, uint64_t{t.playCount},
+        static_cast<uint64_t>(t.lastPlayed), static_cast<uint64_t>(t.kind)})
+    add(std::to_string(number));
+  return hash;
+}
+
 // A count as people write it: 1,172.
 std::string Count(size_t number) {
   std::string digits = std::to_string(number);
@@ -266,11 +284,38 @@ std::optional<Picture> IpodSongs::IpodCover(const std::string& path, const StopC
   return image ? ReadCover(root_, *image, stop) : std::nullopt;
 }
 
-IpodSong IpodSongs::Describe(const SongFile& file) const {
+IpodSong IpodSongs::Describe(const SongFile& file) const { return DescribeFrom(file, file.path); }
+
+IpodSong IpodSongs::FromLibrary(const SongFile& file) const {
+  if (!file.track) return Describe(file);
+  IpodSong song = DescribeFrom(file, {});
+  song.tagsRead = false;
+  return song;
+}
+
+IpodSong IpodSongs::DescribeFrom(const SongFile& file, const std::string& readFrom) const {
+  AudioTagX tag;
+  if (!readFrom.empty()) tag.Read(readFrom);
+  return Record(file, std::move(tag));
+}
+
+void IpodSongs::Remember(const SongFile& file, const AudioTagX& tag) const {
+  IpodSong song = Record(file, tag);
+  const std::lock_guard<std::mutex> hold(lazy_->rememberedLock);
+  lazy_->remembered.insert_or_assign(file.path, std::move(song));
+}
+
+IpodSong IpodSongs::Recall(const SongFile& file) const {
+  {
+    const std::lock_guard<std::mutex> hold(lazy_->rememberedLock);
+    if (const auto found = lazy_->remembered.find(file.path); found != lazy_->remembered.end()) return found->second;
+  }
+  return FromLibrary(file);
+}
+
+IpodSong IpodSongs::Record(const SongFile& file, AudioTagX tag) const {
   const std::string& path = file.path;
   const Track* track = file.track;
-  AudioTagX tag;
-  tag.Read(path);
   const Track none;
   const Track& t = track ? *track : none;
   IpodSong song;
@@ -294,6 +339,10 @@ IpodSong IpodSongs::Describe(const SongFile& file) const {
   song.fields.push_back(
       Field("lastPlayed", {}, NumberText(static_cast<uint64_t>(std::max<int64_t>(t.lastPlayed, 0))), true));
   song.fields.push_back(Field("kind", {}, track ? KindName(t.kind) : "", false));
+  if (track) {
+    song.libraryId = t.databaseId ? t.databaseId : t.id;
+    song.libraryDigest = LibraryDigest(t);
+  }
   return song;
 }
 

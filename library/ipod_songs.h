@@ -20,6 +20,7 @@
 #include <vector>
 
 #include "artwork_db.h"
+#include "audio_tag.h"
 #include "itunes_db.h"
 
 namespace library {
@@ -36,6 +37,14 @@ struct SongField {
 struct IpodSong {
   std::string path;
   std::vector<SongField> fields;  // every field, in kSongFieldNames order
+  // Whether the song's own tags were read; when not, the fields are the
+  // library's alone, and the tags may yet change them.
+  bool tagsRead = true;
+  // The library's persistent id of the song (0 when it does not list it),
+  // and a digest of everything it says of it: a copy made from the same
+  // file and the same digest is the same copy.
+  uint64_t libraryId = 0;
+  uint64_t libraryDigest = 0;
   // A field's text; empty when it is unknown.
   const std::string& Text(std::string_view name) const;
   uint32_t Number(std::string_view name) const;
@@ -97,6 +106,19 @@ public:
   IpodSong Describe(const SongFile& file) const;
   // The song file at path (under the root), its tags read now.
   IpodSong Describe(const std::string& path) const;
+  // A song file's record with the tags read from readFrom, a copy of it
+  // made elsewhere: the iPod's file is not opened again.
+  IpodSong DescribeFrom(const SongFile& file, const std::string& readFrom) const;
+  // A song file's record without opening it where the library lists it
+  // (tagsRead is then false); a file the library does not list has its
+  // tags read, since nothing else names it.
+  IpodSong FromLibrary(const SongFile& file) const;
+  // Keeps the tags a scan read from the song file at path, so that an
+  // export plans by them without reading them again. Safe from any thread.
+  void Remember(const SongFile& file, const AudioTagX& tag) const;
+  // The song file's record from the tags remembered for it, else
+  // FromLibrary.
+  IpodSong Recall(const SongFile& file) const;
   // What the library knows of the song file at path; nullptr when it does
   // not list it.
   const Track* TrackOf(const std::string& path) const;
@@ -134,7 +156,10 @@ private:
     std::mutex artworkReading;
     bool artworkRead = false;
     std::optional<Artwork> artwork;
+    std::mutex rememberedLock;
+    std::unordered_map<std::string, IpodSong> remembered;  // by path
   };
+  IpodSong Record(const SongFile& file, AudioTagX tag) const;
   void ListFiles() const;
   std::unique_ptr<Lazy> lazy_ = std::make_unique<Lazy>();
 };

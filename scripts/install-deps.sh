@@ -22,9 +22,10 @@ build=(cmake ninja-build g++ zlib1g-dev qt6-base-dev qt6-svg-dev qt6-multimedia-
 # fusefat, dosfstools and mtools: a FAT32 iPod image, made and mounted
 # through FUSE (the kernel here has no vfat). clang-format and clang-tidy:
 # the style and static checks. openssl: a certificate for the update check's
-# test server.
+# test server. python3-fusepy: the slow-iPod model that
+# bench/slow_export_bench mounts.
 tests=(libgtest-dev clang clang-format clang-tidy ffmpeg python3-mutagen pulseaudio dbus-daemon libtag1-dev libgpod-dev
-  pkg-config dpkg-dev file appstream desktop-file-utils fusefat dosfstools mtools openssl)
+  pkg-config dpkg-dev file appstream desktop-file-utils fusefat dosfstools mtools openssl python3-fusepy)
 case "${1:-}" in
   run) packages=("${build[@]}") ;;
   test) packages=("${build[@]}" "${tests[@]}") ;;

@@ -254,6 +254,14 @@ bool BinaryStream::Flush() {
 
 bool BinaryStream::Sync() {
   if (!Flush()) return false;
-  if (fd_ >= 0 && writable_ && fsync(fd_) != 0) failed_ = true;
+  if (fd_ >= 0 && writable_ && !DeferredSync::Active() && fsync(fd_) != 0) failed_ = true;
   return !failed_;
 }
+
+namespace {
+thread_local bool gSyncDeferred = false;
+}
+
+BinaryStream::DeferredSync::DeferredSync() : was_(gSyncDeferred) { gSyncDeferred = true; }
+BinaryStream::DeferredSync::~DeferredSync() { gSyncDeferred = was_; }
+bool BinaryStream::DeferredSync::Active() { return gSyncDeferred; }

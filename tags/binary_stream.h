@@ -73,6 +73,21 @@ public:
   bool Sync();
   bool Failed() const { return failed_; }
 
+  // While one is alive, Sync() on its thread only flushes, and a replaced
+  // file's folder is not synced: for writes into a temporary copy that its
+  // caller puts on the disk together with many others (the export).
+  class DeferredSync {
+  public:
+    DeferredSync();
+    ~DeferredSync();
+    DeferredSync(const DeferredSync&) = delete;
+    DeferredSync& operator=(const DeferredSync&) = delete;
+    static bool Active();
+
+  private:
+    bool was_;
+  };
+
   // For tests of what a failing disk does: after bytes more bytes written to
   // files by this thread's streams, every write fails. A negative value ends
   // that.

@@ -2,6 +2,7 @@
 #include "file_replace.h"
 
 #include "audio_tag.h"
+#include "binary_stream.h"
 
 #include <dirent.h>
 #include <fcntl.h>
@@ -24,6 +25,7 @@ std::string FolderOf(const std::string& path) {
 
 // The rename is only lasting once the folder's entry is on disk too.
 void SyncFolder(const std::string& folder) {
+  if (BinaryStream::DeferredSync::Active()) return;
   int fd = open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
   if (fd < 0) return;
   fsync(fd);

@@ -16,6 +16,7 @@
 
 #include "app_fixture.h"
 #include "export_window.h"
+#include "test_files.h"
 
 namespace {
 
@@ -149,4 +150,40 @@ TEST_F(ExportWindowTest, ATemplateProblemIsShownAndExportWaits) {
   EXPECT_FALSE(window->templateProblem->isVisible());
   EXPECT_TRUE(exportButton->isEnabled());
   EXPECT_EQ(window->preview->text().split('\n').first(), "The Testers - Café Ünïcode.mp3");
+}
+
+// After a scan with details the window plans by the tags the scan read:
+// opening it reads no song, and the export then reads each song once.
+TEST_F(AppTest, AfterAScanWithDetailsTheExportWindowOpensReadyAndReadsEachSongOnce) {
+  const QString root = MakeVolume("IPOD", {{"iPod_Control/Music/F00/ABCD.mp3", TestData("id3v2_3.mp3")},
+                                           {"iPod_Control/Music/F00/EFGH.m4a", TestData("aac_mutagen.m4a")}});
+  WriteLibrary(root,
+               "track\tLibrary Title\tLibrary Artist\tLibrary Album\t\t\t\t\t:iPod_Control:Music:F00:ABCD.mp3\n"
+               "track\tOther\tLibrary Artist\tLibrary Album\t\t\t\t\t:iPod_Control:Music:F00:EFGH.m4a\n");
+  QTemporaryDir out;
+  Start();
+  app_->showDetails = true;
+  window_->FindIpod();
+  ScanAndWait();
+
+  testfiles::OpenCounter counter((root + "/iPod_Control/Music/F00").toStdString());
+  window_->ExportSongs();
+  ExportWindow* window = window_->ExistingExportWindow();
+  ASSERT_NE(window, nullptr);
+  QSignalSpy planned(window, &ExportWindow::planned);
+  ASSERT_TRUE(window->CurrentPlan() || planned.wait(10000));
+  window->folder->setText(out.path());
+  ASSERT_TRUE(planned.wait(10000));
+  EXPECT_TRUE(counter.Opens().empty()) << "the scan's tags are not read again";
+  EXPECT_TRUE(window->buttons->findChild<QPushButton*>("export")->isEnabled());
+  EXPECT_EQ(window->preview->text().split('\n').first(), "The Testers/Fixtures/05 Café Ünïcode.mp3")
+      << "named by the song's own tags";
+
+  QSignalSpy exported(window, &ExportWindow::exported);
+  window->buttons->findChild<QPushButton*>("export")->click();
+  ASSERT_TRUE(exported.count() > 0 || exported.wait(20000));
+  EXPECT_EQ(counter.Opens(), (std::map<std::string, int>{{"ABCD.mp3", 1}, {"EFGH.m4a", 1}}));
+  EXPECT_TRUE(platform_.messages.last().startsWith("2 songs copied, 0 already there"))
+      << platform_.messages.last().toStdString();
+  EXPECT_TRUE(QFile::exists(out.filePath("The Testers/Fixtures/05 Café Ünïcode.mp3")));
 }

@@ -42,12 +42,14 @@ inline std::vector<std::string> Entries(const std::string& playlist) {
   return entries;
 }
 
-// The files under folder, hidden ones too, by path relative to it.
+// The files under folder, hidden ones too, by path relative to it; the
+// export's record of its copies is left out.
 inline std::vector<std::string> FilesUnder(const std::string& folder) {
   std::vector<std::string> found;
   std::error_code none;
   for (const auto& entry : fs::recursive_directory_iterator(folder, none))
-    if (entry.is_regular_file()) found.push_back(fs::relative(entry.path(), folder).string());
+    if (entry.is_regular_file() && entry.path() != fs::path(folder) / ".songhaul-export")
+      found.push_back(fs::relative(entry.path(), folder).string());
   std::sort(found.begin(), found.end());
   return found;
 }

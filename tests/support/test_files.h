@@ -9,11 +9,13 @@
 #include <filesystem>
 #include <fstream>
 #include <iterator>
+#include <map>
 #include <string>
 #include <string_view>
 #include <vector>
 
 #include <fcntl.h>
+#include <sys/inotify.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -227,5 +229,32 @@ inline bool MakeIpodWithModel(const std::string& root, const std::string& model,
   return run.status == 0;
 }
 #endif
+
+// Counts the opens of the files in a folder (inotify) from its making on.
+class OpenCounter {
+public:
+  explicit OpenCounter(const std::string& folder) : fd_(inotify_init1(IN_NONBLOCK | IN_CLOEXEC)) {
+    if (fd_ < 0 || inotify_add_watch(fd_, folder.c_str(), IN_OPEN) < 0)
+      std::fprintf(stderr, "OpenCounter: %s cannot be watched\n", folder.c_str());
+  }
+  ~OpenCounter() { close(fd_); }
+  OpenCounter(const OpenCounter&) = delete;
+  OpenCounter& operator=(const OpenCounter&) = delete;
+  // Opens so far by file name; the folder's own are left out.
+  std::map<std::string, int> Opens() {
+    alignas(inotify_event) char buffer[64 * 1024];
+    for (ssize_t got; (got = read(fd_, buffer, sizeof buffer)) > 0;)
+      for (ssize_t at = 0; at < got;) {
+        const auto* event = reinterpret_cast<const inotify_event*>(buffer + at);
+        if (event->len > 0 && !(event->mask & IN_ISDIR)) ++opens_[event->name];
+        at += static_cast<ssize_t>(sizeof(inotify_event) + event->len);
+      }
+    return opens_;
+  }
+
+private:
+  int fd_;
+  std::map<std::string, int> opens_;
+};
 
 }  // namespace testfiles
