@@ -197,22 +197,22 @@ ExportWindow::ExportWindow(Platform& platform, const QString& ipod, std::shared_
   RunInBackground<Read>(
       this,
       [listing, root, wanted, playlist] {
-        const std::shared_ptr<const library::IpodSongs> ipod =
+        const std::shared_ptr<const library::IpodSongs> songs =
             listing ? listing : std::make_shared<const library::IpodSongs>(root);
         Read read;
-        read.ipod = ipod;
+        read.ipod = songs;
         if (wanted.empty()) {
-          read.songs = ipod->All();
+          read.songs = songs->All();
         } else {
-          for (const std::string& path : wanted) read.songs.push_back(ipod->Describe(path));
+          for (const std::string& path : wanted) read.songs.push_back(songs->Describe(path));
         }
-        read.playlists = ipod->Playlists();
+        read.playlists = songs->Playlists();
         if (playlist >= 0) {
           std::vector<library::IpodPlaylist> chosen;
           if (static_cast<size_t>(playlist) < read.playlists.size()) chosen.push_back(read.playlists[playlist]);
           read.playlists = std::move(chosen);
         }
-        for (const std::string& note : ipod->Notes("will not be copied"))
+        for (const std::string& note : songs->Notes("will not be copied"))
           read.notes.append(TextFromBytes(QByteArray::fromStdString(note)));
         return read;
       },
