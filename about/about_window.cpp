@@ -36,10 +36,12 @@ QLabel* CentredLabel(const QString& placeholder, const QFont& font, QWidget* par
 
 }  // namespace
 
-const QString AboutWindow::kCopyright = QStringLiteral(
-    "Copyright \u00A9 2026 the Songhaul team.\n"
-    "iPod picture drawn by the Songhaul team.\n"
-    "All rights reserved.");
+// Names the licence the program is given under; the package's copyright
+// file says the same.
+const char* const AboutWindow::kCopyright = QT_TRANSLATE_NOOP("AboutWindow",
+                                                              "Copyright \u00A9 2026 the Songhaul team.\n"
+                                                              "iPod picture drawn by the Songhaul team.\n"
+                                                              "Licensed under the GPL-3.0-or-later.");
 
 const QString AboutWindow::kCredits = QStringLiteral(
     "<b>Engineering:</b>\n"
@@ -95,7 +97,7 @@ void AboutWindow::Show(bool useCredits) {
 void AboutWindow::SetupWindow() {
   nameLabel->setText(QString::fromUtf8(config::kAppName));
   versionLabel->setText(QStringLiteral("Version ") + QString::fromUtf8(config::kAppVersion));
-  copyrightLabel->setText(kCopyright);
+  copyrightLabel->setText(tr(kCopyright));
 
   int height = kHeightWithoutCredits;
   if (UseCredits) {

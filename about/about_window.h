@@ -37,7 +37,7 @@ public:
   CreditsField* creditsField;
   QLabel* copyrightLabel;
 
-  static const QString kCopyright;
+  static const char* const kCopyright;
   static const QString kCredits;
 
 private:
