@@ -76,7 +76,8 @@ std::vector<Entry> Entries(const std::string& folder) {
       bool link = entry->d_type == DT_LNK;
       if (entry->d_type == DT_UNKNOWN) {
         struct stat status {};
-        const std::string path = folder + '/' + name;
+        std::string path = folder;
+        path.append(1, '/').append(name);
         link = lstat(path.c_str(), &status) == 0 && S_ISLNK(status.st_mode);
       }
       entries.push_back({name, link});
