@@ -42,7 +42,7 @@ namespace {
 const char kCopyrightText[] = QT_TRANSLATE_NOOP("AboutWindow",
                                                 "Copyright \u00A9 2026 the Songhaul team.\n"
                                                 "iPod picture drawn by the Songhaul team.\n"
-                                                "All rights reserved.");
+                                                "Licensed under the GPL-3.0-or-later.");
 
 const char kCreditsText[] =
     QT_TRANSLATE_NOOP("AboutWindow",

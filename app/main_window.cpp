@@ -388,7 +388,7 @@ void MainWindow::FindSongs() {
   connect(thread, &SongScan::rowsFound, this, [this, current](const QList<SongRow>& rows) {
     if (!current()) return;
     songs_.AddRows(rows);
-    if (ScanProgressWindow* progress = ScanProgressWindow::Existing()) progress->SetFound(songs_.rowCount());
+    if (ScanProgressWindow* shown = ScanProgressWindow::Existing()) shown->SetFound(songs_.rowCount());
   });
   connect(thread, &SongScan::listed, this, [this, current](std::shared_ptr<const library::IpodSongs> songs) {
     if (current()) ipodSongs_ = std::move(songs);

@@ -78,8 +78,8 @@ private:
 
 }  // namespace
 
-SongScan::SongScan(MainWindow* caller, QString ipod, const std::atomic<bool>& details)
-    : caller(caller), ipod_(std::move(ipod)), details_(details) {}
+SongScan::SongScan(MainWindow* window, QString ipod, const std::atomic<bool>& details)
+    : caller(window), ipod_(std::move(ipod)), details_(details) {}
 
 void SongScan::Run() {
   const auto listing = std::make_shared<const library::IpodSongs>(BytesFromText(ipod_).toStdString());

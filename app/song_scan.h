@@ -32,7 +32,7 @@ public:
   // ipod: the iPod's root folder; details: the application's details flag,
   // read once at the start and again for every file. A song's tags come
   // first; what they leave empty, the iPod's library fills where it has one.
-  SongScan(MainWindow* caller, QString ipod, const std::atomic<bool>& details);
+  SongScan(MainWindow* window, QString ipod, const std::atomic<bool>& details);
 
   MainWindow* const caller;
 

@@ -68,9 +68,9 @@ int main(int argc, char** argv) {
 
   auto timed = [](auto&& run) {
     ::sync();  // the previous round's writing is not this one's
-    auto start = std::chrono::steady_clock::now();
+    auto began = std::chrono::steady_clock::now();
     run();
-    return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+    return std::chrono::duration<double>(std::chrono::steady_clock::now() - began).count();
   };
 
   std::vector<double> cpSeconds, saveSeconds, gaps;

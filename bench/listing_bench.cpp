@@ -131,8 +131,8 @@ int main(int argc, char** argv) {
       for (int row = 0; row < window.Songs().rowCount(); ++row) {
         const QString name = window.Songs().Cell(row, SongList::kFileName);
         const int song = name.mid(1, 5).toInt();
-        const bool tagged = song % 5 != 4;
-        if (tagged == window.Songs().Cell(row, SongList::kArtist).startsWith("Artist ")) right = false;
+        const bool hasTags = song % 5 != 4;
+        if (hasTags == window.Songs().Cell(row, SongList::kArtist).startsWith("Artist ")) right = false;
       }
     }
   }

@@ -8,6 +8,7 @@
 
 #include <cerrno>
 #include <cstring>
+#include <system_error>
 
 #include <QDir>
 #include <QFile>
@@ -276,7 +277,7 @@ QString TargetProblem(const QString& folder) {
     return QStringLiteral("%1 is on a read-only disk").arg(folder);
   if (::access(path.constData(), W_OK) != 0)
     return QStringLiteral("%1 cannot be written: %2")
-        .arg(at.absoluteFilePath(), QString::fromLocal8Bit(std::strerror(errno)));
+        .arg(at.absoluteFilePath(), QString::fromLocal8Bit(std::generic_category().message(errno).c_str()));
   return {};
 }
 

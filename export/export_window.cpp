@@ -201,27 +201,27 @@ ExportWindow::ExportWindow(Platform& platform, const QString& ipod, std::shared_
   RunInBackground<Read>(
       this,
       [listing, root, wanted, playlist, readSoFar] {
-        const std::shared_ptr<const library::IpodSongs> ipod =
+        const std::shared_ptr<const library::IpodSongs> songs =
             listing ? listing : std::make_shared<const library::IpodSongs>(root);
         Read read;
-        read.ipod = ipod;
+        read.ipod = songs;
         std::vector<library::SongFile> files;
         if (wanted.empty())
-          files = ipod->Files().songs;
+          files = songs->Files().songs;
         else
-          for (const std::string& path : wanted) files.push_back({path, ipod->TrackOf(path)});
+          for (const std::string& path : wanted) files.push_back({path, songs->TrackOf(path)});
         readSoFar->total = static_cast<int>(files.size());
         for (const library::SongFile& file : files) {
-          read.songs.push_back(ipod->Recall(file));
+          read.songs.push_back(songs->Recall(file));
           ++readSoFar->done;
         }
-        read.playlists = ipod->Playlists();
+        read.playlists = songs->Playlists();
         if (playlist >= 0) {
           std::vector<library::IpodPlaylist> chosen;
           if (static_cast<size_t>(playlist) < read.playlists.size()) chosen.push_back(read.playlists[playlist]);
           read.playlists = std::move(chosen);
         }
-        for (const std::string& note : ipod->Notes("will not be copied"))
+        for (const std::string& note : songs->Notes("will not be copied"))
           read.notes.append(TextFromBytes(QByteArray::fromStdString(note)));
         return read;
       },

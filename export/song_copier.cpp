@@ -15,6 +15,7 @@
 #include <QFileInfo>
 #include <cerrno>
 #include <cstring>
+#include <system_error>
 #include <vector>
 
 namespace {
@@ -22,7 +23,8 @@ namespace {
 // Beyond this many numbered names the folder is not worth searching further.
 constexpr int kMaxNumber = 10000;
 
-QString Reason(int error) { return QString::fromLocal8Bit(std::strerror(error)).toLower(); }
+// Thread-safe: the copies run on a thread of their own.
+QString Reason(int error) { return QString::fromLocal8Bit(std::generic_category().message(error).c_str()).toLower(); }
 
 // Errors that say the target as a whole takes no more files, rather than
 // that one song could not be copied.
@@ -194,7 +196,7 @@ void SongCopier::FinishPending() {
 void SongCopier::Report(bool force) {
   if (!force && sinceReport_.elapsed() < kProgressInterval) return;
   sinceReport_.restart();
-  emit progress(bytesDone_, totalBytes_, std::min<int>(current_, jobs_.size() - 1));
+  emit progress(bytesDone_, totalBytes_, static_cast<int>(std::min<qsizetype>(current_, jobs_.size() - 1)));
 }
 
 CopyOutcome SongCopier::CopyOne(const CopyJob& job) {

@@ -9,6 +9,7 @@
 #include <cerrno>
 #include <cstdlib>
 #include <cstring>
+#include <system_error>
 
 #include "bytes.h"
 
@@ -49,7 +50,7 @@ FileRead ReadOpen(int fd, uint64_t offset, size_t count, bool whole, const StopC
     const ssize_t got =
         pread(fd, file.bytes.data() + done, std::min(kBlock, count - done), static_cast<off_t>(offset + done));
     if (got < 0 && errno == EINTR) continue;
-    if (got < 0) file.error = std::string("it could not be read: ") + std::strerror(errno);
+    if (got < 0) file.error = "it could not be read: " + std::generic_category().message(errno);
     if (got <= 0) break;
     done += static_cast<size_t>(got);
   }
@@ -63,11 +64,11 @@ FileRead ReadOpen(int fd, uint64_t offset, size_t count, bool whole, const StopC
 int OpenToRead(const std::string& path, struct stat& status, std::string& error) {
   const int fd = open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
   if (fd < 0) {
-    error = std::string("it could not be opened: ") + std::strerror(errno);
+    error = "it could not be opened: " + std::generic_category().message(errno);
     return -1;
   }
   if (fstat(fd, &status) != 0) {
-    error = std::strerror(errno);
+    error = std::generic_category().message(errno);
   } else if (!S_ISREG(status.st_mode)) {
     error = "it is not a file";
   }

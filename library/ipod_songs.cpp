@@ -86,13 +86,17 @@ struct Entry {
 std::vector<Entry> Entries(const std::string& folder) {
   std::vector<Entry> entries;
   if (DIR* dir = opendir(folder.c_str())) {
-    while (const dirent* entry = readdir(dir)) {
+    // Each call reads a stream of its own, which makes readdir safe on any
+    // thread (glibc); readdir_r is deprecated.
+    while (const dirent* entry = readdir(dir)) {  // NOLINT(concurrency-mt-unsafe)
       const std::string name = entry->d_name;
       if (name == "." || name == "..") continue;
       bool link = entry->d_type == DT_LNK;
       if (entry->d_type == DT_UNKNOWN) {
         struct stat status {};
-        link = lstat((folder + "/" + name).c_str(), &status) == 0 && S_ISLNK(status.st_mode);
+        std::string path = folder;
+        path.append(1, '/').append(name);
+        link = lstat(path.c_str(), &status) == 0 && S_ISLNK(status.st_mode);
       }
       entries.push_back({name, link});
     }

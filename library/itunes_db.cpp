@@ -328,7 +328,8 @@ std::string ResolveLocation(const std::string& root, std::string_view location) 
       // Not as written: the entry of the same name, letter case aside.
       DIR* dir = opendir(path.c_str());
       if (dir) {
-        while (const dirent* entry = readdir(dir)) {
+        // A stream of its own: safe on any thread (glibc).
+        while (const dirent* entry = readdir(dir)) {  // NOLINT(concurrency-mt-unsafe)
           if (strcasecmp(entry->d_name, part.c_str()) == 0) {
             next = path + "/" + entry->d_name;
             break;

@@ -7,6 +7,7 @@
 #include <cerrno>
 #include <cstdlib>
 #include <cstring>
+#include <system_error>
 
 #include <QDBusConnection>
 #include <QDBusMessage>
@@ -263,7 +264,7 @@ Unmounted DesktopPlatform::Unmount(const QString& path, QString* why) {
     case UDisksAnswer::kNotManaged:
       // umount(8) also unmounts what the system lets users unmount.
       if (::umount(QFile::encodeName(root).constData()) != 0) {
-        refusal = QString::fromLocal8Bit(std::strerror(errno));
+        refusal = QString::fromLocal8Bit(std::generic_category().message(errno).c_str());
         QProcess::execute(QStringLiteral("umount"), {root});
       }
       break;

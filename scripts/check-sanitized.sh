@@ -1,10 +1,11 @@
 #!/usr/bin/env bash
 # SPDX-License-Identifier: GPL-3.0-or-later
-# Builds the tag library and its tests with AddressSanitizer and
-# UndefinedBehaviorSanitizer (clang), runs the tests, then runs every fuzz
-# target for SECONDS (default 60) seeded with the sample songs, the seeds of
-# every other kind of song (fuzz/seeds) and the saved regression inputs.
-# Fails on any test failure or fuzzer finding that comes back when run
+# Builds the whole program and its tests with AddressSanitizer and
+# UndefinedBehaviorSanitizer (clang; Qt itself is not instrumented), runs
+# every test but the package's, then runs every fuzz target for SECONDS
+# (default 60) seeded with the sample songs, the seeds of every other kind of
+# song (fuzz/seeds) and the saved regression inputs. Fails on any test
+# failure, sanitizer report or fuzzer finding that comes back when run
 # again; findings are kept under build-sanitize/findings/.
 #   scripts/check-sanitized.sh [SECONDS]
 set -euo pipefail
@@ -13,9 +14,12 @@ top=$(cd "$(dirname "$0")/.." && pwd)
 build=$top/build-sanitize
 
 cmake -S "$top" -B "$build" -G Ninja -DCMAKE_CXX_COMPILER=clang++ -DCMAKE_BUILD_TYPE=RelWithDebInfo \
-  -DSONGHAUL_TAGS_ONLY=ON -DSONGHAUL_FUZZ=ON >/dev/null
+  -DSONGHAUL_TAGS_ONLY=OFF -DSONGHAUL_BUILD_TESTS=ON -DSONGHAUL_FUZZ=ON >/dev/null
 cmake --build "$build"
-ctest --test-dir "$build" --output-on-failure
+# Leaks inside Qt's and the desktop's own libraries are not ours: see the
+# file for each and why.
+LSAN_OPTIONS="suppressions=$top/scripts/sanitizers/lsan.supp:print_suppressions=0" \
+  UBSAN_OPTIONS=print_stacktrace=1 ctest --test-dir "$build" --output-on-failure -j2 -LE package
 
 mkdir -p "$build/findings" "$build/noise"
 # A hang is an input that runs past 10 s: an endless loop passes any limit,

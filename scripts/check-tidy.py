@@ -9,7 +9,9 @@ clang-tidy's version, .clang-tidy, the file's compile command and the
 contents of the file and of every header the build saw it include (ninja's
 own record), so a second run looks only at what changed.
 
-    scripts/check-tidy.py [BUILD_DIR] [-j JOBS]     (after building BUILD_DIR)
+    scripts/check-tidy.py [BUILD_DIR] [-j JOBS] [FILE...]   (after building BUILD_DIR)
+
+With FILEs, only those of the program's sources.
 """
 import argparse
 import concurrent.futures
@@ -44,6 +46,7 @@ def main():
     parser = argparse.ArgumentParser(description="clang-tidy over the program's sources")
     parser.add_argument("build", nargs="?", default="build")
     parser.add_argument("-j", type=int, default=2)
+    parser.add_argument("files", nargs="*")
     args = parser.parse_args()
     build = os.path.abspath(args.build)
     database = os.path.join(build, "compile_commands.json")
@@ -51,6 +54,9 @@ def main():
         sys.exit(f"check-tidy: no {database}; configure and build {args.build} first")
     entries = [e for e in json.load(open(database))
                if os.path.relpath(e["file"], TOP).split(os.sep)[0] in FOLDERS]
+    if args.files:
+        wanted = {os.path.abspath(f) for f in args.files}
+        entries = [e for e in entries if e["file"] in wanted]
     deps = header_deps(build)
     version = subprocess.run([TIDY, "--version"], capture_output=True, text=True, check=True).stdout
     with open(os.path.join(TOP, ".clang-tidy"), "rb") as f:

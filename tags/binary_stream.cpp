@@ -8,6 +8,7 @@
 #include <algorithm>
 #include <cerrno>
 #include <cstring>
+#include <system_error>
 #include <memory>
 #include <vector>
 
@@ -99,7 +100,7 @@ BinaryStream::BinaryStream(InMemory, std::string bytes) : inMemory_(true), memor
 
 std::string BinaryStream::WhyNotOpen() const {
   if (IsOpen()) return {};
-  if (openError_ > 0) return std::strerror(openError_);
+  if (openError_ > 0) return std::generic_category().message(openError_);
   return "not a regular file";
 }
 

@@ -43,7 +43,8 @@ std::string TemporaryPrefix(const struct stat& original) {
 void RemoveLeftovers(const std::string& folder, const std::string& prefix) {
   DIR* dir = opendir(folder.c_str());
   if (!dir) return;
-  while (const dirent* entry = readdir(dir))
+  // A stream of its own: safe on any thread (glibc).
+  while (const dirent* entry = readdir(dir))  // NOLINT(concurrency-mt-unsafe)
     if (std::strncmp(entry->d_name, prefix.c_str(), prefix.size()) == 0) unlink((folder + "/" + entry->d_name).c_str());
   closedir(dir);
 }

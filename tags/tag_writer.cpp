@@ -4,6 +4,7 @@
 #include "audio_tag.h"
 
 #include <cstring>
+#include <system_error>
 #include <filesystem>
 
 #include "id3v2_frames.h"
@@ -38,7 +39,7 @@ std::string AudioTagX::WhyNotWritten(int code, int error, const std::string& pat
       return "its ID3v2 tag is marked experimental";
     case AudioTagX::kWriteFailed:
       return std::string("reading or writing it failed") +
-             (error != 0 ? std::string(" (") + std::strerror(error) + ")" : "");
+             (error != 0 ? " (" + std::generic_category().message(error) + ")" : "");
     case AudioTagX::kTagNotWritable:
       return "its ID3v2 tag has an extended header, or would grow to 256 MB or more";
     case AudioTagX::kFileChanged:

@@ -49,6 +49,7 @@ TEST_F(AboutWindowTest, AboutShowsNameVersionAndCopyrightWithoutCredits) {
   EXPECT_EQ(window->versionLabel->text(), "Version 1.1.2");
   EXPECT_EQ(window->copyrightLabel->text().split('\n').size(), 3);
   EXPECT_TRUE(window->copyrightLabel->text().contains("the Songhaul team"));
+  EXPECT_TRUE(window->copyrightLabel->text().contains("GPL-3.0-or-later"));
   EXPECT_EQ(window->copyrightLabel->geometry(), QRect(20, 132, 244, 42));
   EXPECT_FALSE(window->creditsField->isVisible());
 }

@@ -61,7 +61,7 @@ TEST_P(PreviewPlayerTest, PlaysAtTheRateAndVolumeSetAndStopsAtTheStart) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Songs, PreviewPlayerTest, testing::Values("id3v2_3.mp3", "aac_ffmpeg.m4a"),
-                         [](const auto& info) { return std::string(info.param).substr(0, 3); });
+                         [](const auto& song) { return std::string(song.param).substr(0, 3); });
 
 TEST(PreviewPlayer, ASongThatCannotBePlayedLeavesNothingToPlay) {
   PreviewPlayer player;

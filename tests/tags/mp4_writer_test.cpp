@@ -514,7 +514,7 @@ TEST_F(Mp4WriterTest, FindsTheAtomsOfThePath) {
 // Shell commands started together, since each tool takes a while to start;
 // Output gives one's standard output and fails the test unless it succeeded.
 struct Command {
-  explicit Command(const std::string& line) : line(line), pipe(popen(line.c_str(), "r")) {}
+  explicit Command(const std::string& shell) : line(shell), pipe(popen(shell.c_str(), "r")) {}
   std::string Output() {
     if (pipe == nullptr) return "<no pipe>";
     std::string out;
