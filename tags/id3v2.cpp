@@ -216,7 +216,7 @@ bool HasVersion2Frames(BinaryStream& stream, int64_t start, int64_t framesEnd) {
 int AudioTagX::ReadId3v2Frame(BinaryStream& stream, const id3v2::Version& version, int64_t dataEnd) {
   std::string id = stream.Read(static_cast<int64_t>(version.idLength));
   stream.Read(static_cast<int64_t>(version.idLength));  // the size, which dataEnd stands for
-  std::optional<Field> field = WantedField(id, version);
+  std::optional<id3v2::Field> field = WantedField(id, version);
   if (!field) return AudioTagX::kDone;
   uint8_t formatFlags = 0;
   if (id3v2::FrameFlagsLength(version)) {
@@ -277,11 +277,11 @@ int64_t FramesStart(BinaryStream& stream, const id3v2::Version& version, uint8_t
 // description) wins over any other, and iTunes' own (iTunNORM, iTunSMPB,
 // iTunPGAP, iTunes_CDDB_...) are never the comment.
 void AudioTagX::StoreId3v2Frame(int fieldNumber, std::string_view data, const id3v2::Version& version) {
-  const Field field = static_cast<Field>(fieldNumber);
+  const id3v2::Field field = static_cast<id3v2::Field>(fieldNumber);
   const unsigned bit = 1u << fieldNumber;
   uint8_t encoding = data.empty() ? kLatin1 : static_cast<uint8_t>(data[0]);
   std::string_view bytes = data.substr(std::min<size_t>(1, data.size()));
-  if (field == Field::kComment) {
+  if (field == id3v2::Field::kComment) {
     const CommentParts comment = SplitComment(encoding, bytes, version);
     if (comment.description.starts_with("iTun")) return;
     const bool plain = comment.description.empty();
@@ -294,11 +294,11 @@ void AudioTagX::StoreId3v2Frame(int fieldNumber, std::string_view data, const id
   if (id3v2FieldsSet_ & bit) return;
   id3v2FieldsSet_ |= bit;
   std::optional<std::string> decoded = DecodeText(encoding, bytes, version);
-  if (field == Field::kTrack || field == Field::kDisc) {
+  if (field == id3v2::Field::kTrack || field == id3v2::Field::kDisc) {
     if (!decoded) return;
     // "5/12": the track (or disc), and the number of them after the slash.
-    std::string& number = field == Field::kTrack ? Track : Cd;
-    std::string& count = field == Field::kTrack ? TotTracks : TotCds;
+    std::string& number = field == id3v2::Field::kTrack ? Track : Cd;
+    std::string& count = field == id3v2::Field::kTrack ? TotTracks : TotCds;
     std::string pair = AudioTagX::TrimLeadingZeros(version.major < 4 ? JoinValues(*decoded, version) : *decoded);
     size_t slash = pair.find('/');
     if (slash == std::string::npos) {
@@ -311,30 +311,30 @@ void AudioTagX::StoreId3v2Frame(int fieldNumber, std::string_view data, const id
   }
   std::string value = decoded ? JoinValues(*decoded, version) : std::string();
   switch (field) {
-    case Field::kAlbum:
+    case id3v2::Field::kAlbum:
       Album = std::move(value);
       break;
-    case Field::kArtist:
+    case id3v2::Field::kArtist:
       Artist = std::move(value);
       break;
-    case Field::kTitle:
+    case id3v2::Field::kTitle:
       Title = std::move(value);
       break;
-    case Field::kYear:
+    case id3v2::Field::kYear:
       Year = std::move(value);
       break;
-    case Field::kGenre:
+    case id3v2::Field::kGenre:
       Genre = GenreName(value);
       break;
-    case Field::kAlbumArtist:
+    case id3v2::Field::kAlbumArtist:
       AlbumArtist = std::move(value);
       break;
-    case Field::kComposer:
+    case id3v2::Field::kComposer:
       Composer = std::move(value);
       break;
-    case Field::kComment:
-    case Field::kTrack:
-    case Field::kDisc:
+    case id3v2::Field::kComment:
+    case id3v2::Field::kTrack:
+    case id3v2::Field::kDisc:
       break;
   }
 }

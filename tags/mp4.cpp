@@ -27,31 +27,26 @@
 
 namespace mp4 {
 
+using Field = AudioTagX::Field;
 const Item kItems[10] = {
     {"\xA9"
      "alb",
-     &AudioTagX::Album},
+     &AudioTagX::Album, Field::kAlbum},
     {"\xA9"
      "ART",
-     &AudioTagX::Artist},
+     &AudioTagX::Artist, Field::kArtist},
     {"\xA9"
      "cmt",
-     &AudioTagX::Comments},
-    {"\xA9"
-     "nam",
-     &AudioTagX::Title},
-    {"\xA9"
-     "gen",
-     &AudioTagX::Genre},
-    {"trkn", &AudioTagX::Track, &AudioTagX::TotTracks},
+     &AudioTagX::Comments, Field::kComment},
+    {"\xA9nam", &AudioTagX::Title, Field::kTitle},
+    {"\xA9gen", &AudioTagX::Genre, Field::kGenre},
+    {"trkn", &AudioTagX::Track, Field::kTrack, &AudioTagX::TotTracks, Field::kTrackCount},
     {"\xA9"
      "day",
-     &AudioTagX::Year},
-    {"aART", &AudioTagX::AlbumArtist, nullptr, true},
-    {"\xA9"
-     "wrt",
-     &AudioTagX::Composer, nullptr, true},
-    {"disk", &AudioTagX::Cd, &AudioTagX::TotCds, true},
+     &AudioTagX::Year, Field::kYear},
+    {"aART", &AudioTagX::AlbumArtist, Field::kAlbumArtist},
+    {"\xA9wrt", &AudioTagX::Composer, Field::kComposer},
+    {"disk", &AudioTagX::Cd, Field::kDisc, &AudioTagX::TotCds, Field::kDiscCount},
 };
 
 const Item* FindItem(std::string_view type) {

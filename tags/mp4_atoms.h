@@ -9,10 +9,9 @@
 #include <string>
 #include <string_view>
 
+#include "audio_tag.h"
 #include "binary_stream.h"
 #include "text.h"
-
-class AudioTagX;
 
 namespace mp4 {
 
@@ -23,12 +22,13 @@ namespace mp4 {
 struct Item {
   std::string_view type;
   std::string AudioTagX::*property;
+  AudioTagX::Field field;
   // A number pair's count; null for a text item.
   std::string AudioTagX::*count = nullptr;
-  // The writer leaves the item as it is when the property is empty (the
-  // fields an export adds), rather than removing it.
-  bool keptWhenEmpty = false;
+  AudioTagX::Field countField = AudioTagX::Field::kTrackCount;
   bool IsPair() const { return count != nullptr; }
+  // Whether the write under way changes the item.
+  bool IsWritten(const AudioTagX& tag) const { return tag.Writes(field) || (IsPair() && tag.Writes(countField)); }
 };
 extern const Item kItems[10];
 

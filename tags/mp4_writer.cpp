@@ -261,7 +261,8 @@ std::string AudioTagX::Mp4Items(BinaryStream& stream, uint32_t end) {
     return item.IsPair() ? NewPairData(item, this->*item.property, this->*item.count)
                          : NewTextData(this->*item.property);
   };
-  Freeform freeforms[] = {{mp4::kRatingName, RatingText()}, {mp4::kPlayCountName, PlayCountText()}};
+  Freeform freeforms[] = {{mp4::kRatingName, Writes(Field::kRating) ? RatingText() : ""},
+                          {mp4::kPlayCountName, Writes(Field::kPlayCount) ? PlayCountText() : ""}};
   bool metFreeform[std::size(freeforms)] = {};
 
   std::string items;
@@ -277,17 +278,12 @@ std::string AudioTagX::Mp4Items(BinaryStream& stream, uint32_t end) {
       for (size_t i = 0; i < std::size(freeforms); ++i)
         if (name == freeforms[i].name && !freeforms[i].value.empty()) freeform = i;
     }
-    if (managed >= 0) {
-      // Written when its field holds a value; otherwise dropped, or kept
-      // for a field an export adds.
-      met[managed] = true;
+    if (managed >= 0 && mp4::kItems[managed].IsWritten(*this)) {
+      // Rebuilt when its field holds a value, dropped when it is cleared;
+      // a repeated one goes.
       const mp4::Item& item = mp4::kItems[managed];
-      if (!(this->*item.property).empty()) {
-        items += RebuildItem(stream, atom, newData(item));
-      } else if (item.keptWhenEmpty || writesOnlyWhatIsSet) {
-        stream.SetPosition(position);
-        items += stream.Read(atom.size);
-      }
+      if (!met[managed] && !(this->*item.property).empty()) items += RebuildItem(stream, atom, newData(item));
+      met[managed] = true;
     } else if (freeform < std::size(freeforms)) {
       // The rating or play count, in place of the one there was.
       if (!metFreeform[freeform]) items += NewFreeform(freeforms[freeform]);
@@ -300,7 +296,7 @@ std::string AudioTagX::Mp4Items(BinaryStream& stream, uint32_t end) {
   }
   for (size_t i = 0; i < kManagedCount; ++i) {
     const mp4::Item& item = mp4::kItems[i];
-    if (!met[i] && !(this->*item.property).empty()) items += NewAtom(item.type, newData(item));
+    if (!met[i] && item.IsWritten(*this) && !(this->*item.property).empty()) items += NewAtom(item.type, newData(item));
   }
   for (size_t i = 0; i < std::size(freeforms); ++i)
     if (!metFreeform[i] && !freeforms[i].value.empty()) items += NewFreeform(freeforms[i]);
