@@ -178,30 +178,13 @@ public:
   // exactly count bytes.
   static std::string ReadUtf16(BinaryStream& stream, int64_t count);
 
-  // Stores Album, Artist, Comments, Title, Genre, Track with TotTracks, and
-  // Year in the ilst list of an MP4 (AAC) file, and sets SampleRate. Returns
-  // 0; 2 when the file lacks the atom path down to ilst or a media data atom
-  // after it, or its atoms cannot be followed; kTagNotWritable for a track
-  // number or count outside 0 to 65,535, or a file that would pass 4 GiB;
+  // Stores the fields written in the ilst list of an MP4 (AAC) file under
+  // moov/udta/meta (made where missing), whatever the layout, and sets
+  // SampleRate. Returns 0; 2 when the file has no moov or its atoms or
+  // chunk offsets cannot be followed; kTagNotWritable for a track number or
+  // count outside 0 to 65,535, or a file that would pass 4 GiB;
   // kWriteFailed. On any code but 0 the file is as it was.
   int WriteMp4(const std::string& path);
-  // The payload of the first free atom after the ilst items, less the
-  // estimated size of the new items; leaves the stream at that atom's start.
-  int64_t Mp4FreeSpace(BinaryStream& stream);
-  // The new ilst items, built from the items between the stream's position
-  // and end (the end of ilst).
-  std::string Mp4Items(BinaryStream& stream, uint32_t end);
-  // Walk the atom path from the top of the file to the named atom: its size,
-  // with the stream just after its header (for ilst, at its first item), or
-  // -2 when the path differs.
-  static int64_t FindMp4Mdhd(BinaryStream& stream);
-  static int64_t FindMp4Udta(BinaryStream& stream);
-  static int64_t FindMp4Ilst(BinaryStream& stream);
-  // From the first ilst item on, atom by atom, the first free atom before the
-  // media data: its size, with the stream just after its header; -2 without
-  // ilst, when mdat comes first (the stream just after mdat's header), or at
-  // the end of the file.
-  static int64_t FindMp4Free(BinaryStream& stream);
 
   // An embedded picture (album art), handed out as stored, for an export to
   // save beside the songs; the record is left alone.
@@ -348,4 +331,8 @@ private:
   int ComposeId3v2(std::string_view tag, const id3v2::Version& version, std::string& composed) const;
   // The room check's estimate of the new frames' size.
   int64_t EstimatedFramesSize(const id3v2::Version& version) const;
+
+  // The new ilst items, built from the items between the stream's position
+  // and end (the end of ilst).
+  std::string Mp4Items(BinaryStream& stream, uint32_t end);
 };

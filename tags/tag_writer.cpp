@@ -191,7 +191,8 @@ int AudioTagX::Write(const std::string& path) {
     if (stream.Length() <= 3) return kNoSync;
 
     stream.SetPosition(4);
-    if (text::EqualsIgnoringCase(stream.Read(7), "ftypM4a")) {
+    // Any MP4 brand, as Read takes: M4A, M4B, isom, mp42...
+    if (text::EqualsIgnoringCase(stream.Read(4), "ftyp")) {
       FileType = "AAC";
       writer = Writer::kAac;
     } else {

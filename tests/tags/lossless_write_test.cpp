@@ -162,3 +162,89 @@ TEST(LosslessWrite, ARecordFromAReadWritesOnlyWhatChanged) {
   after["TALB"] = before.at("TALB");
   EXPECT_EQ(after, before);
 }
+
+namespace {
+
+// mutagen's key of the title item.
+const std::string kNameKey = "'\xC2\xA9nam'";
+
+// Every item as mutagen reads it, by key, and the decoded audio's MD5.
+std::map<std::string, std::string> Mp4Reading(const std::string& path) {
+  CommandRun run = RunCommand("PYTHONIOENCODING=utf-8 /usr/bin/python3 - " + Quoted(path) + R"py( <<'PY'
+import sys
+from mutagen.mp4 import MP4
+song = MP4(sys.argv[1])
+for key, value in sorted((song.tags or {}).items()):
+    print("%r\t%r" % (key, value))
+PY
+)py");
+  EXPECT_EQ(run.status, 0) << run.out;
+  std::map<std::string, std::string> items;
+  for (const std::string& line : Lines(run.out)) {
+    const size_t tab = line.find('\t');
+    if (tab != std::string::npos) items[line.substr(0, tab)] = line.substr(tab + 1);
+  }
+  CommandRun md5 = RunCommand("ffmpeg -nostdin -v error -i " + Quoted(path) + " -map 0:a -f md5 - 2>/dev/null");
+  EXPECT_EQ(md5.status, 0) << md5.out;
+  items["audio"] = md5.out;
+  return items;
+}
+
+}  // namespace
+
+// ffmpeg's MP4 layouts (moov after mdat by default, before it with
+// +faststart; edts and sgpd/sbgp in the track), with and without its udta,
+// and with a cover and a freeform item mutagen adds: a title written keeps
+// every other item and the audio.
+TEST(LosslessWrite, Mp4InEveryLayoutKeepsTheOtherItems) {
+  TempFiles files;
+  struct Layout {
+    const char* name;
+    const char* options;
+    bool retag;  // mutagen adds items (and so a udta)
+  } layouts[] = {
+      {"mdat first", "", true},
+      {"faststart", "-movflags +faststart", true},
+      {"mdat first, no udta", "-fflags +bitexact -map_metadata -1", false},
+      {"faststart, no udta", "-fflags +bitexact -map_metadata -1 -movflags +faststart", false},
+  };
+  for (const Layout& layout : layouts) {
+    SCOPED_TRACE(layout.name);
+    const std::string original = files.Path(std::string("song") + std::to_string(&layout - layouts) + ".m4a");
+    CommandRun made = RunCommand(
+        "ffmpeg -nostdin -v error -y -f lavfi -i sine=frequency=440:duration=2 -c:a aac -b:a 64k -metadata "
+        "album=Album -metadata artist=Artist " +
+        std::string(layout.options) + " " + Quoted(original) + " 2>&1");
+    ASSERT_EQ(made.status, 0) << made.out;
+    if (layout.retag) {
+      CommandRun tagged = RunCommand("/usr/bin/python3 - " + Quoted(original) + R"py( 2>&1 <<'PY'
+import sys
+from mutagen.mp4 import MP4, MP4Cover, MP4FreeForm
+song = MP4(sys.argv[1])
+song["covr"] = [MP4Cover(b"\xff\xd8\xff\xe0" + b"j" * 500, imageformat=MP4Cover.FORMAT_JPEG)]
+song["----:com.apple.iTunes:iTunNORM"] = [MP4FreeForm(b" 00000A2B 00000B3C")]
+song["trkn"] = [(3, 12)]
+song["\xa9day"] = ["2004-05-12"]
+song.save()
+PY
+)py");
+      ASSERT_EQ(tagged.status, 0) << tagged.out;
+    }
+    const std::map<std::string, std::string> before = Mp4Reading(original);
+    for (const char* title : {"A title", "A much longer title that no longer fits where the old one stood"}) {
+      CommandRun run =
+          RunCommand(std::string(SONGHAUL_TAG_TOOL) + " set " + Quoted(original) + " --title '" + title + "' 2>&1");
+      ASSERT_EQ(run.status, 0) << run.out;
+      std::map<std::string, std::string> after = Mp4Reading(original);
+      EXPECT_EQ(after[kNameKey], std::string("['") + title + "']");
+      after.erase(kNameKey);
+      std::map<std::string, std::string> expected = before;
+      expected.erase(kNameKey);
+      EXPECT_EQ(after, expected);
+      AudioTagX back;
+      EXPECT_EQ(back.Read(original), AudioTagX::kDone);
+      EXPECT_EQ(back.Title, title);
+      EXPECT_GT(back.LengthMs, "1900");
+    }
+  }
+}
