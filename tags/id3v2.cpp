@@ -321,7 +321,12 @@ void AudioTagX::StoreId3v2Frame(int fieldNumber, std::string_view data, const id
       Title = std::move(value);
       break;
     case id3v2::Field::kYear:
-      Year = std::move(value);
+      // A year frame holding no year (a byte-order mark alone, "0") is
+      // none: another frame, or the ID3v1 tag, may give it.
+      if (IsYear(value))
+        Year = std::move(value);
+      else
+        id3v2FieldsSet_ &= ~bit;
       break;
     case id3v2::Field::kGenre:
       Genre = GenreName(value);
@@ -401,6 +406,7 @@ int AudioTagX::ReadId3v2(BinaryStream& stream, const id3v2::Version& version) {
   } else {
     result = WalkId3v2Frames(stream, version, flags, framesEnd);
   }
+  FillFromId3v1(stream);
   // A frame that could not be read costs only itself: the audio figures
   // are read all the same, and its code is given after them.
   if (!audioStart || !audio) return result != kDone ? result : kBadStructure;
