@@ -28,7 +28,20 @@ using id3v2::kFieldCount;
 using id3v2::kFieldFrames;
 
 // The field of a frame the record wants, or nothing for any other frame.
+// A version 2.2 name in a version 2.3 frame header: three capitals or
+// digits, then a zero byte or a space.
+bool IsVersion2NameIn3(std::string_view id, const id3v2::Version& version) {
+  if (version.major != 3 || id.size() != 4 || (id[3] != '\0' && id[3] != ' ')) return false;
+  return std::all_of(id.begin(), id.begin() + 3,
+                     [](char c) { return (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9'); });
+}
+
 std::optional<Field> WantedField(std::string_view id, const id3v2::Version& version) {
+  if (IsVersion2NameIn3(id, version)) {
+    size_t index = id3v2::FieldFrameIndex(id.substr(0, 3), id3v2::VersionOf(2));
+    if (index == kFieldCount) return std::nullopt;
+    return kFieldFrames[index].field;
+  }
   size_t index = id3v2::FieldFrameIndex(id, version);
   if (index == kFieldCount) return std::nullopt;
   return kFieldFrames[index].field;
@@ -179,6 +192,9 @@ bool FrameHeaderAt(BinaryStream& stream, int64_t at, int64_t framesEnd, const id
   for (size_t i = 0; i < version.idLength; ++i) {
     const char c = header[i];
     const bool capital = (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9');
+    // iTunes wrote version 2.2 names into version 2.3 headers: "TP1" and a
+    // zero byte (or a space).
+    if (i == 3 && IsVersion2NameIn3(header.substr(0, 4), version)) continue;
     if (!capital && (strict || c < 'a' || c > 'z')) return false;
   }
   const int64_t size = id3v2::FrameSizeIn(header, version.idLength, version, plainSizes);
