@@ -355,11 +355,18 @@ int AudioTagX::ReadMp4(BinaryStream& stream) {
   Size = text::WholePattern(static_cast<uint64_t>(fileEnd), 1);
   SizeMB = text::TwoDecimalsPattern(static_cast<uint64_t>(fileEnd), 1000000);
 
+  // An item whose own size fits but whose data is broken costs only itself
+  // (as in TagLib and mutagen): the walk goes on, and its code is given at
+  // the end. One that does not fit its list ends the walk.
+  int itemsResult = kDone;
   if (std::optional<Box> ilst = FindItemList(stream, parts)) {
     for (int64_t at = ilst->Body(); at < ilst->End();) {
       std::optional<Box> item = ReadBox(stream, at, ilst->End());
-      if (!item) return kBadStructure;
-      if (int result = ReadItem(*this, stream, *item); result != kDone) return result;
+      if (!item) {
+        itemsResult = kBadStructure;
+        break;
+      }
+      if (int result = ReadItem(*this, stream, *item); result != kDone && itemsResult == kDone) itemsResult = result;
       at = item->End();
     }
   }
@@ -373,7 +380,7 @@ int AudioTagX::ReadMp4(BinaryStream& stream) {
     double kbits = static_cast<double>(bytes) * 8 / static_cast<double>(length.duration) * length.timescale / 1000;
     Bitrate = std::to_string(std::llround(kbits));
   }
-  return kDone;
+  return itemsResult;
 }
 
 // covr holds one data atom per picture, of class 13 (JPEG) or 14 (PNG); the
