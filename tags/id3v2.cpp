@@ -422,13 +422,21 @@ int AudioTagX::ReadId3v2(BinaryStream& stream, const id3v2::Version& version) {
   } else {
     result = WalkId3v2Frames(stream, version, flags, framesEnd);
   }
-  FillFromId3v1(stream);
   // A frame that could not be read costs only itself: the audio figures
   // are read all the same, and its code is given after them.
-  if (!audioStart || !audio) return result != kDone ? result : kBadStructure;
+  if (!audioStart || !audio) {
+    FillFromId3v1(stream);
+    return result != kDone ? result : kBadStructure;
+  }
 
   stream.SetPosition(*audioStart);
-  if (ReadMpegAudio(stream) != kDone) return result != kDone ? result : kNoSync;
+  if (ReadMpegAudio(stream) != kDone) {
+    FillFromId3v1(stream);
+    return result != kDone ? result : kNoSync;
+  }
+  // The end of the file is read once, for the ID3v1 tag's fields and its
+  // length both.
+  FillFromId3v1(stream);
   bool hasId3v1 = HasId3v1(stream);
   SetAudioFigures(stream, *audioStart, hasId3v1);
   return result;
