@@ -387,6 +387,20 @@ int AudioTagX::ReadId3v2(BinaryStream& stream, const id3v2::Version& version) {
   const int64_t tagEnd = framesEndInTag + (HasFlag(flags, version.footerBit) ? kTagHeaderSize : 0);
 
   std::optional<uint32_t> audioStart = FindAudioStart(stream, tagEnd);
+  // A further ID3v2 tag before the audio (some taggers add one rather than
+  // rewrite the first) is passed by its size, however large it is.
+  int64_t searchFrom = tagEnd;
+  for (int further = 0; audioStart && further < 8; ++further) {
+    stream.SetPosition(*audioStart);
+    const std::string head = stream.Read(kTagHeaderSize);
+    if (head.size() < kTagHeaderSize || !text::EqualsIgnoringCase(head.substr(0, 3), "ID3")) break;
+    const int32_t size = SyncsafeToSize(bytes::GetBe32(head, 6));
+    if (size < 0) break;
+    const int64_t end = *audioStart + kTagHeaderSize + size + (head[5] & 0x10 ? kTagHeaderSize : 0);
+    if (end >= stream.Length()) break;
+    searchFrom = end;
+    audioStart = FindAudioStart(stream, end);
+  }
   bool audio = false;
   if (audioStart) {
     stream.SetPosition(*audioStart);
@@ -396,7 +410,7 @@ int AudioTagX::ReadId3v2(BinaryStream& stream, const id3v2::Version& version) {
   // audio is searched for, and the frames end at the tag's own end.
   bool searched = false;
   if (!audio && tagEnd < stream.Length()) {
-    if (std::optional<AudioStart> found = FindAudio(stream, std::max<int64_t>(tagEnd, kTagHeaderSize))) {
+    if (std::optional<AudioStart> found = FindAudio(stream, std::max<int64_t>(searchFrom, kTagHeaderSize))) {
       audioStart = found->position;
       audio = searched = true;
     }

@@ -637,3 +637,16 @@ TEST(Id3v2Reader, Version2NamesInVersion3Headers) {
   EXPECT_EQ(tag.Year, "1987");
   EXPECT_EQ(tag.Comments, "A comment");
 }
+
+// A second ID3v2 tag before the audio, larger than the search for the audio
+// reaches (a cover of 100 KB): passed by its size, so the song has a length.
+TEST(Id3v2Reader, ASecondTagBeforeTheAudioIsPassedBySize) {
+  TempFiles files;
+  const std::string first = Id3v2Tag(3, Id3v2Frame(3, "TIT2", "\0First"s), 20);
+  const std::string second = Id3v2Tag(3, Id3v2Frame(3, "APIC", "\0image/png\0\x03\0"s + std::string(100000, 'p')));
+  AudioTagX tag;
+  ASSERT_EQ(tag.Read(files.Write(first + second + MpegFrames(40))), AudioTagX::kDone);
+  EXPECT_EQ(tag.Title, "First");
+  EXPECT_EQ(tag.Bitrate, "128");
+  EXPECT_NEAR(std::stoi(tag.LengthMs), 40 * 1152 * 1000 / 44100, 2);
+}
