@@ -8,6 +8,7 @@
 // they never throw, and a failed read leaves what was stored before it.
 #pragma once
 
+#include <algorithm>
 #include <cstdint>
 #include <optional>
 #include <string>
@@ -37,8 +38,8 @@ public:
     kNotReadable = 3,      // ConvertId3v1, RemoveId3v1: Read did not give 0
     kExperimentalTag = 8,  // ID3v2.3/2.4 tag with the experimental flag
     kWriteFailed = 13,     // an I/O error; the file is as it was
-    kTagNotWritable = 14,  // a tag of 2^28 bytes or more, or with an extended header;
-                           // or a file that would grow to 4 GiB
+    kTagNotWritable = 14,  // a tag of 2^28 bytes or more, or ID3v2.4 frame sizes that are
+                           // not syncsafe; or a file that would grow to 4 GiB
     kFileTooLarge = 15,    // a file of more than 4 GiB, whose end is out of reach
     kFileChanged = 16,     // the file changed while a grown tag was written beside it
     kNotReplaceable = 17,  // a grown tag needs a new file, but the file has other hard
@@ -81,6 +82,35 @@ public:
   // file's frame or item as it is rather than removing it. What an export
   // uses to fill in what a copy's tags lack and touch nothing else.
   bool writesOnlyWhatIsSet = false;
+
+  // The fields a write can change. Write changes the frames or items of the
+  // fields it names and nothing else: a named field is set to the record's
+  // value, or loses its own frame when that is empty (a rating of 0); every
+  // other frame and item keeps its bytes.
+  enum class Field : unsigned {
+    kTitle,
+    kArtist,
+    kAlbum,
+    kComment,
+    kGenre,
+    kTrack,
+    kTrackCount,
+    kYear,
+    kAlbumArtist,
+    kComposer,
+    kDisc,
+    kDiscCount,
+    kRating,
+    kPlayCount,
+  };
+  static constexpr unsigned kWritableFields = 14;
+  // Names a field for the next Write. With none named, Write names those
+  // whose values differ from what the file holds now (every one that is not
+  // empty when writesOnlyWhatIsSet is set).
+  void Name(Field field) { named_ |= 1u << static_cast<unsigned>(field); }
+  // Whether the write under way (or, outside Write, a write of the whole
+  // record) changes the field.
+  bool Writes(Field field) const;
 
   // The nineteen properties in the record's order, by name; those that
   // ClearAllProperties keeps are marked.
@@ -149,30 +179,13 @@ public:
   // exactly count bytes.
   static std::string ReadUtf16(BinaryStream& stream, int64_t count);
 
-  // Stores Album, Artist, Comments, Title, Genre, Track with TotTracks, and
-  // Year in the ilst list of an MP4 (AAC) file, and sets SampleRate. Returns
-  // 0; 2 when the file lacks the atom path down to ilst or a media data atom
-  // after it, or its atoms cannot be followed; kTagNotWritable for a track
-  // number or count outside 0 to 65,535, or a file that would pass 4 GiB;
+  // Stores the fields written in the ilst list of an MP4 (AAC) file under
+  // moov/udta/meta (made where missing), whatever the layout, and sets
+  // SampleRate. Returns 0; 2 when the file has no moov or its atoms or
+  // chunk offsets cannot be followed; kTagNotWritable for a track number or
+  // count outside 0 to 65,535, or a file that would pass 4 GiB;
   // kWriteFailed. On any code but 0 the file is as it was.
   int WriteMp4(const std::string& path);
-  // The payload of the first free atom after the ilst items, less the
-  // estimated size of the new items; leaves the stream at that atom's start.
-  int64_t Mp4FreeSpace(BinaryStream& stream);
-  // The new ilst items, built from the items between the stream's position
-  // and end (the end of ilst).
-  std::string Mp4Items(BinaryStream& stream, uint32_t end);
-  // Walk the atom path from the top of the file to the named atom: its size,
-  // with the stream just after its header (for ilst, at its first item), or
-  // -2 when the path differs.
-  static int64_t FindMp4Mdhd(BinaryStream& stream);
-  static int64_t FindMp4Udta(BinaryStream& stream);
-  static int64_t FindMp4Ilst(BinaryStream& stream);
-  // From the first ilst item on, atom by atom, the first free atom before the
-  // media data: its size, with the stream just after its header; -2 without
-  // ilst, when mdat comes first (the stream just after mdat's header), or at
-  // the end of the file.
-  static int64_t FindMp4Free(BinaryStream& stream);
 
   // An embedded picture (album art), handed out as stored, for an export to
   // save beside the songs; the record is left alone.
@@ -197,18 +210,17 @@ public:
   static std::string GenreByNumber(int64_t number);
   static std::string GenreOfContentType(const std::string& contentType);
 
-  // Stores the record's Album, Artist, Comments, Title, Genre, Track with
-  // TotTracks, and Year (and the album artist, composer, disc, rating and
-  // play count where they are set) into the song file at path: an
+  // Stores the record's fields into the song file at path: an
   // ID3v2.2/2.3/2.4 tag is rewritten, an untagged MP3 file gets an ID3v2.3
-  // tag, an MP4 file its ilst items. Normalises the numbers first
-  // (CanonicalNumber; a date keeps its year, and a year outside 1000 to 2100
-  // is dropped), and the record keeps them so. Every refusal is decided
-  // before a byte is written; a write that changes the file's length writes
-  // a new file beside the old one and renames it over it, so that a failure
-  // leaves the old file (kWriteFailed). The seven fields lose their frames
-  // when they are empty in the record: the record should come from a Read
-  // that gave 0 (or 1, where only the audio walk failed).
+  // tag, an MP4 file its ilst items. Only the fields the write changes
+  // (Name, else those that differ from what the file holds) touch their
+  // frames or items: the tag keeps its version and every other frame byte
+  // for byte; an ID3v2 extended header is dropped. The numbers written are
+  // normalised (CanonicalNumber; a date gives its year), and one that cannot
+  // be written (07, a year outside 1000 to 2100) leaves its frame as it was.
+  // Every refusal is decided before a byte is written; a write that changes
+  // the file's length writes a new file beside the old one and renames it
+  // over it, so that a failure leaves the old file (kWriteFailed).
   int Write(const std::string& path);
   // Why Write (or another writer) gave code for the file at path, in words
   // for the user; error is the errno a failed write left.
@@ -266,6 +278,15 @@ public:
   int RemoveId3v1(const std::string& path);
 
 private:
+  // The fields named for the next Write, and those the write under way
+  // changes (by bit); kWholeRecord outside Write.
+  static constexpr unsigned kWholeRecord = ~0u;
+  unsigned named_ = 0;
+  unsigned writing_ = kWholeRecord;
+  // Works out writing_ for a write to path, and normalises the numbers that
+  // it names; a named number that cannot be written is no longer named.
+  void DecideWrites(const std::string& path);
+
   // Notes why a stream a reader opened is not open; true when it is.
   bool Opened(const BinaryStream& stream);
   std::string whyNotOpened_;
@@ -291,6 +312,20 @@ private:
   // The version 4 tag being read has plain frame sizes (an iTunes fault).
   bool id3v2PlainSizes_ = false;
 
+  // The fields of an ID3v1 tag, read from just after its "TAG".
+  struct Id3v1Fields {
+    std::string title, artist, album, year, comment, track, genre;
+    bool v11 = false;
+  };
+  static Id3v1Fields ReadId3v1Fields(BinaryStream& stream);
+  // Fills the fields an ID3v2 tag left empty from an ID3v1 tag at the end
+  // of the file, as TagLib and mutagen do.
+  void FillFromId3v1(BinaryStream& stream);
+  // A year as a tag holds it: four digits, alone or starting a date.
+  static bool IsYear(std::string_view text) {
+    return text.size() >= 4 && std::all_of(text.begin(), text.begin() + 4, [](char c) { return c >= '0' && c <= '9'; });
+  }
+
   // Size and duration from the file length, the audio start and the Bitrate
   // that a successful ReadMpegAudio has set; where the audio begins with a
   // Xing or VBRI header, duration and bit rate from its counts instead.
@@ -311,4 +346,8 @@ private:
   int ComposeId3v2(std::string_view tag, const id3v2::Version& version, std::string& composed) const;
   // The room check's estimate of the new frames' size.
   int64_t EstimatedFramesSize(const id3v2::Version& version) const;
+
+  // The new ilst items, built from the items between the stream's position
+  // and end (the end of ilst).
+  std::string Mp4Items(BinaryStream& stream, uint32_t end);
 };

@@ -6,14 +6,42 @@
 
 namespace {
 
-// Fields are filled up to their width with zero bytes; none of that filling
-// belongs to the value. Spaces used as filling stay.
-std::string FieldText(std::string bytes) {
-  while (!bytes.empty() && bytes.back() == '\0') bytes.pop_back();
-  return text::Latin1ToUtf8(bytes);
-}
+// A field ends at its first zero byte: what follows is filling, or junk a
+// tagger left behind (as TagLib and mutagen read it). Spaces used as
+// filling stay.
+std::string FieldText(const std::string& bytes) { return text::Latin1ToUtf8(bytes.substr(0, bytes.find('\0'))); }
 
 }  // namespace
+
+AudioTagX::Id3v1Fields AudioTagX::ReadId3v1Fields(BinaryStream& stream) {
+  Id3v1Fields fields;
+  fields.title = FieldText(stream.Read(30));
+  fields.artist = FieldText(stream.Read(30));
+  fields.album = FieldText(stream.Read(30));
+  fields.year = FieldText(stream.Read(4));
+  if (!IsYear(fields.year)) fields.year.clear();
+  std::string comment = stream.Read(30);
+  comment.resize(30, '\0');  // in case the file shrank under us
+  // ID3v1.1 gives the comment's last two bytes to a zero and the track number.
+  fields.v11 = comment[28] == '\0' && comment[29] != '\0';
+  if (fields.v11) {
+    fields.track = std::to_string(static_cast<uint8_t>(comment[29]));
+    comment.resize(28);
+  }
+  fields.comment = FieldText(comment);
+  fields.genre = GenreByNumber(stream.ReadByte());
+  return fields;
+}
+
+void AudioTagX::FillFromId3v1(BinaryStream& stream) {
+  if (!HasId3v1(stream)) return;
+  const Id3v1Fields fields = ReadId3v1Fields(stream);
+  for (auto [mine, theirs] :
+       {std::pair{&Title, &fields.title}, std::pair{&Artist, &fields.artist}, std::pair{&Album, &fields.album},
+        std::pair{&Year, &fields.year}, std::pair{&Comments, &fields.comment}, std::pair{&Track, &fields.track},
+        std::pair{&Genre, &fields.genre}})
+    if (mine->empty()) *mine = *theirs;
+}
 
 int AudioTagX::ReadId3v1(const std::string& path) {
   BinaryStream stream(path);
@@ -24,23 +52,15 @@ int AudioTagX::ReadId3v1(const std::string& path) {
 int AudioTagX::ReadId3v1(BinaryStream& stream) {
   if (!HasId3v1(stream)) return kNoSync;
 
-  Title = FieldText(stream.Read(30));
-  Artist = FieldText(stream.Read(30));
-  Album = FieldText(stream.Read(30));
-  Year = FieldText(stream.Read(4));
-
-  std::string comment = stream.Read(30);
-  comment.resize(30, '\0');  // in case the file shrank under us
-  // ID3v1.1 gives the comment's last two bytes to a zero and the track number.
-  if (comment[28] == '\0' && comment[29] != '\0') {
-    Track = std::to_string(static_cast<uint8_t>(comment[29]));
-    Comments = FieldText(comment.substr(0, 28));
-    Version = "id3v1.1";
-  } else {
-    Comments = FieldText(comment);
-    Version = "id3v1";
-  }
-  Genre = GenreByNumber(stream.ReadByte());
+  const Id3v1Fields fields = ReadId3v1Fields(stream);
+  Title = fields.title;
+  Artist = fields.artist;
+  Album = fields.album;
+  Year = fields.year;
+  Comments = fields.comment;
+  Track = fields.track;
+  Genre = fields.genre;
+  Version = fields.v11 ? "id3v1.1" : "id3v1";
 
   const std::optional<AudioStart> start = FindAudio(stream, 0);
   if (!start) return kNoSync;

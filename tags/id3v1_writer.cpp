@@ -18,7 +18,11 @@ int AudioTagX::ConvertId3v1(const std::string& path) {
   if (Read(path) != kDone) return kNotReadable;
   if (!IsId3v1(Version)) return kDone;
   if (int result = ReadId3v1(path); result != kDone) return result;
-  // No ID3v2 tag, so Write puts a new ID3v2.3 tag in front of the audio.
+  // No ID3v2 tag, so Write puts a new ID3v2.3 tag in front of the audio,
+  // with every field that ID3v1 holds.
+  for (Field field :
+       {Field::kTitle, Field::kArtist, Field::kAlbum, Field::kComment, Field::kGenre, Field::kTrack, Field::kYear})
+    Name(field);
   return Write(path);
 }
 

@@ -28,7 +28,20 @@ using id3v2::kFieldCount;
 using id3v2::kFieldFrames;
 
 // The field of a frame the record wants, or nothing for any other frame.
+// A version 2.2 name in a version 2.3 frame header: three capitals or
+// digits, then a zero byte or a space.
+bool IsVersion2NameIn3(std::string_view id, const id3v2::Version& version) {
+  if (version.major != 3 || id.size() != 4 || (id[3] != '\0' && id[3] != ' ')) return false;
+  return std::all_of(id.begin(), id.begin() + 3,
+                     [](char c) { return (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9'); });
+}
+
 std::optional<Field> WantedField(std::string_view id, const id3v2::Version& version) {
+  if (IsVersion2NameIn3(id, version)) {
+    size_t index = id3v2::FieldFrameIndex(id.substr(0, 3), id3v2::VersionOf(2));
+    if (index == kFieldCount) return std::nullopt;
+    return kFieldFrames[index].field;
+  }
   size_t index = id3v2::FieldFrameIndex(id, version);
   if (index == kFieldCount) return std::nullopt;
   return kFieldFrames[index].field;
@@ -179,6 +192,9 @@ bool FrameHeaderAt(BinaryStream& stream, int64_t at, int64_t framesEnd, const id
   for (size_t i = 0; i < version.idLength; ++i) {
     const char c = header[i];
     const bool capital = (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9');
+    // iTunes wrote version 2.2 names into version 2.3 headers: "TP1" and a
+    // zero byte (or a space).
+    if (i == 3 && IsVersion2NameIn3(header.substr(0, 4), version)) continue;
     if (!capital && (strict || c < 'a' || c > 'z')) return false;
   }
   const int64_t size = id3v2::FrameSizeIn(header, version.idLength, version, plainSizes);
@@ -216,7 +232,7 @@ bool HasVersion2Frames(BinaryStream& stream, int64_t start, int64_t framesEnd) {
 int AudioTagX::ReadId3v2Frame(BinaryStream& stream, const id3v2::Version& version, int64_t dataEnd) {
   std::string id = stream.Read(static_cast<int64_t>(version.idLength));
   stream.Read(static_cast<int64_t>(version.idLength));  // the size, which dataEnd stands for
-  std::optional<Field> field = WantedField(id, version);
+  std::optional<id3v2::Field> field = WantedField(id, version);
   if (!field) return AudioTagX::kDone;
   uint8_t formatFlags = 0;
   if (id3v2::FrameFlagsLength(version)) {
@@ -277,11 +293,11 @@ int64_t FramesStart(BinaryStream& stream, const id3v2::Version& version, uint8_t
 // description) wins over any other, and iTunes' own (iTunNORM, iTunSMPB,
 // iTunPGAP, iTunes_CDDB_...) are never the comment.
 void AudioTagX::StoreId3v2Frame(int fieldNumber, std::string_view data, const id3v2::Version& version) {
-  const Field field = static_cast<Field>(fieldNumber);
+  const id3v2::Field field = static_cast<id3v2::Field>(fieldNumber);
   const unsigned bit = 1u << fieldNumber;
   uint8_t encoding = data.empty() ? kLatin1 : static_cast<uint8_t>(data[0]);
   std::string_view bytes = data.substr(std::min<size_t>(1, data.size()));
-  if (field == Field::kComment) {
+  if (field == id3v2::Field::kComment) {
     const CommentParts comment = SplitComment(encoding, bytes, version);
     if (comment.description.starts_with("iTun")) return;
     const bool plain = comment.description.empty();
@@ -294,11 +310,11 @@ void AudioTagX::StoreId3v2Frame(int fieldNumber, std::string_view data, const id
   if (id3v2FieldsSet_ & bit) return;
   id3v2FieldsSet_ |= bit;
   std::optional<std::string> decoded = DecodeText(encoding, bytes, version);
-  if (field == Field::kTrack || field == Field::kDisc) {
+  if (field == id3v2::Field::kTrack || field == id3v2::Field::kDisc) {
     if (!decoded) return;
     // "5/12": the track (or disc), and the number of them after the slash.
-    std::string& number = field == Field::kTrack ? Track : Cd;
-    std::string& count = field == Field::kTrack ? TotTracks : TotCds;
+    std::string& number = field == id3v2::Field::kTrack ? Track : Cd;
+    std::string& count = field == id3v2::Field::kTrack ? TotTracks : TotCds;
     std::string pair = AudioTagX::TrimLeadingZeros(version.major < 4 ? JoinValues(*decoded, version) : *decoded);
     size_t slash = pair.find('/');
     if (slash == std::string::npos) {
@@ -311,30 +327,35 @@ void AudioTagX::StoreId3v2Frame(int fieldNumber, std::string_view data, const id
   }
   std::string value = decoded ? JoinValues(*decoded, version) : std::string();
   switch (field) {
-    case Field::kAlbum:
+    case id3v2::Field::kAlbum:
       Album = std::move(value);
       break;
-    case Field::kArtist:
+    case id3v2::Field::kArtist:
       Artist = std::move(value);
       break;
-    case Field::kTitle:
+    case id3v2::Field::kTitle:
       Title = std::move(value);
       break;
-    case Field::kYear:
-      Year = std::move(value);
+    case id3v2::Field::kYear:
+      // A year frame holding no year (a byte-order mark alone, "0") is
+      // none: another frame, or the ID3v1 tag, may give it.
+      if (IsYear(value))
+        Year = std::move(value);
+      else
+        id3v2FieldsSet_ &= ~bit;
       break;
-    case Field::kGenre:
+    case id3v2::Field::kGenre:
       Genre = GenreName(value);
       break;
-    case Field::kAlbumArtist:
+    case id3v2::Field::kAlbumArtist:
       AlbumArtist = std::move(value);
       break;
-    case Field::kComposer:
+    case id3v2::Field::kComposer:
       Composer = std::move(value);
       break;
-    case Field::kComment:
-    case Field::kTrack:
-    case Field::kDisc:
+    case id3v2::Field::kComment:
+    case id3v2::Field::kTrack:
+    case id3v2::Field::kDisc:
       break;
   }
 }
@@ -366,6 +387,20 @@ int AudioTagX::ReadId3v2(BinaryStream& stream, const id3v2::Version& version) {
   const int64_t tagEnd = framesEndInTag + (HasFlag(flags, version.footerBit) ? kTagHeaderSize : 0);
 
   std::optional<uint32_t> audioStart = FindAudioStart(stream, tagEnd);
+  // A further ID3v2 tag before the audio (some taggers add one rather than
+  // rewrite the first) is passed by its size, however large it is.
+  int64_t searchFrom = tagEnd;
+  for (int further = 0; audioStart && further < 8; ++further) {
+    stream.SetPosition(*audioStart);
+    const std::string head = stream.Read(kTagHeaderSize);
+    if (head.size() < kTagHeaderSize || !text::EqualsIgnoringCase(head.substr(0, 3), "ID3")) break;
+    const int32_t size = SyncsafeToSize(bytes::GetBe32(head, 6));
+    if (size < 0) break;
+    const int64_t end = *audioStart + kTagHeaderSize + size + (head[5] & 0x10 ? kTagHeaderSize : 0);
+    if (end >= stream.Length()) break;
+    searchFrom = end;
+    audioStart = FindAudioStart(stream, end);
+  }
   bool audio = false;
   if (audioStart) {
     stream.SetPosition(*audioStart);
@@ -375,7 +410,7 @@ int AudioTagX::ReadId3v2(BinaryStream& stream, const id3v2::Version& version) {
   // audio is searched for, and the frames end at the tag's own end.
   bool searched = false;
   if (!audio && tagEnd < stream.Length()) {
-    if (std::optional<AudioStart> found = FindAudio(stream, std::max<int64_t>(tagEnd, kTagHeaderSize))) {
+    if (std::optional<AudioStart> found = FindAudio(stream, std::max<int64_t>(searchFrom, kTagHeaderSize))) {
       audioStart = found->position;
       audio = searched = true;
     }
@@ -403,10 +438,19 @@ int AudioTagX::ReadId3v2(BinaryStream& stream, const id3v2::Version& version) {
   }
   // A frame that could not be read costs only itself: the audio figures
   // are read all the same, and its code is given after them.
-  if (!audioStart || !audio) return result != kDone ? result : kBadStructure;
+  if (!audioStart || !audio) {
+    FillFromId3v1(stream);
+    return result != kDone ? result : kBadStructure;
+  }
 
   stream.SetPosition(*audioStart);
-  if (ReadMpegAudio(stream) != kDone) return result != kDone ? result : kNoSync;
+  if (ReadMpegAudio(stream) != kDone) {
+    FillFromId3v1(stream);
+    return result != kDone ? result : kNoSync;
+  }
+  // The end of the file is read once, for the ID3v1 tag's fields and its
+  // length both.
+  FillFromId3v1(stream);
   bool hasId3v1 = HasId3v1(stream);
   SetAudioFigures(stream, *audioStart, hasId3v1);
   return result;

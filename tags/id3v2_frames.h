@@ -23,18 +23,15 @@ struct FieldFrame {
   std::string_view v3;
   std::string_view v4;
   Field field;
-  // The writer leaves the frame as it is when the field is empty (the
-  // fields an export adds), rather than removing it.
-  bool keptWhenEmpty = false;
 };
 
 // In the order in which the writer appends missing frames.
 inline constexpr FieldFrame kFieldFrames[] = {
-    {"TAL", "TALB", "TALB", Field::kAlbum},          {"TP1", "TPE1", "TPE1", Field::kArtist},
-    {"COM", "COMM", "COMM", Field::kComment},        {"TT2", "TIT2", "TIT2", Field::kTitle},
-    {"TCO", "TCON", "TCON", Field::kGenre},          {"TRK", "TRCK", "TRCK", Field::kTrack},
-    {"TYE", "TYER", "TDRC", Field::kYear},           {"TP2", "TPE2", "TPE2", Field::kAlbumArtist, true},
-    {"TCM", "TCOM", "TCOM", Field::kComposer, true}, {"TPA", "TPOS", "TPOS", Field::kDisc, true},
+    {"TAL", "TALB", "TALB", Field::kAlbum},    {"TP1", "TPE1", "TPE1", Field::kArtist},
+    {"COM", "COMM", "COMM", Field::kComment},  {"TT2", "TIT2", "TIT2", Field::kTitle},
+    {"TCO", "TCON", "TCON", Field::kGenre},    {"TRK", "TRCK", "TRCK", Field::kTrack},
+    {"TYE", "TYER", "TDRC", Field::kYear},     {"TP2", "TPE2", "TPE2", Field::kAlbumArtist},
+    {"TCM", "TCOM", "TCOM", Field::kComposer}, {"TPA", "TPOS", "TPOS", Field::kDisc},
 };
 
 // Frames of other kinds the writer replaces when the record says so: the
@@ -71,13 +68,11 @@ struct Version {
   bool compressedCarriesLength;  // version 3: the inflated size comes before the data
   bool utf8Encodings;            // text encodings 2 (UTF-16BE) and 3 (UTF-8) exist
   // What the writer writes: ISO-8859-1 text where it can (else UTF-16), the
-  // comment's language, whether an album frame stays when there is no album
-  // to write, the largest frame body the size field holds (-1: any the tag
+  // comment's language (of a new comment), the largest frame body the size field holds (-1: any the tag
   // can), and its estimate of a text and a track frame's size beyond their
   // characters.
   bool writesLatin1Text;
   std::string_view commentLanguage;
-  bool keepsAlbumFrame;
   int64_t largestFrameBody;
   int64_t estimatedTextFrame;
   int64_t estimatedTrackFrame;
@@ -104,7 +99,6 @@ inline constexpr Version kVersions[] = {
      .utf8Encodings = false,
      .writesLatin1Text = true,
      .commentLanguage = "XXX",
-     .keepsAlbumFrame = false,
      .largestFrameBody = 0xFFFFFF,
      .estimatedTextFrame = 7,
      .estimatedTrackFrame = 8},
@@ -128,7 +122,6 @@ inline constexpr Version kVersions[] = {
      .utf8Encodings = false,
      .writesLatin1Text = false,
      .commentLanguage = "eng",
-     .keepsAlbumFrame = false,
      .largestFrameBody = -1,
      .estimatedTextFrame = 10,
      .estimatedTrackFrame = 11},
@@ -152,7 +145,6 @@ inline constexpr Version kVersions[] = {
      .utf8Encodings = true,
      .writesLatin1Text = false,
      .commentLanguage = "eng",
-     .keepsAlbumFrame = true,
      .largestFrameBody = -1,
      .estimatedTextFrame = 10,
      .estimatedTrackFrame = 11},

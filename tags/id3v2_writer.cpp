@@ -28,7 +28,38 @@ using id3v2::HasFlag;
 using id3v2::kFieldCount;
 using id3v2::kFieldFrames;
 
+// Whether the write changes the field's frame, and whether it then writes
+// one: a track (or disc) frame holds the number and the count, and is
+// written when there is a number.
+bool Handles(const AudioTagX& tag, Field field) {
+  using Named = AudioTagX::Field;
+  switch (field) {
+    case Field::kAlbum:
+      return tag.Writes(Named::kAlbum);
+    case Field::kArtist:
+      return tag.Writes(Named::kArtist);
+    case Field::kComment:
+      return tag.Writes(Named::kComment);
+    case Field::kTitle:
+      return tag.Writes(Named::kTitle);
+    case Field::kGenre:
+      return tag.Writes(Named::kGenre);
+    case Field::kTrack:
+      return tag.Writes(Named::kTrack) || tag.Writes(Named::kTrackCount);
+    case Field::kYear:
+      return tag.Writes(Named::kYear);
+    case Field::kAlbumArtist:
+      return tag.Writes(Named::kAlbumArtist);
+    case Field::kComposer:
+      return tag.Writes(Named::kComposer);
+    case Field::kDisc:
+      return tag.Writes(Named::kDisc) || tag.Writes(Named::kDiscCount);
+  }
+  return false;
+}
+
 bool IsWritten(const AudioTagX& tag, Field field) {
+  if (!Handles(tag, field)) return false;
   switch (field) {
     case Field::kAlbum:
       return !tag.Album.empty();
@@ -104,10 +135,11 @@ std::string MarkedUtf16(std::string_view utf8) {
 // ISO-8859-1 text with its terminator, or UTF-16 (encoding 1, which version 2
 // allows too) when the text has characters that ISO-8859-1 cannot hold. The
 // comment has a language and an empty description before the text.
-std::string FrameBody(Field field, std::string_view value, const id3v2::Version& version) {
+std::string FrameBody(Field field, std::string_view value, const id3v2::Version& version,
+                      std::string_view commentLanguage) {
   std::string latin1;
   const bool isLatin1 = text::Utf8ToLatin1(value, latin1);
-  const std::string language(field == Field::kComment ? version.commentLanguage : "");
+  const std::string language(field == Field::kComment ? commentLanguage : "");
   if (version.writesLatin1Text && isLatin1)
     return kLatin1Encoding + language + (language.empty() ? "" : std::string(1, '\0')) + latin1 + '\0';
   const bool digits = field == Field::kTrack || field == Field::kDisc || field == Field::kYear;
@@ -128,8 +160,10 @@ std::string FrameHeader(std::string_view id, size_t bodySize, const id3v2::Versi
   return header;
 }
 
-std::string NewFrame(const AudioTagX& tag, const FieldFrame& frame, const id3v2::Version& version) {
-  std::string body = FrameBody(frame.field, FieldText(tag, frame.field), version);
+// A comment keeps the language of the frame it replaces.
+std::string NewFrame(const AudioTagX& tag, const FieldFrame& frame, const id3v2::Version& version,
+                     std::string_view commentLanguage) {
+  std::string body = FrameBody(frame.field, FieldText(tag, frame.field), version, commentLanguage);
   return FrameHeader(FrameId(frame, version), body.size(), version) + body;
 }
 
@@ -142,12 +176,17 @@ constexpr size_t kExtraCount = std::size(kExtras);
 // What Windows Media Player writes for one to five stars.
 constexpr uint8_t kPopularimeterStars[] = {0, 1, 64, 128, 196, 255};
 
+bool HandlesExtra(const AudioTagX& tag, Extra extra) {
+  return tag.Writes(extra == Extra::kPlayCountText ? AudioTagX::Field::kPlayCount : AudioTagX::Field::kRating);
+}
+
 std::string_view ExtraDescription(Extra extra) {
   return extra == Extra::kRatingText ? id3v2::kRatingDescription : id3v2::kPlayCountDescription;
 }
 
 // The body the record gives the frame, or nothing when it is not written.
 std::string ExtraBody(const AudioTagX& tag, Extra extra) {
+  if (!HandlesExtra(tag, extra)) return {};
   switch (extra) {
     case Extra::kPopularimeter:
       if (tag.RatingText().empty()) return {};
@@ -199,6 +238,28 @@ size_t ExtraIndex(std::string_view id, std::string_view body, uint8_t formatFlag
 std::string NewExtraFrame(const AudioTagX& tag, Extra extra, const id3v2::Version& version) {
   std::string body = ExtraBody(tag, extra);
   return FrameHeader(ExtraId(extra, version), body.size(), version) + body;
+}
+
+// Whether a comment frame's body (no format flags) holds the comment the
+// reader takes for the song's: one with an empty description, in any
+// encoding. Comments with a description (iTunes' iTunNORM and the like)
+// are other frames to the writer.
+bool IsPlainComment(std::string_view body) {
+  if (body.size() < 4) return false;
+  const std::string_view described = body.substr(4);
+  switch (static_cast<uint8_t>(body[0])) {
+    case 0:
+    case 3:
+      return described.starts_with(std::string_view("\0", 1));
+    case 1:
+      return described.starts_with(std::string_view("\0\0", 2)) ||
+             described.starts_with(std::string_view("\xFE\xFF\0\0", 4)) ||
+             described.starts_with(std::string_view("\xFF\xFE\0\0", 4));
+    case 2:
+      return described.starts_with(std::string_view("\0\0", 2));
+    default:
+      return false;
+  }
 }
 
 // The frame size whose size field starts at offset in tag, or 0 when the
@@ -311,11 +372,15 @@ int64_t AudioTagX::EstimatedFramesSize(const id3v2::Version& version) const {
   // From the character counts: two bytes a character and a frame header with
   // a little over, for each field that is written.
   int64_t needed = 0;
-  for (const std::string* value : {&Album, &Artist, &Comments, &Genre, &Title, &Year, &AlbumArtist, &Composer})
-    if (!value->empty()) needed += 2 * text::CharacterCount(*value) + perText;
-  if (!Track.empty() || !TotTracks.empty())
-    needed += 2 * text::CharacterCount(Track) + text::CharacterCount(TotTracks) + perTrack;
-  if (!Cd.empty()) needed += 2 * text::CharacterCount(Cd) + text::CharacterCount(TotCds) + perTrack;
+  for (const FieldFrame& frame : kFieldFrames) {
+    if (!IsWritten(*this, frame.field)) continue;
+    if (frame.field == id3v2::Field::kTrack)
+      needed += 2 * text::CharacterCount(Track) + text::CharacterCount(TotTracks) + perTrack;
+    else if (frame.field == id3v2::Field::kDisc)
+      needed += 2 * text::CharacterCount(Cd) + text::CharacterCount(TotCds) + perTrack;
+    else
+      needed += 2 * text::CharacterCount(FieldText(*this, frame.field)) + perText;
+  }
   for (Extra extra : kExtras)
     if (std::string body = ExtraBody(*this, extra); !body.empty())
       needed += static_cast<int64_t>(body.size()) + perText;
@@ -343,50 +408,50 @@ std::string AudioTagX::Id3v2TagBytes(std::string_view tag, uint32_t framesEnd, c
   while (at < end) {
     std::string_view id = tag.substr(at, version.idLength);
     int64_t size = FrameSizeAt(tag, at + version.idLength, version);
-    size_t index = FieldFrameIndex(id, version);
-    // The fields an export adds keep their frames when there is nothing to
-    // write, and version 4 its album frame; every field does for a record
-    // that writes only what it sets.
-    if (index != kFieldCount && !IsWritten(*this, kFieldFrames[index].field) &&
-        (writesOnlyWhatIsSet || kFieldFrames[index].keptWhenEmpty ||
-         (version.keepsAlbumFrame && kFieldFrames[index].field == Field::kAlbum)))
-      index = kFieldCount;
-
-    if (index != kFieldCount) {
-      // A field frame gives way to the field's new frame, written where the
-      // field's first frame stood; a repeated one is dropped, since a tag
-      // holds one frame of each.
-      const FieldFrame& frame = kFieldFrames[index];
-      if (!met[index] && IsWritten(*this, frame.field)) frames += NewFrame(*this, frame, version);
-      met[index] = true;
-      if (size < 0) break;
-      at += headerLength + static_cast<size_t>(size);
-      continue;
-    }
-    // Any other frame keeps its bytes. One of size 0 ends the walk after its
-    // header; one that runs past the end of the frames is damaged and is not
-    // carried over.
+    // Any frame keeps its bytes unless the write changes its field. One of
+    // size 0 ends the walk after its header; one that runs past the end of
+    // the frames is damaged and is not carried over.
     if (size <= 0) {
       if (size == 0) frames += tag.substr(at, std::min(headerLength, tag.size() - at));
       break;
     }
     if (headerLength + static_cast<uint64_t>(size) > end - at) break;
-    // A rating or play count frame of the kind the record writes gives way
-    // to the new one, as a field frame does.
-    const uint8_t formatFlags = id3v2::FrameFlagsLength(version) == 2 ? bytes::At(tag, at + headerLength - 1) : 0;
-    const size_t extra = ExtraIndex(id, tag.substr(at + headerLength, static_cast<size_t>(size)), formatFlags, version);
-    if (extra != kExtraCount && !ExtraBody(*this, kExtras[extra]).empty()) {
-      if (!metExtra[extra]) frames += NewExtraFrame(*this, kExtras[extra], version);
-      metExtra[extra] = true;
-      at += headerLength + static_cast<size_t>(size);
+    const std::string_view frame = tag.substr(at, headerLength + static_cast<size_t>(size));
+    const std::string_view body = frame.substr(headerLength);
+    at += frame.size();
+    const uint8_t formatFlags = id3v2::FrameFlagsLength(version) == 2 ? bytes::At(frame, headerLength - 1) : 0;
+
+    size_t index = FieldFrameIndex(id, version);
+    // The comment the write changes is the one without a description; the
+    // others are the user's or another program's, and stay.
+    if (index != kFieldCount && kFieldFrames[index].field == id3v2::Field::kComment &&
+        (formatFlags != 0 || !IsPlainComment(body) || met[index]))
+      index = kFieldCount;
+    if (index != kFieldCount && Handles(*this, kFieldFrames[index].field)) {
+      // The field's new frame takes the place of its first frame; a
+      // repeated one is dropped, since a tag holds one frame of each.
+      const FieldFrame& fieldFrame = kFieldFrames[index];
+      const std::string_view language =
+          formatFlags == 0 && body.size() >= 4 ? body.substr(1, 3) : version.commentLanguage;
+      if (!met[index] && IsWritten(*this, fieldFrame.field)) frames += NewFrame(*this, fieldFrame, version, language);
+      met[index] = true;
       continue;
     }
-    frames += tag.substr(at, headerLength + static_cast<size_t>(size));
-    at += headerLength + static_cast<size_t>(size);
+    // A rating or play count frame of the kind the record writes gives way
+    // to the new one, as a field frame does.
+    const size_t extra = ExtraIndex(id, body, formatFlags, version);
+    if (extra != kExtraCount && HandlesExtra(*this, kExtras[extra])) {
+      if (!metExtra[extra] && !ExtraBody(*this, kExtras[extra]).empty())
+        frames += NewExtraFrame(*this, kExtras[extra], version);
+      metExtra[extra] = true;
+      continue;
+    }
+    frames += frame;
   }
 
   for (size_t i = 0; i < kFieldCount; ++i)
-    if (!met[i] && IsWritten(*this, kFieldFrames[i].field)) frames += NewFrame(*this, kFieldFrames[i], version);
+    if (!met[i] && IsWritten(*this, kFieldFrames[i].field))
+      frames += NewFrame(*this, kFieldFrames[i], version, version.commentLanguage);
   for (size_t i = 0; i < kExtraCount; ++i)
     if (!metExtra[i] && !ExtraBody(*this, kExtras[i]).empty()) frames += NewExtraFrame(*this, kExtras[i], version);
   if (frames.size() < framesEnd) frames.resize(framesEnd, '\0');
@@ -397,7 +462,8 @@ int AudioTagX::ComposeId3v2(std::string_view tag, const id3v2::Version& version,
   if (version.largestFrameBody >= 0) {
     for (const FieldFrame& frame : kFieldFrames)
       if (IsWritten(*this, frame.field) &&
-          static_cast<int64_t>(FrameBody(frame.field, FieldText(*this, frame.field), version).size()) >
+          static_cast<int64_t>(
+              FrameBody(frame.field, FieldText(*this, frame.field), version, version.commentLanguage).size()) >
               version.largestFrameBody)
         return kTagNotWritable;
   }
@@ -445,34 +511,52 @@ int AudioTagX::WriteId3v2(const std::string& path, const id3v2::Version& version
   if (HasFlag(flags, version.tagCompressedBit)) return kCompressedFrame;
   if (HasFlag(flags, version.experimentalBit)) return kExperimentalTag;
   if (HasFlag(flags, version.footerBit)) return kFooter;
-  // The frames would have to be found behind an extended header, and its
-  // CRC and restrictions kept true: such tags are left alone.
-  if (HasFlag(flags, version.extendedHeaderBit)) return kTagNotWritable;
 
   int32_t size = SyncsafeToSize(file.ReadUInt32());
   if (size < 0) return kBadStructure;
   const uint32_t tagEnd = static_cast<uint32_t>(kTagHeaderSize + size);
+  file.SetPosition(tagEnd);
+  if (file.ReadByte() != 0xFF) return kBadStructure;
+
+  // An extended header is dropped, as TagLib and mutagen drop it: its CRC
+  // would no longer hold once frames change, and what else it says
+  // (restrictions, an update) no program acts on. The frames move up to
+  // where it began and the tag keeps its length; the checks and the
+  // rewrite then work on that tag, held in memory.
+  std::string withoutExtension;
+  if (HasFlag(flags, version.extendedHeaderBit)) {
+    file.SetPosition(kTagHeaderSize);
+    const int64_t extension = id3v2::ExtendedHeaderLength(file.ReadUInt32(), version);
+    if (extension < 0 || kTagHeaderSize + extension > tagEnd) return kBadStructure;
+    file.SetPosition(0);
+    const std::string tag = file.Read(tagEnd);
+    withoutExtension = tag.substr(0, kTagHeaderSize) + tag.substr(static_cast<size_t>(kTagHeaderSize + extension));
+    withoutExtension[5] = static_cast<char>(flags & ~(1u << version.extendedHeaderBit));
+    withoutExtension.resize(tag.size(), '\0');
+  }
+  BinaryStream inMemory(BinaryStream::InMemory{}, withoutExtension);
+  BinaryStream& frames = withoutExtension.empty() ? file : inMemory;
+
   // Frames whose sizes are not what the version says would be misread and
   // rewritten wrongly: such a tag is left alone.
-  if (version.syncsafeFrameSizes && id3v2::HasPlainFrameSizes(file, kTagHeaderSize, tagEnd)) return kTagNotWritable;
+  if (version.syncsafeFrameSizes && id3v2::HasPlainFrameSizes(frames, kTagHeaderSize, tagEnd)) return kTagNotWritable;
   // Frames whose sizes do not lead from one to the next (a size that runs
   // into the next frame or past the tag, another version's frames) are
   // damage the reader worked around; writing would make it worse.
-  if (!id3v2::FramesWalkCleanly(file, kTagHeaderSize, tagEnd, version, version.syncsafeFrameSizes))
+  if (!id3v2::FramesWalkCleanly(frames, kTagHeaderSize, tagEnd, version, version.syncsafeFrameSizes))
     return kBadStructure;
-  file.SetPosition(tagEnd);
-  if (file.ReadByte() != 0xFF) return kBadStructure;
 
   // Whether a tag that must grow can is known from its frame headers, before
   // a tag of hundreds of megabytes is read only to be refused.
   int64_t padding =
-      PaddingWalk(tagEnd, version, [&](int64_t offset) { return FrameSizeAt(file, tagEnd, offset, version); });
+      PaddingWalk(tagEnd, version, [&](int64_t offset) { return FrameSizeAt(frames, tagEnd, offset, version); });
   if (!GrowthFits(size, padding - EstimatedFramesSize(version))) return kTagNotWritable;
 
   file.SetPosition(0);
-  std::string tag = file.Read(tagEnd);
+  const std::string tag = file.Read(tagEnd);
   std::string composed;
-  if (int result = ComposeId3v2(tag, version, composed); result != kDone) return result;
+  if (int result = ComposeId3v2(withoutExtension.empty() ? tag : withoutExtension, version, composed); result != kDone)
+    return result;
   if (composed.size() == tag.size()) return OverwriteHead(file, composed, tag);
   return ReplaceHead(path, composed, file, tagEnd);
 }

@@ -27,31 +27,26 @@
 
 namespace mp4 {
 
+using Field = AudioTagX::Field;
 const Item kItems[10] = {
     {"\xA9"
      "alb",
-     &AudioTagX::Album},
+     &AudioTagX::Album, Field::kAlbum},
     {"\xA9"
      "ART",
-     &AudioTagX::Artist},
+     &AudioTagX::Artist, Field::kArtist},
     {"\xA9"
      "cmt",
-     &AudioTagX::Comments},
-    {"\xA9"
-     "nam",
-     &AudioTagX::Title},
-    {"\xA9"
-     "gen",
-     &AudioTagX::Genre},
-    {"trkn", &AudioTagX::Track, &AudioTagX::TotTracks},
+     &AudioTagX::Comments, Field::kComment},
+    {"\xA9nam", &AudioTagX::Title, Field::kTitle},
+    {"\xA9gen", &AudioTagX::Genre, Field::kGenre},
+    {"trkn", &AudioTagX::Track, Field::kTrack, &AudioTagX::TotTracks, Field::kTrackCount},
     {"\xA9"
      "day",
-     &AudioTagX::Year},
-    {"aART", &AudioTagX::AlbumArtist, nullptr, true},
-    {"\xA9"
-     "wrt",
-     &AudioTagX::Composer, nullptr, true},
-    {"disk", &AudioTagX::Cd, &AudioTagX::TotCds, true},
+     &AudioTagX::Year, Field::kYear},
+    {"aART", &AudioTagX::AlbumArtist, Field::kAlbumArtist},
+    {"\xA9wrt", &AudioTagX::Composer, Field::kComposer},
+    {"disk", &AudioTagX::Cd, Field::kDisc, &AudioTagX::TotCds, Field::kDiscCount},
 };
 
 const Item* FindItem(std::string_view type) {
@@ -67,70 +62,11 @@ namespace {
 using mp4::kDataHeaderSize;
 using mp4::Skip;
 
-// An atom of the tree, with 64-bit sizes, and at the top level the size 0 of
-// a last atom that runs to the end of the file.
-struct Box {
-  int64_t start = 0;
-  int64_t headerSize = 8;
-  int64_t size = 0;
-  std::string type;
-  int64_t Body() const { return start + headerSize; }
-  int64_t End() const { return start + size; }
-};
-
-// The atom at position inside a parent that ends at end; nothing when its
-// header or its size does not fit there.
-std::optional<Box> ReadBox(BinaryStream& stream, int64_t position, int64_t end, bool topLevel = false) {
-  if (position + 8 > end) return std::nullopt;
-  stream.SetPosition(position);
-  Box box;
-  box.start = position;
-  uint64_t size = stream.ReadUInt32();
-  box.type = stream.Read(4);
-  if (size == 1) {
-    if (position + 16 > end) return std::nullopt;
-    uint64_t high = stream.ReadUInt32();
-    size = high << 32 | stream.ReadUInt32();
-    box.headerSize = 16;
-  } else if (size == 0 && topLevel) {
-    size = static_cast<uint64_t>(end - position);
-  }
-  if (size < static_cast<uint64_t>(box.headerSize) || size > static_cast<uint64_t>(end - position)) return std::nullopt;
-  box.size = static_cast<int64_t>(size);
-  return box;
-}
-
-// The first child of the given type between from and end.
-std::optional<Box> FindChild(BinaryStream& stream, int64_t from, int64_t end, std::string_view type) {
-  for (int64_t at = from; at < end;) {
-    std::optional<Box> box = ReadBox(stream, at, end);
-    if (!box) return std::nullopt;
-    if (text::EqualsIgnoringCase(box->type, type)) return box;
-    at = box->End();
-  }
-  return std::nullopt;
-}
-
-// A child found by a path of types, one level for each.
-std::optional<Box> FindPath(BinaryStream& stream, const Box& parent, std::initializer_list<std::string_view> path) {
-  std::optional<Box> box = parent;
-  for (std::string_view type : path) {
-    box = FindChild(stream, box->Body(), box->End(), type);
-    if (!box) return std::nullopt;
-  }
-  return box;
-}
-
-// meta is a full atom (version and flags before its children) in the MP4
-// standard, and a plain one in QuickTime files and from some taggers: its
-// children begin where the header of one (hdlr, ilst, ...) is found.
-int64_t MetaChildren(BinaryStream& stream, const Box& meta) {
-  stream.SetPosition(meta.Body() + 4);
-  const std::string type = stream.Read(4);
-  for (const char* child : {"hdlr", "ilst", "keys", "free", "mhdr"})
-    if (text::EqualsIgnoringCase(type, child)) return meta.Body();
-  return meta.Body() + 4;
-}
+using mp4::Box;
+using mp4::FindChild;
+using mp4::FindPath;
+using mp4::MetaChildren;
+using mp4::ReadBox;
 
 struct Times {
   uint32_t timescale = 0;  // units per second
@@ -419,11 +355,18 @@ int AudioTagX::ReadMp4(BinaryStream& stream) {
   Size = text::WholePattern(static_cast<uint64_t>(fileEnd), 1);
   SizeMB = text::TwoDecimalsPattern(static_cast<uint64_t>(fileEnd), 1000000);
 
+  // An item whose own size fits but whose data is broken costs only itself
+  // (as in TagLib and mutagen): the walk goes on, and its code is given at
+  // the end. One that does not fit its list ends the walk.
+  int itemsResult = kDone;
   if (std::optional<Box> ilst = FindItemList(stream, parts)) {
     for (int64_t at = ilst->Body(); at < ilst->End();) {
       std::optional<Box> item = ReadBox(stream, at, ilst->End());
-      if (!item) return kBadStructure;
-      if (int result = ReadItem(*this, stream, *item); result != kDone) return result;
+      if (!item) {
+        itemsResult = kBadStructure;
+        break;
+      }
+      if (int result = ReadItem(*this, stream, *item); result != kDone && itemsResult == kDone) itemsResult = result;
       at = item->End();
     }
   }
@@ -437,7 +380,7 @@ int AudioTagX::ReadMp4(BinaryStream& stream) {
     double kbits = static_cast<double>(bytes) * 8 / static_cast<double>(length.duration) * length.timescale / 1000;
     Bitrate = std::to_string(std::llround(kbits));
   }
-  return kDone;
+  return itemsResult;
 }
 
 // covr holds one data atom per picture, of class 13 (JPEG) or 14 (PNG); the

@@ -1,18 +1,19 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
-// What the MP4 reader and writer share: atom headers, the one fixed atom
-// path from the top of the file down to the ilst item list, and the items
-// of the record.
+// What the MP4 reader and writer share: the atom tree (atoms with 32- or
+// 64-bit sizes, found by type or by a path of types) and the items of the
+// record.
 #pragma once
 
 #include <cstddef>
 #include <cstdint>
 #include <string>
+#include <initializer_list>
+#include <optional>
 #include <string_view>
 
+#include "audio_tag.h"
 #include "binary_stream.h"
 #include "text.h"
-
-class AudioTagX;
 
 namespace mp4 {
 
@@ -23,12 +24,13 @@ namespace mp4 {
 struct Item {
   std::string_view type;
   std::string AudioTagX::*property;
+  AudioTagX::Field field;
   // A number pair's count; null for a text item.
   std::string AudioTagX::*count = nullptr;
-  // The writer leaves the item as it is when the property is empty (the
-  // fields an export adds), rather than removing it.
-  bool keptWhenEmpty = false;
+  AudioTagX::Field countField = AudioTagX::Field::kTrackCount;
   bool IsPair() const { return count != nullptr; }
+  // Whether the write under way changes the item.
+  bool IsWritten(const AudioTagX& tag) const { return tag.Writes(field) || (IsPair() && tag.Writes(countField)); }
 };
 extern const Item kItems[10];
 
@@ -44,98 +46,72 @@ constexpr int64_t kAtomHeaderSize = 8;
 // size, type, class and locale
 constexpr int64_t kDataHeaderSize = 16;
 
-struct AtomHeader {
+inline void Skip(BinaryStream& stream, int64_t count) { stream.SetPosition(int64_t{stream.Position()} + count); }
+
+// An atom of the tree, with 64-bit sizes, and at the top level the size 0 of
+// a last atom that runs to the end of the file.
+struct Box {
   int64_t start = 0;
-  uint32_t size = 0;
+  int64_t headerSize = 8;
+  int64_t size = 0;
   std::string type;
+  int64_t Body() const { return start + headerSize; }
   int64_t End() const { return start + size; }
 };
 
-inline void Skip(BinaryStream& stream, int64_t count) { stream.SetPosition(int64_t{stream.Position()} + count); }
-
-inline AtomHeader ReadAtomHeader(BinaryStream& stream, int64_t position) {
+// The atom at position inside a parent that ends at end; nothing when its
+// header or its size does not fit there.
+inline std::optional<Box> ReadBox(BinaryStream& stream, int64_t position, int64_t end, bool topLevel = false) {
+  if (position + 8 > end) return std::nullopt;
   stream.SetPosition(position);
-  AtomHeader atom;
-  atom.start = position;
-  atom.size = stream.ReadUInt32();
-  atom.type = stream.Read(4);
-  return atom;
-}
-
-// A size of 0 (the atom runs to the end of the file) or 1 (a 64-bit size
-// follows) is not supported, and anything else below 8 cannot hold its own
-// header: a walk that took such a size would not move on.
-inline bool UsableSize(uint32_t size) { return size >= kAtomHeaderSize; }
-
-// Where the walk goes after an atom of the fixed path.
-enum class Next {
-  Descend,          // its first child follows its header
-  DescendFullAtom,  // as Descend, after 4 bytes of version and flags
-  StepOver,         // the next atom begins at its end
-};
-
-struct PathStep {
-  std::string_view type;
-  Next next;
-};
-
-// The one layout the reader and the writer accept, from moov down to ilst:
-// mvhd first in moov, then one track whose containers end where their last
-// listed child ends, then udta, with meta first in it and hdlr then ilst in
-// meta.
-inline constexpr PathStep kPath[] = {
-    {"moov", Next::Descend},  {"mvhd", Next::StepOver}, {"trak", Next::Descend},         {"tkhd", Next::StepOver},
-    {"mdia", Next::Descend},  {"mdhd", Next::StepOver}, {"hdlr", Next::StepOver},        {"minf", Next::Descend},
-    {"smhd", Next::StepOver}, {"dinf", Next::Descend},  {"dref", Next::StepOver},        {"stbl", Next::Descend},
-    {"stsd", Next::StepOver}, {"stts", Next::StepOver}, {"stsc", Next::StepOver},        {"stsz", Next::StepOver},
-    {"stco", Next::StepOver}, {"udta", Next::Descend},  {"meta", Next::DescendFullAtom}, {"hdlr", Next::StepOver},
-    {"ilst", Next::Descend},
-};
-constexpr size_t kPathLength = sizeof(kPath) / sizeof(kPath[0]);
-
-// The steps of kPath that the writer needs by name.
-constexpr size_t kMoovStep = 0;
-constexpr size_t kMdhdStep = 5;
-constexpr size_t kUdtaStep = 17;
-constexpr size_t kMetaStep = 18;
-constexpr size_t kIlstStep = 20;
-
-inline int64_t NextPosition(const AtomHeader& atom, Next next) {
-  switch (next) {
-    case Next::Descend:
-      return atom.start + kAtomHeaderSize;
-    case Next::DescendFullAtom:
-      return atom.start + kAtomHeaderSize + 4;
-    case Next::StepOver:
-      break;
+  Box box;
+  box.start = position;
+  uint64_t size = stream.ReadUInt32();
+  box.type = stream.Read(4);
+  if (size == 1) {
+    if (position + 16 > end) return std::nullopt;
+    uint64_t high = stream.ReadUInt32();
+    size = high << 32 | stream.ReadUInt32();
+    box.headerSize = 16;
+  } else if (size == 0 && topLevel) {
+    size = static_cast<uint64_t>(end - position);
   }
-  return atom.End();
+  if (size < static_cast<uint64_t>(box.headerSize) || size > static_cast<uint64_t>(end - position)) return std::nullopt;
+  box.size = static_cast<int64_t>(size);
+  return box;
 }
 
-// Walks kPath from the top of the file through step last, storing each
-// atom's header in atoms (which holds at least last + 1); false at the first
-// atom of another type or of an unusable size. The first atom of the file
-// (ftyp) is stepped over whatever its type.
-inline bool WalkPath(BinaryStream& stream, size_t last, AtomHeader* atoms) {
-  stream.SetPosition(0);
-  int64_t position = stream.ReadUInt32();
-  for (size_t step = 0; step <= last && step < kPathLength; ++step) {
-    AtomHeader atom = ReadAtomHeader(stream, position);
-    if (!UsableSize(atom.size) || !text::EqualsIgnoringCase(atom.type, kPath[step].type)) return false;
-    atoms[step] = atom;
-    position = NextPosition(atom, kPath[step].next);
+// The first child of the given type between from and end.
+inline std::optional<Box> FindChild(BinaryStream& stream, int64_t from, int64_t end, std::string_view type) {
+  for (int64_t at = from; at < end;) {
+    std::optional<Box> box = ReadBox(stream, at, end);
+    if (!box) return std::nullopt;
+    if (text::EqualsIgnoringCase(box->type, type)) return box;
+    at = box->End();
   }
-  return true;
+  return std::nullopt;
 }
 
-// mdhd after its header: version and flags, creation and modification times
-// (64-bit in version 1), then the media timescale.
-inline uint32_t ReadMediaTimescale(BinaryStream& stream, const AtomHeader& mdhd) {
-  stream.SetPosition(mdhd.start + kAtomHeaderSize);
-  bool version1 = stream.ReadByte() == 1;
-  Skip(stream, 3);                  // flags
-  Skip(stream, version1 ? 16 : 8);  // creation and modification times
-  return stream.ReadUInt32();
+// A child found by a path of types, one level for each.
+inline std::optional<Box> FindPath(BinaryStream& stream, const Box& parent,
+                                   std::initializer_list<std::string_view> path) {
+  std::optional<Box> box = parent;
+  for (std::string_view type : path) {
+    box = FindChild(stream, box->Body(), box->End(), type);
+    if (!box) return std::nullopt;
+  }
+  return box;
+}
+
+// meta is a full atom (version and flags before its children) in the MP4
+// standard, and a plain one in QuickTime files and from some taggers: its
+// children begin where the header of one (hdlr, ilst, ...) is found.
+inline int64_t MetaChildren(BinaryStream& stream, const Box& meta) {
+  stream.SetPosition(meta.Body() + 4);
+  const std::string type = stream.Read(4);
+  for (const char* child : {"hdlr", "ilst", "keys", "free", "mhdr"})
+    if (text::EqualsIgnoringCase(type, child)) return meta.Body();
+  return meta.Body() + 4;
 }
 
 }  // namespace mp4

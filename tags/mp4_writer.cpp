@@ -1,18 +1,21 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
-// Writing MP4 (AAC) metadata into the existing ilst list, found along the
-// atom path the reader follows.
+// Writing MP4 (AAC) metadata: the ilst item list under moov/udta/meta, found
+// in the atom tree the reader walks, in whatever layout the file has (mdat
+// before or after moov, edit lists, sample groups, 64-bit sizes), and made
+// where it is missing.
 //
-// Everything from the first ilst item up to the media data is rebuilt: the
-// new items, the atoms that followed ilst (free atoms dropped), and one free
-// atom that ends where mdat begins. When that fits, it is written in place
-// and the media data stays where it is. Otherwise the file is written anew
-// beside the old one, with room to spare, and renamed over it; the chunk
-// offsets then move with the media data. Either way the containers around
-// ilst (meta, udta, moov) get the sizes of their new contents.
+// The items are rebuilt and the rest of the file keeps its bytes. When the
+// new list fits in the old one and the free atoms right after it, it is
+// written in place and nothing moves. Otherwise moov grows: into a free atom
+// right after it, or in a new file written beside the old one and renamed
+// over it, with every parent's size and, when media data lies after moov,
+// every chunk offset (stco, co64) moved by as much.
 #include <algorithm>
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "audio_tag.h"
 #include "binary_stream.h"
@@ -23,17 +26,15 @@
 
 namespace {
 
-using mp4::AtomHeader;
+using mp4::Box;
 using mp4::kAtomHeaderSize;
-using mp4::kPathLength;
-using mp4::ReadAtomHeader;
-using mp4::UsableSize;
 
-constexpr int64_t kLargestFile = 0xFFFFFFFF;
-// Room left beyond the estimate when the file has to grow, so that the next
-// write is likely to fit in place.
-constexpr int64_t kExtraRoom = 500;
+// Room left in a list that had to grow, so that the next write is likely to
+// fit in place.
+constexpr int64_t kExtraRoom = 1024;
 constexpr uint16_t kLargestPairNumber = 0xFFFF;
+// A moov atom larger than this is not read into memory to be rewritten.
+constexpr int64_t kLargestMoov = 64 << 20;
 
 constexpr size_t kManagedCount = sizeof(mp4::kItems) / sizeof(mp4::kItems[0]);
 
@@ -49,6 +50,10 @@ using bytes::PutBe32;
 
 std::string NewAtom(std::string_view type, std::string_view body) {
   return Be32(static_cast<uint32_t>(kAtomHeaderSize + body.size())) + std::string(type) + std::string(body);
+}
+
+std::string NewFree(int64_t size) {
+  return NewAtom("free", std::string(static_cast<size_t>(size - kAtomHeaderSize), '\0'));
 }
 
 // Class 1: UTF-8 text, less one trailing terminator.
@@ -81,195 +86,158 @@ std::string NewFreeform(const Freeform& freeform) {
 }
 
 // The name of a freeform item of iTunes' mean, or nothing.
-std::string FreeformName(BinaryStream& stream, const AtomHeader& item) {
+std::string FreeformName(BinaryStream& stream, const Box& item) {
   std::string mean, name;
-  int64_t position = item.start + kAtomHeaderSize;
-  while (item.End() - position >= kAtomHeaderSize) {
-    AtomHeader child = ReadAtomHeader(stream, position);
-    if (!UsableSize(child.size) || child.End() > item.End() || child.size < kAtomHeaderSize + 4) break;
-    mp4::Skip(stream, 4);  // version and flags
-    const auto length = static_cast<int64_t>(child.size) - kAtomHeaderSize - 4;
-    if (text::EqualsIgnoringCase(child.type, "mean"))
+  for (int64_t position = item.Body(); position < item.End();) {
+    std::optional<Box> child = mp4::ReadBox(stream, position, item.End());
+    if (!child || child->size < child->headerSize + 4) break;
+    stream.SetPosition(child->Body() + 4);  // version and flags
+    const int64_t length = child->End() - child->Body() - 4;
+    if (text::EqualsIgnoringCase(child->type, "mean"))
       mean = stream.Read(length);
-    else if (text::EqualsIgnoringCase(child.type, "name"))
+    else if (text::EqualsIgnoringCase(child->type, "name"))
       name = stream.Read(length);
-    position = child.End();
+    position = child->End();
   }
   return mean == mp4::kFreeformMean ? name : std::string();
 }
 
-bool IsFree(const std::string& type) { return text::EqualsIgnoringCase(type, "free"); }
-bool IsMediaData(const std::string& type) { return text::EqualsIgnoringCase(type, "mdat"); }
-
-int64_t FindOnPath(BinaryStream& stream, size_t step) {
-  AtomHeader atoms[kPathLength];
-  if (!mp4::WalkPath(stream, step, atoms)) return -2;
-  stream.SetPosition(atoms[step].start + kAtomHeaderSize);
-  return atoms[step].size;
-}
-
-// What lies between the first ilst item and the media data, and the
-// containers around it.
-struct Layout {
-  AtomHeader moov, udta, meta, ilst;
-  uint32_t sampleRate = 0;
-  int64_t itemsStart = 0;  // the first ilst item
-  int64_t mdatStart = 0;
-  // The atoms that followed ilst, less free atoms, by the container that
-  // held them: meta, udta, moov, and the top level before mdat.
-  static constexpr int kLevels = 4;
-  std::string kept[kLevels];
-};
-
-// Follows the atoms from the first ilst item to mdat and checks that each
-// stays inside the container it begins in; false when they cannot be
-// followed, mdat does not come, or it lies inside moov.
-bool ReadLayout(BinaryStream& stream, Layout& layout) {
-  AtomHeader atoms[kPathLength];
-  if (!mp4::WalkPath(stream, mp4::kIlstStep, atoms)) return false;
-  layout.moov = atoms[mp4::kMoovStep];
-  layout.udta = atoms[mp4::kUdtaStep];
-  layout.meta = atoms[mp4::kMetaStep];
-  layout.ilst = atoms[mp4::kIlstStep];
-  layout.sampleRate = mp4::ReadMediaTimescale(stream, atoms[mp4::kMdhdStep]);
-  layout.itemsStart = layout.ilst.start + kAtomHeaderSize;
-
-  // Innermost first: ilst, meta, udta, moov.
-  const int64_t ends[] = {layout.ilst.End(), layout.meta.End(), layout.udta.End(), layout.moov.End()};
-  for (int i = 1; i < 4; ++i)
-    if (ends[i] < ends[i - 1]) return false;
-
-  int64_t position = layout.itemsStart;
-  while (true) {
-    if (position + kAtomHeaderSize > stream.Length()) return false;
-    AtomHeader atom = ReadAtomHeader(stream, position);
-    if (!UsableSize(atom.size)) return false;
-    int container = 0;  // index into ends; 4 is the top level
-    while (container < 4 && position >= ends[container]) ++container;
-    if (IsMediaData(atom.type)) {
-      if (container != 4) return false;
-      layout.mdatStart = position;
-      return true;
-    }
-    if (container < 4 && atom.End() > ends[container]) return false;
-    if (atom.End() > stream.Length()) return false;
-    if (container > 0 && !IsFree(atom.type)) {
-      stream.SetPosition(position);
-      layout.kept[container - 1] += stream.Read(atom.size);
-    }
-    position = atom.End();
-  }
-}
-
-// Adds by to every chunk offset at or past from, in the stco and co64 atoms
-// of the tracks among bytes[begin, end); false when a table does not fit its
-// atom or an offset would not fit its field.
-bool ShiftChunkOffsets(std::string& bytes, int64_t begin, int64_t end, uint64_t from, uint64_t by) {
-  int64_t position = begin;
-  while (position + kAtomHeaderSize <= end) {
-    uint32_t size = GetBe32(bytes, position);
-    std::string type = bytes.substr(static_cast<size_t>(position + 4), 4);
-    if (!UsableSize(size) || position + size > end) return false;
-    auto is = [&type](std::string_view name) { return text::EqualsIgnoringCase(type, name); };
-    if (is("trak") || is("mdia") || is("minf") || is("stbl")) {
-      if (!ShiftChunkOffsets(bytes, position + kAtomHeaderSize, position + size, from, by)) return false;
-    } else if (is("stco") || is("co64")) {
-      int64_t width = is("stco") ? 4 : 8;
-      // version and flags, then the entry count
-      if (size < 16) return false;
-      int64_t count = GetBe32(bytes, position + 12);
-      if (16 + count * width > size) return false;
-      for (int64_t i = 0; i < count; ++i) {
-        int64_t at = position + 16 + i * width;
-        uint64_t offset = width == 4 ? GetBe32(bytes, at) : uint64_t{GetBe32(bytes, at)} << 32 | GetBe32(bytes, at + 4);
-        if (offset < from) continue;
-        offset += by;
-        if (width == 4) {
-          if (offset > 0xFFFFFFFF) return false;
-          PutBe32(bytes, at, static_cast<uint32_t>(offset));
-        } else {
-          PutBe32(bytes, at, static_cast<uint32_t>(offset >> 32));
-          PutBe32(bytes, at + 4, static_cast<uint32_t>(offset));
-        }
-      }
-    }
-    position += size;
-  }
-  return true;
+bool IsFree(const std::string& type) {
+  return text::EqualsIgnoringCase(type, "free") || text::EqualsIgnoringCase(type, "skip");
 }
 
 // The rebuilt item: its children as they were, except that the first data
 // atom becomes data and any further one goes. A damaged rest of the item is
 // dropped; an item without a data atom gets one.
-std::string RebuildItem(BinaryStream& stream, const AtomHeader& item, const std::string& data) {
+std::string RebuildItem(BinaryStream& stream, const Box& item, const std::string& data) {
   std::string children;
   bool dataWritten = false;
-  int64_t position = item.start + kAtomHeaderSize;
-  while (item.End() - position >= kAtomHeaderSize) {
-    AtomHeader child = ReadAtomHeader(stream, position);
-    if (!UsableSize(child.size) || child.End() > item.End()) break;
-    if (text::EqualsIgnoringCase(child.type, "data")) {
+  for (int64_t position = item.Body(); position < item.End();) {
+    std::optional<Box> child = mp4::ReadBox(stream, position, item.End());
+    if (!child) break;
+    if (text::EqualsIgnoringCase(child->type, "data")) {
       if (!dataWritten) children += data;
       dataWritten = true;
     } else {
       stream.SetPosition(position);
-      children += stream.Read(child.size);
+      children += stream.Read(child->size);
     }
-    position = child.End();
+    position = child->End();
   }
   if (!dataWritten) children += data;
   return NewAtom(item.type, children);
 }
 
-}  // namespace
-
-int64_t AudioTagX::FindMp4Mdhd(BinaryStream& stream) { return FindOnPath(stream, mp4::kMdhdStep); }
-
-int64_t AudioTagX::FindMp4Udta(BinaryStream& stream) { return FindOnPath(stream, mp4::kUdtaStep); }
-
-int64_t AudioTagX::FindMp4Ilst(BinaryStream& stream) { return FindOnPath(stream, mp4::kIlstStep); }
-
-int64_t AudioTagX::FindMp4Free(BinaryStream& stream) {
-  if (FindMp4Ilst(stream) < 0) return -2;
-  int64_t position = stream.Position();
-  while (position + kAtomHeaderSize <= stream.Length()) {
-    AtomHeader atom = ReadAtomHeader(stream, position);
-    if (IsFree(atom.type)) return atom.size;
-    if (IsMediaData(atom.type) || !UsableSize(atom.size)) return -2;
-    position = atom.End();
+// Adds by to the size of the atom at start of bytes (32- or 64-bit); false
+// when it would not fit its field.
+bool Grow(std::string& bytes, const Box& atom, int64_t by) {
+  const auto at = static_cast<size_t>(atom.start);
+  if (atom.headerSize == 16) {
+    const uint64_t size =
+        (uint64_t{GetBe32(bytes, at + 8)} << 32 | GetBe32(bytes, at + 12)) + static_cast<uint64_t>(by);
+    PutBe32(bytes, at + 8, static_cast<uint32_t>(size >> 32));
+    PutBe32(bytes, at + 12, static_cast<uint32_t>(size));
+    return true;
   }
-  return -2;
+  const uint64_t size = uint64_t{GetBe32(bytes, at)} + static_cast<uint64_t>(by);
+  if (size > 0xFFFFFFFF) return false;
+  PutBe32(bytes, at, static_cast<uint32_t>(size));
+  return true;
 }
 
-int64_t AudioTagX::Mp4FreeSpace(BinaryStream& stream) {
-  int64_t freeSize = FindMp4Free(stream);
-  mp4::Skip(stream, -kAtomHeaderSize);
-  int64_t estimate = 0;
-  for (const std::string* field : {&Album, &Artist, &Comments, &Genre, &Title, &Year, &AlbumArtist, &Composer})
-    if (!field->empty()) estimate += text::CharacterCount(*field) + 24;
-  if (!Track.empty() || !TotTracks.empty()) estimate += 32;
-  if (!Cd.empty()) estimate += 32;
-  for (const Freeform& freeform :
-       {Freeform{mp4::kRatingName, RatingText()}, Freeform{mp4::kPlayCountName, PlayCountText()}})
-    if (!freeform.value.empty()) estimate += static_cast<int64_t>(NewFreeform(freeform).size());
-  // The bytes of the items already there are not counted as room.
-  return (freeSize >= 0 ? freeSize - kAtomHeaderSize : 0) - estimate;
+// Adds by to every chunk offset at or past from, in the stco and co64 atoms
+// of every track of moov (held in bytes, from offset 0); false when a table
+// does not fit its atom or an offset would not fit its field.
+bool ShiftChunkOffsets(std::string& bytes, uint64_t from, int64_t by) {
+  BinaryStream moov(BinaryStream::InMemory{}, bytes);
+  std::optional<Box> top = mp4::ReadBox(moov, 0, static_cast<int64_t>(bytes.size()));
+  if (!top) return false;
+  for (int64_t at = top->Body(); at < top->End();) {
+    std::optional<Box> trak = mp4::ReadBox(moov, at, top->End());
+    if (!trak) return false;
+    at = trak->End();
+    if (!text::EqualsIgnoringCase(trak->type, "trak")) continue;
+    std::optional<Box> stbl = mp4::FindPath(moov, *trak, {"mdia", "minf", "stbl"});
+    if (!stbl) continue;
+    for (int64_t position = stbl->Body(); position < stbl->End();) {
+      std::optional<Box> table = mp4::ReadBox(moov, position, stbl->End());
+      if (!table) return false;
+      position = table->End();
+      const bool co64 = text::EqualsIgnoringCase(table->type, "co64");
+      if (!co64 && !text::EqualsIgnoringCase(table->type, "stco")) continue;
+      const int64_t width = co64 ? 8 : 4;
+      const auto entries = table->Body() + 8;  // version, flags, count
+      if (entries > table->End()) return false;
+      const int64_t count = GetBe32(bytes, static_cast<size_t>(table->Body() + 4));
+      if (entries + count * width > table->End()) return false;
+      for (int64_t i = 0; i < count; ++i) {
+        const auto entry = static_cast<size_t>(entries + i * width);
+        uint64_t offset =
+            co64 ? uint64_t{GetBe32(bytes, entry)} << 32 | GetBe32(bytes, entry + 4) : uint64_t{GetBe32(bytes, entry)};
+        if (offset < from) continue;
+        offset += static_cast<uint64_t>(by);
+        if (co64) {
+          PutBe32(bytes, entry, static_cast<uint32_t>(offset >> 32));
+          PutBe32(bytes, entry + 4, static_cast<uint32_t>(offset));
+        } else {
+          if (offset > 0xFFFFFFFF) return false;
+          PutBe32(bytes, entry, static_cast<uint32_t>(offset));
+        }
+      }
+    }
+  }
+  return true;
 }
+
+// The first child of the given type between from and end; broken is set
+// when a child before it cannot be followed, which a write must not paper
+// over with a second atom of that type.
+std::optional<Box> Child(BinaryStream& tree, int64_t from, int64_t end, std::string_view type, bool& broken) {
+  for (int64_t at = from; at < end;) {
+    std::optional<Box> box = mp4::ReadBox(tree, at, end);
+    if (!box) {
+      broken = true;
+      return std::nullopt;
+    }
+    if (text::EqualsIgnoringCase(box->type, type)) return box;
+    at = box->End();
+  }
+  return std::nullopt;
+}
+
+// iTunes' metadata handler, which a new meta atom needs for other software
+// to look at its ilst.
+std::string NewMetadataHandler() { return NewAtom("hdlr", std::string(8, '\0') + "mdirappl" + std::string(9, '\0')); }
+
+// Where the new list goes in moov (held in memory): the bytes [begin, end)
+// that it replaces, and the containers around them whose sizes change with
+// it, innermost first.
+struct Splice {
+  int64_t begin = 0;
+  int64_t end = 0;
+  std::vector<Box> parents;
+  // What comes before the list in a meta atom made for it.
+  std::string before;
+};
+
+}  // namespace
 
 std::string AudioTagX::Mp4Items(BinaryStream& stream, uint32_t end) {
   auto newData = [&](const mp4::Item& item) {
     return item.IsPair() ? NewPairData(item, this->*item.property, this->*item.count)
                          : NewTextData(this->*item.property);
   };
-  Freeform freeforms[] = {{mp4::kRatingName, RatingText()}, {mp4::kPlayCountName, PlayCountText()}};
+  Freeform freeforms[] = {{mp4::kRatingName, Writes(Field::kRating) ? RatingText() : ""},
+                          {mp4::kPlayCountName, Writes(Field::kPlayCount) ? PlayCountText() : ""}};
   bool metFreeform[std::size(freeforms)] = {};
 
   std::string items;
   bool met[kManagedCount] = {};
   int64_t position = stream.Position();
   while (position < end) {
-    AtomHeader atom = ReadAtomHeader(stream, position);
-    if (!UsableSize(atom.size)) break;  // WriteMp4 refuses such files before this
+    std::optional<Box> box = mp4::ReadBox(stream, position, end);
+    if (!box) break;  // WriteMp4 refuses such files before this
+    const Box& atom = *box;
     int managed = ManagedIndex(atom.type);
     size_t freeform = std::size(freeforms);
     if (atom.type == "----") {
@@ -277,17 +245,12 @@ std::string AudioTagX::Mp4Items(BinaryStream& stream, uint32_t end) {
       for (size_t i = 0; i < std::size(freeforms); ++i)
         if (name == freeforms[i].name && !freeforms[i].value.empty()) freeform = i;
     }
-    if (managed >= 0) {
-      // Written when its field holds a value; otherwise dropped, or kept
-      // for a field an export adds.
-      met[managed] = true;
+    if (managed >= 0 && mp4::kItems[managed].IsWritten(*this)) {
+      // Rebuilt when its field holds a value, dropped when it is cleared;
+      // a repeated one goes.
       const mp4::Item& item = mp4::kItems[managed];
-      if (!(this->*item.property).empty()) {
-        items += RebuildItem(stream, atom, newData(item));
-      } else if (item.keptWhenEmpty || writesOnlyWhatIsSet) {
-        stream.SetPosition(position);
-        items += stream.Read(atom.size);
-      }
+      if (!met[managed] && !(this->*item.property).empty()) items += RebuildItem(stream, atom, newData(item));
+      met[managed] = true;
     } else if (freeform < std::size(freeforms)) {
       // The rating or play count, in place of the one there was.
       if (!metFreeform[freeform]) items += NewFreeform(freeforms[freeform]);
@@ -300,7 +263,7 @@ std::string AudioTagX::Mp4Items(BinaryStream& stream, uint32_t end) {
   }
   for (size_t i = 0; i < kManagedCount; ++i) {
     const mp4::Item& item = mp4::kItems[i];
-    if (!met[i] && !(this->*item.property).empty()) items += NewAtom(item.type, newData(item));
+    if (!met[i] && item.IsWritten(*this) && !(this->*item.property).empty()) items += NewAtom(item.type, newData(item));
   }
   for (size_t i = 0; i < std::size(freeforms); ++i)
     if (!metFreeform[i] && !freeforms[i].value.empty()) items += NewFreeform(freeforms[i]);
@@ -308,117 +271,170 @@ std::string AudioTagX::Mp4Items(BinaryStream& stream, uint32_t end) {
   return items;
 }
 
-namespace {
-
-// The new bytes from the top of the file to mdat: head, everything before
-// the first item with the containers' new sizes; region, the items, the
-// atoms kept after them and a closing free atom, ending where mdat will
-// begin, growth bytes later than now.
-struct Rewrite {
-  std::string head;
-  std::string region;
-  int64_t growth = 0;
-};
-
-// Plans where the new items go. available is the free atom's room less
-// the estimated items (Mp4FreeSpace), freeFound whether there is a
-// free atom at all.
-Rewrite PlanRewrite(BinaryStream& stream, const Layout& layout, const std::string& items, int64_t available,
-                    bool freeFound) {
-  Rewrite plan;
-  // What goes between the first item and mdat, less the closing free atom,
-  // which needs at least its header.
-  int64_t keptSize = static_cast<int64_t>(items.size());
-  for (const std::string& kept : layout.kept) keptSize += static_cast<int64_t>(kept.size());
-  const int64_t room = layout.mdatStart - layout.itemsStart;
-  if (available < 1 || keptSize + kAtomHeaderSize > room) {
-    // The room the estimate asks for, a new free atom's header when there
-    // was none, and 500 bytes more; or more, when the real items are longer
-    // than estimated.
-    int64_t estimated = 0;
-    if (available < 1) estimated = -available + kExtraRoom + (freeFound ? 0 : kAtomHeaderSize);
-    plan.growth = std::max(estimated, keptSize + kAtomHeaderSize - room + kExtraRoom);
-  }
-
-  // The closing free atom goes after the last atom kept, inside every
-  // container still open there: so it ends where mdat begins.
-  int freeLevel = 0;
-  for (int level = 0; level < Layout::kLevels; ++level)
-    if (!layout.kept[level].empty()) freeLevel = level;
-  const int64_t newMdatStart = layout.mdatStart + plan.growth;
-  plan.region = items;
-  int64_t containerEnds[Layout::kLevels - 1] = {};  // meta, udta, moov
-  for (int level = 0; level < Layout::kLevels; ++level) {
-    plan.region += layout.kept[level];
-    if (level == freeLevel) {
-      const int64_t freeSize = newMdatStart - layout.itemsStart - keptSize;
-      plan.region += NewAtom("free", std::string(static_cast<size_t>(freeSize - kAtomHeaderSize), '\0'));
-    }
-    if (level < Layout::kLevels - 1)
-      containerEnds[level] = layout.itemsStart + static_cast<int64_t>(plan.region.size());
-  }
-
-  stream.SetPosition(0);
-  plan.head = stream.Read(layout.itemsStart);
-  PutBe32(plan.head, layout.ilst.start, static_cast<uint32_t>(kAtomHeaderSize + items.size()));
-  PutBe32(plan.head, layout.meta.start, static_cast<uint32_t>(containerEnds[0] - layout.meta.start));
-  PutBe32(plan.head, layout.udta.start, static_cast<uint32_t>(containerEnds[1] - layout.udta.start));
-  PutBe32(plan.head, layout.moov.start, static_cast<uint32_t>(containerEnds[2] - layout.moov.start));
-  return plan;
-}
-
-// The items fit: one write from the first size that changed to mdat.
-int WriteInPlace(const std::string& path, const Layout& layout, const Rewrite& plan) {
-  const int64_t from =
-      GetBe32(plan.head, layout.moov.start) != layout.moov.size ? layout.moov.start : layout.udta.start;
-  BinaryStream out(path, BinaryStream::Mode::ReadWrite);
-  if (!out.IsOpen()) return AudioTagX::kWriteFailed;
-  out.SetPosition(from);
-  out.Write(std::string_view(plan.head).substr(static_cast<size_t>(from)));
-  out.Write(plan.region);
-  return out.Sync() ? AudioTagX::kDone : AudioTagX::kWriteFailed;
-}
-
-// The file grows: a new file with the media data moved, and the chunk
-// offsets that point into it moved too, renamed over the old one.
-int WriteReplacement(const std::string& path, BinaryStream& stream, const Layout& layout, Rewrite& plan) {
-  if (!ShiftChunkOffsets(plan.head, layout.moov.start + kAtomHeaderSize, layout.udta.start,
-                         static_cast<uint64_t>(layout.mdatStart), static_cast<uint64_t>(plan.growth)))
-    return AudioTagX::kBadStructure;
-  // A file the user may not change is not replaced either.
-  if (!BinaryStream(path, BinaryStream::Mode::ReadWrite).IsOpen()) return AudioTagX::kWriteFailed;
-  ReplacementFile replacement(path);
-  if (!replacement.IsOpen()) return replacement.Refusal();
-  BinaryStream& out = replacement.Stream();
-  out.Write(plan.head);
-  out.Write(plan.region);
-  stream.SetPosition(layout.mdatStart);
-  if (!CopyBytes(stream, out, stream.Length() - layout.mdatStart)) return AudioTagX::kWriteFailed;
-  return replacement.Commit() ? AudioTagX::kDone : replacement.Refusal();
-}
-
-}  // namespace
-
 int AudioTagX::WriteMp4(const std::string& path) {
   // Read only until every check has passed: a refused file is not touched.
   BinaryStream stream(path);
   if (stream.TooLarge()) return kFileTooLarge;
   if (!stream.IsOpen()) return kBadStructure;
-  Layout layout;
-  if (!ReadLayout(stream, layout)) return kBadStructure;
   for (const mp4::Item& item : mp4::kItems) {
-    if (!item.IsPair() || (this->*item.property).empty()) continue;
+    if (!item.IsPair() || !item.IsWritten(*this) || (this->*item.property).empty()) continue;
     const int64_t number = text::LeadingNumber(this->*item.property);
     const int64_t count = text::LeadingNumber(this->*item.count);
     if (number < 0 || number > kLargestPairNumber || count < 0 || count > kLargestPairNumber) return kTagNotWritable;
   }
 
-  const int64_t available = Mp4FreeSpace(stream);
-  const bool freeFound = FindMp4Free(stream) >= 0;
-  stream.SetPosition(layout.itemsStart);
-  const std::string items = Mp4Items(stream, static_cast<uint32_t>(layout.ilst.End()));
-  Rewrite plan = PlanRewrite(stream, layout, items, available, freeFound);
-  if (int64_t{stream.Length()} + plan.growth > kLargestFile) return kTagNotWritable;
-  SampleRate = std::to_string(layout.sampleRate);
-  return plan.growth == 0 ? WriteInPlace(path, layout, plan) : WriteReplacement(path, stream, layout, plan);
+  // The top level, to moov and the atom after it.
+  const int64_t length = stream.Length();
+  std::optional<Box> moovAtom, next;
+  for (int64_t at = 0; at < length;) {
+    std::optional<Box> box = mp4::ReadBox(stream, at, length, true);
+    if (!box) break;
+    if (moovAtom) {
+      next = box;
+      break;
+    }
+    if (text::EqualsIgnoringCase(box->type, "moov")) moovAtom = box;
+    at = box->End();
+  }
+  if (!moovAtom || moovAtom->size > kLargestMoov) return kBadStructure;
+  stream.SetPosition(moovAtom->start);
+  std::string moov = stream.Read(moovAtom->size);
+  BinaryStream tree(BinaryStream::InMemory{}, moov);
+  Box top = *moovAtom;
+  top.start = 0;
+
+  if (std::optional<Box> mdhd = mp4::FindPath(tree, top, {"trak", "mdia", "mdhd"})) {
+    tree.SetPosition(mdhd->Body());
+    const bool version1 = tree.ReadByte() == 1;
+    mp4::Skip(tree, 3 + (version1 ? 16 : 8));
+    SampleRate = std::to_string(tree.ReadUInt32());
+  }
+
+  // moov/udta/meta/ilst, as far as the file has them; what is missing is
+  // made at the end of its parent.
+  Splice splice;
+  splice.parents.push_back(top);
+  bool broken = false;
+  std::optional<Box> udta = Child(tree, top.Body(), top.End(), "udta", broken);
+  std::optional<Box> meta = udta ? Child(tree, udta->Body(), udta->End(), "meta", broken) : std::nullopt;
+  std::optional<Box> ilst =
+      meta ? Child(tree, mp4::MetaChildren(tree, *meta), meta->End(), "ilst", broken) : std::nullopt;
+  if (broken) return kBadStructure;
+  std::string items;
+  if (ilst) {
+    // Every item must be followed to be kept.
+    for (int64_t at = ilst->Body(); at < ilst->End();) {
+      std::optional<Box> item = mp4::ReadBox(tree, at, ilst->End());
+      if (!item) return kBadStructure;
+      at = item->End();
+    }
+    tree.SetPosition(ilst->Body());
+    items = Mp4Items(tree, static_cast<uint32_t>(ilst->End()));
+    splice.begin = ilst->start;
+    splice.end = ilst->End();
+    // The free atoms right after it are room for it to grow into.
+    for (std::optional<Box> free; (free = mp4::ReadBox(tree, splice.end, meta->End())) && IsFree(free->type);)
+      splice.end = free->End();
+    splice.parents.push_back(*udta);
+    splice.parents.push_back(*meta);
+  } else {
+    items = Mp4Items(tree, 0);
+    const Box& parent = meta ? *meta : udta ? *udta : top;
+    splice.begin = splice.end = parent.End();
+    if (meta) {
+      splice.parents.push_back(*udta);
+      splice.parents.push_back(*meta);
+    } else if (udta) {
+      splice.parents.push_back(*udta);
+    }
+    if (!meta) {
+      splice.before = NewMetadataHandler();
+      // version and flags
+      splice.before = std::string(4, '\0') + splice.before;
+    }
+  }
+  std::string list = NewAtom("ilst", items);
+  const int64_t room = splice.end - splice.begin;
+  const auto listSize = static_cast<int64_t>(list.size());
+
+  // In place: the list and a free atom fill the old list and its room.
+  if (ilst && (listSize == room || listSize + kAtomHeaderSize <= room)) {
+    if (listSize < room) list += NewFree(room - listSize);
+    BinaryStream out(path, BinaryStream::Mode::ReadWrite);
+    if (!out.IsOpen()) return kWriteFailed;
+    out.SetPosition(moovAtom->start + splice.begin);
+    out.Write(list);
+    return out.Sync() ? kDone : kWriteFailed;
+  }
+
+  // A free atom later in udta or moov gives way to the list: the
+  // containers between them grow, moov keeps its size.
+  if (ilst) {
+    const int64_t needed = listSize - room;
+    auto fits = [needed](const Box& free) {
+      return IsFree(free.type) && free.headerSize == kAtomHeaderSize &&
+             (free.size == needed || free.size >= needed + kAtomHeaderSize);
+    };
+    struct Level {
+      const Box& parent;
+      int64_t from;
+      size_t grown;  // how many of splice.parents, innermost last, grow
+    } levels[] = {{*udta, meta->End(), 1}, {top, udta->End(), 2}};
+    for (const Level& level : levels) {
+      std::optional<Box> free;
+      for (int64_t at = level.from; at < level.parent.End(); at = free->End()) {
+        free = mp4::ReadBox(tree, at, level.parent.End());
+        if (!free || fits(*free)) break;
+      }
+      if (!free || !fits(*free)) continue;
+      std::string grown = moov;
+      grown.replace(static_cast<size_t>(free->start), static_cast<size_t>(free->size),
+                    free->size > needed ? NewFree(free->size - needed) : "");
+      grown.replace(static_cast<size_t>(splice.begin), static_cast<size_t>(room), list);
+      for (size_t i = splice.parents.size() - level.grown; i < splice.parents.size(); ++i)
+        if (!Grow(grown, splice.parents[i], needed)) return kTagNotWritable;
+      BinaryStream out(path, BinaryStream::Mode::ReadWrite);
+      if (!out.IsOpen()) return kWriteFailed;
+      out.SetPosition(moovAtom->start);
+      out.Write(grown);
+      return out.Sync() ? kDone : kWriteFailed;
+    }
+  }
+
+  // moov grows: the list with room to spare, wrapped in what was missing.
+  std::string region = list + NewFree(kExtraRoom);
+  if (!meta) region = NewAtom("meta", splice.before + region);
+  if (!udta) region = NewAtom("udta", region);
+  const int64_t growth = static_cast<int64_t>(region.size()) - room;
+  moov.replace(static_cast<size_t>(splice.begin), static_cast<size_t>(room), region);
+  for (const Box& parent : splice.parents)
+    if (!Grow(moov, parent, growth)) return kTagNotWritable;
+
+  // Into a free atom right after moov, when it is large enough: nothing
+  // else moves.
+  if (next && IsFree(next->type) && next->headerSize == kAtomHeaderSize &&
+      (next->size == growth || next->size >= growth + kAtomHeaderSize)) {
+    if (next->size > growth) moov += NewFree(next->size - growth);
+    BinaryStream out(path, BinaryStream::Mode::ReadWrite);
+    if (!out.IsOpen()) return kWriteFailed;
+    out.SetPosition(moovAtom->start);
+    out.Write(moov);
+    return out.Sync() ? kDone : kWriteFailed;
+  }
+
+  // A new file: the media data after moov moves, and the chunk offsets
+  // that point into it with it.
+  if (!ShiftChunkOffsets(moov, static_cast<uint64_t>(moovAtom->End()), growth)) return kBadStructure;
+  if (length + growth > 0xFFFFFFFF) return kTagNotWritable;
+  // A file the user may not change is not replaced either.
+  if (!BinaryStream(path, BinaryStream::Mode::ReadWrite).IsOpen()) return kWriteFailed;
+  ReplacementFile replacement(path);
+  if (!replacement.IsOpen()) return replacement.Refusal();
+  BinaryStream& out = replacement.Stream();
+  stream.SetPosition(0);
+  if (!CopyBytes(stream, out, moovAtom->start)) return kWriteFailed;
+  out.Write(moov);
+  stream.SetPosition(moovAtom->End());
+  if (!CopyBytes(stream, out, length - moovAtom->End())) return kWriteFailed;
+  return replacement.Commit() ? kDone : replacement.Refusal();
 }

@@ -85,6 +85,10 @@ int AudioTagX::ReadRiff(BinaryStream& stream) {
   double seconds = 0;
   uint64_t bitsPerSecond = 0;
   uint64_t dataBytes = 0;
+  // WAV: the format (1 is PCM) and the fact chunk's count of samples a
+  // channel, which compressed audio (MP3 in a WAV) needs for its length.
+  uint16_t formatTag = 1;
+  uint32_t factSamples = 0;
   std::string tag;
   AudioTagX info;
   for (int64_t at = 12; at + kChunkHeaderSize <= end;) {
@@ -96,6 +100,7 @@ int AudioTagX::ReadRiff(BinaryStream& stream) {
     const int64_t available = std::min(chunk.size, end - chunk.start);
     if (wav && chunk.id == "fmt ") {
       const std::string format = stream.Read(16);
+      formatTag = GetLe16(format, 0);
       const uint16_t channels = GetLe16(format, 2);
       sampleRate = GetLe32(format, 4);
       bitsPerSecond = uint64_t{GetLe32(format, 8)} * 8;
@@ -111,6 +116,8 @@ int AudioTagX::ReadRiff(BinaryStream& stream) {
         seconds = frames / rate;
         bitsPerSecond = static_cast<uint64_t>(std::llround(rate * channels * bits));
       }
+    } else if (wav && chunk.id == "fact" && available >= 4) {
+      factSamples = GetLe32(stream.Read(4), 0);
     } else if (chunk.id == (wav ? "data" : "SSND")) {
       dataBytes = static_cast<uint64_t>(available);
     } else if (text::EqualsIgnoringCase(chunk.id, "id3 ") && tag.empty()) {
@@ -134,6 +141,11 @@ int AudioTagX::ReadRiff(BinaryStream& stream) {
     if ((this->*item.property).empty()) this->*item.property = info.*item.property;
   if (!numbered && TotTracks.empty()) TotTracks = info.TotTracks;
   if (wav && bitsPerSecond != 0) seconds = static_cast<double>(dataBytes) * 8 / static_cast<double>(bitsPerSecond);
+  // Compressed audio's byte rate is a nominal figure; its sample count is
+  // exact (as TagLib reads it).
+  constexpr uint16_t kPcm = 1, kExtensible = 0xFFFE;
+  if (wav && formatTag != kPcm && formatTag != kExtensible && factSamples != 0 && sampleRate != 0)
+    seconds = static_cast<double>(factSamples) / sampleRate;
   Size = std::to_string(end);
   SizeMB = text::TwoDecimalsPattern(static_cast<uint64_t>(end), 1000000);
   if (sampleRate != 0) SampleRate = std::to_string(sampleRate);

@@ -30,8 +30,9 @@ constexpr const char* kUsage =
     "the other files are still read, and the exit status is 1.\n"
     "\n"
     "set reads FILE, changes the fields named (an empty text clears one) and\n"
-    "writes the tag back: an ID3v2 tag is rewritten, an untagged MP3 file gets\n"
-    "an ID3v2.3 tag, an MP4 file its metadata items. The track, the track count\n"
+    "leaves everything else in the tag as it is: an ID3v2 tag keeps its version\n"
+    "and its other frames, an untagged MP3 file gets an ID3v2.3 tag, an MP4\n"
+    "file keeps its other metadata items. The track, the track count\n"
     "and the year are written only as plain whole numbers (no leading zeros),\n"
     "and a year only from 1000 to 2100; another value is refused and that field\n"
     "keeps what it had, the other fields are written, and the exit status is 1.\n"
@@ -85,13 +86,19 @@ int SetFields(int argc, char** argv) {
   struct Option {
     const char* name;
     std::string AudioTagX::*field;
+    AudioTagX::Field named;
     enum { kText, kNumber, kYear } kind;
   };
+  using Field = AudioTagX::Field;
   static constexpr Option kOptions[] = {
-      {"--title", &AudioTagX::Title, Option::kText},       {"--artist", &AudioTagX::Artist, Option::kText},
-      {"--album", &AudioTagX::Album, Option::kText},       {"--comment", &AudioTagX::Comments, Option::kText},
-      {"--genre", &AudioTagX::Genre, Option::kText},       {"--track", &AudioTagX::Track, Option::kNumber},
-      {"--total", &AudioTagX::TotTracks, Option::kNumber}, {"--year", &AudioTagX::Year, Option::kYear},
+      {"--title", &AudioTagX::Title, Field::kTitle, Option::kText},
+      {"--artist", &AudioTagX::Artist, Field::kArtist, Option::kText},
+      {"--album", &AudioTagX::Album, Field::kAlbum, Option::kText},
+      {"--comment", &AudioTagX::Comments, Field::kComment, Option::kText},
+      {"--genre", &AudioTagX::Genre, Field::kGenre, Option::kText},
+      {"--track", &AudioTagX::Track, Field::kTrack, Option::kNumber},
+      {"--total", &AudioTagX::TotTracks, Field::kTrackCount, Option::kNumber},
+      {"--year", &AudioTagX::Year, Field::kYear, Option::kYear},
   };
   bool refused = false;
   bool changed = false;
@@ -111,7 +118,10 @@ int SetFields(int argc, char** argv) {
       refused = true;
       continue;
     }
+    // Only the fields named change; every other frame or item keeps its
+    // bytes, whatever form the record read them in.
     tag.*(option->field) = value;
+    tag.Name(option->named);
     changed = true;
   }
 

@@ -41,7 +41,7 @@ std::string AudioTagX::WhyNotWritten(int code, int error, const std::string& pat
       return std::string("reading or writing it failed") +
              (error != 0 ? " (" + std::generic_category().message(error) + ")" : "");
     case AudioTagX::kTagNotWritable:
-      return "its ID3v2 tag has an extended header, or would grow to 256 MB or more";
+      return "its tag would grow to 256 MB or more, or holds numbers or frame sizes it cannot keep true";
     case AudioTagX::kFileChanged:
       return "it changed while its new tag was written, and that change would have been lost";
     case AudioTagX::kNotReplaceable:
@@ -64,6 +64,124 @@ std::string AudioTagX::RatingText() const {
 
 std::string AudioTagX::PlayCountText() const { return PlayCount.empty() ? std::string() : PlayCount + ".0"; }
 
+namespace {
+
+using Field = AudioTagX::Field;
+
+constexpr unsigned FieldBit(Field field) { return 1u << static_cast<unsigned>(field); }
+
+// The fields a write of the whole record changes: the seven it always
+// held, and the others where it has a value.
+constexpr unsigned kAlwaysWritten = FieldBit(Field::kTitle) | FieldBit(Field::kArtist) | FieldBit(Field::kAlbum) |
+                                    FieldBit(Field::kComment) | FieldBit(Field::kGenre) | FieldBit(Field::kTrack) |
+                                    FieldBit(Field::kTrackCount) | FieldBit(Field::kYear);
+
+// The record's text of a field; the rating has none.
+std::string AudioTagX::*TextOf(Field field) {
+  switch (field) {
+    case Field::kTitle:
+      return &AudioTagX::Title;
+    case Field::kArtist:
+      return &AudioTagX::Artist;
+    case Field::kAlbum:
+      return &AudioTagX::Album;
+    case Field::kComment:
+      return &AudioTagX::Comments;
+    case Field::kGenre:
+      return &AudioTagX::Genre;
+    case Field::kTrack:
+      return &AudioTagX::Track;
+    case Field::kTrackCount:
+      return &AudioTagX::TotTracks;
+    case Field::kYear:
+      return &AudioTagX::Year;
+    case Field::kAlbumArtist:
+      return &AudioTagX::AlbumArtist;
+    case Field::kComposer:
+      return &AudioTagX::Composer;
+    case Field::kDisc:
+      return &AudioTagX::Cd;
+    case Field::kDiscCount:
+      return &AudioTagX::TotCds;
+    case Field::kPlayCount:
+      return &AudioTagX::PlayCount;
+    case Field::kRating:
+      break;
+  }
+  return nullptr;
+}
+
+bool HasValue(const AudioTagX& tag, Field field) {
+  if (field == Field::kRating) return tag.Rating >= 1 && tag.Rating <= 5;
+  return !(tag.*TextOf(field)).empty();
+}
+
+unsigned WithValues(const AudioTagX& tag) {
+  unsigned fields = 0;
+  for (unsigned i = 0; i < AudioTagX::kWritableFields; ++i)
+    if (HasValue(tag, Field{i})) fields |= 1u << i;
+  return fields;
+}
+
+}  // namespace
+
+bool AudioTagX::Writes(Field field) const {
+  if (writing_ != kWholeRecord) return (writing_ & FieldBit(field)) != 0;
+  if (writesOnlyWhatIsSet) return HasValue(*this, field);
+  return (kAlwaysWritten & FieldBit(field)) != 0 || HasValue(*this, field);
+}
+
+void AudioTagX::DecideWrites(const std::string& path) {
+  unsigned fields = named_;
+  if (fields == 0 && writesOnlyWhatIsSet) fields = WithValues(*this);
+  if (fields == 0) {
+    // A record that names nothing came from a read, with some fields
+    // changed: the write changes those, and leaves the rest of the tag as
+    // the file has it, in whatever form the record could not hold ("03/12"
+    // split in two, a date, several artists). The rating and play count are
+    // not read back, so they are written where the record has them.
+    AudioTagX current;
+    const int read = current.Read(path);
+    if (read == kDone || read == kNoSync) {
+      for (unsigned i = 0; i < kWritableFields; ++i) {
+        const Field field{i};
+        if (field == Field::kRating || field == Field::kPlayCount ? HasValue(*this, field)
+                                                                  : this->*TextOf(field) != current.*TextOf(field))
+          fields |= 1u << i;
+      }
+    } else {
+      fields = kAlwaysWritten | WithValues(*this);
+    }
+  }
+
+  // The numbers go into the tag as plain whole numbers; a date (2004-05-06,
+  // as version 2.4 tags and MP4 items hold it) gives its year, which must
+  // lie from 1000 to 2100. A value that is none of these is refused: its
+  // field is no longer named, and its frame stays as it is.
+  auto refuse = [&fields](Field field) { fields &= ~FieldBit(field); };
+  for (Field field : {Field::kTrack, Field::kTrackCount, Field::kDisc, Field::kDiscCount, Field::kPlayCount}) {
+    if (!(fields & FieldBit(field))) continue;
+    std::string& value = this->*TextOf(field);
+    const std::string canonical = CanonicalNumber(value);
+    if (canonical.empty() && !value.empty())
+      refuse(field);
+    else
+      value = canonical;
+  }
+  if (fields & FieldBit(Field::kYear)) {
+    std::string year = Year;
+    if (year.size() > 4 && (year[4] == '-' || year[4] == 'T')) year.resize(4);
+    year = CanonicalNumber(year);
+    const int64_t number = text::LeadingNumber(year);
+    if (number >= 1000 && number <= 2100)
+      Year = year;
+    else if (!Year.empty())
+      refuse(Field::kYear);
+  }
+  if ((fields & FieldBit(Field::kRating)) && (Rating < 0 || Rating > 5)) refuse(Field::kRating);
+  writing_ = fields;
+}
+
 int AudioTagX::Write(const std::string& path) {
   enum class Writer { kAac, kId3v2, kNewId3v23 } writer;
   int major = 0;
@@ -73,23 +191,9 @@ int AudioTagX::Write(const std::string& path) {
     if (!stream.IsOpen()) return kWriteFailed;
     if (stream.Length() <= 3) return kNoSync;
 
-    // The track and disc numbers, their counts, the play count and the
-    // year go into the tag as plain whole numbers or not at all; a date
-    // (2004-05-06, as version 2.4 tags and MP4 items hold it) keeps its
-    // year. A rating is one to five stars.
-    Track = CanonicalNumber(Track);
-    TotTracks = CanonicalNumber(TotTracks);
-    Cd = CanonicalNumber(Cd);
-    TotCds = CanonicalNumber(TotCds);
-    PlayCount = CanonicalNumber(PlayCount);
-    if (Rating < 1 || Rating > 5) Rating = 0;
-    if (Year.size() > 4 && (Year[4] == '-' || Year[4] == 'T')) Year.resize(4);
-    Year = CanonicalNumber(Year);
-    int64_t year = text::LeadingNumber(Year);
-    if (year < 1000 || year > 2100) Year.clear();
-
     stream.SetPosition(4);
-    if (text::EqualsIgnoringCase(stream.Read(7), "ftypM4a")) {
+    // Any MP4 brand, as Read takes: M4A, M4B, isom, mp42...
+    if (text::EqualsIgnoringCase(stream.Read(4), "ftyp")) {
       FileType = "AAC";
       writer = Writer::kAac;
     } else {
@@ -109,13 +213,20 @@ int AudioTagX::Write(const std::string& path) {
     }
   }
   // The stream is closed here: every writer opens the file itself.
+  DecideWrites(path);
+  int result = kNoSync;
   switch (writer) {
     case Writer::kAac:
-      return WriteMp4(path);
+      result = WriteMp4(path);
+      break;
     case Writer::kId3v2:
-      return WriteId3v2(path, id3v2::VersionOf(major));
+      result = WriteId3v2(path, id3v2::VersionOf(major));
+      break;
     case Writer::kNewId3v23:
-      return WriteNewId3v23(path);
+      result = WriteNewId3v23(path);
+      break;
   }
-  return kNoSync;
+  named_ = 0;
+  writing_ = kWholeRecord;
+  return result;
 }

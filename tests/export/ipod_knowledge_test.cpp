@@ -75,7 +75,7 @@ TEST(IpodKnowledge, FillTagsWritesWhatTheIpodKnowsIntoTheCopies) {
   fs::copy_file(DataFile("id3v2_3.mp3"), music + "TAGD.mp3");
   fs::copy_file(DataFile("aac_ffmpeg.m4a"), music + "ITUN.m4a");
   fs::copy_file(DataFile("id3v2_4.mp3"), music + "NONE.mp3");
-  // ffmpeg's own MP4 layout (an edit list, the media data first), stripped.
+  // ffmpeg's own MP4 layout (an edit list, the media data first, no udta).
   ASSERT_EQ(RunCommand("ffmpeg -nostdin -loglevel error -f lavfi -i sine=duration=2 -c:a aac -map_metadata -1 " +
                        Quoted(music + "FFMP.m4a"))
                 .status,
@@ -98,10 +98,7 @@ TEST(IpodKnowledge, FillTagsWritesWhatTheIpodKnowsIntoTheCopies) {
   CommandRun first =
       ExportCommand("--volume " + Quoted(root) + " --to " + Quoted(target) + " --fill-tags --names '{ipodname}'");
   EXPECT_EQ(first.status, 0) << first.out;
-  EXPECT_NE(first.out.find("FFMP.m4a: copied as it is on the iPod, since its tags could not be written: its MP4 "
-                           "atoms are not laid out as the writer expects"),
-            std::string::npos)
-      << first.out;
+  EXPECT_EQ(first.out.find("FFMP.m4a: copied as it is"), std::string::npos) << first.out;
   EXPECT_NE(first.out.find("5 songs copied, 0 already there."), std::string::npos) << first.out;
 
   const std::vector<std::string> names = {"STRP.mp3", "TAGD.mp3", "ITUN.m4a", "FFMP.m4a", "NONE.mp3"};
@@ -123,7 +120,9 @@ TEST(IpodKnowledge, FillTagsWritesWhatTheIpodKnowsIntoTheCopies) {
   EXPECT_EQ(view[2],
             "©nam=Morning Light|©ART=The Testers|©alb=Fixtures|aART=The Testers|©gen=Rock|©day=2003|trkn=3/12|"
             "----:com.apple.iTunes:FMPS_Playcount=3.0|----:com.apple.iTunes:FMPS_Rating=0.4");
-  EXPECT_EQ(FileContents(copies[3]), FileContents(sources[3])) << "a refused layout is copied as it is";
+  // ffmpeg's layout is written too.
+  for (const char* item : {"©nam=Refused", "©ART=The Band", "©alb=The Album"})
+    EXPECT_NE(view[3].find(item), std::string::npos) << view[3];
   EXPECT_EQ(FileContents(copies[4]), FileContents(sources[4])) << "nothing to add: copied byte for byte";
   EXPECT_EQ(AudioPackets(copies), AudioPackets(sources));
   for (size_t i = 0; i < names.size(); ++i) {

@@ -43,7 +43,8 @@ TEST(Id3v1, TrackNumberMakesVersionOnePointOne) {
       {"twenty-eight bytes of text.."s + "\0\x0C"s, "id3v1.1", "12", "twenty-eight bytes of text.."},
       {"short"s + Zeros(25), "id3v1", "", "short"},
       {"thirty bytes of comment text.!", "id3v1", "", "thirty bytes of comment text.!"},
-      {"x"s + Zeros(27) + "\x01\x05"s, "id3v1", "", "x"s + Zeros(27) + "\x01\x05"s},
+      // the text ends at its first zero byte; the rest is no track
+      {"x"s + Zeros(27) + "\x01\x05"s, "id3v1", "", "x"},
   };
   for (const Case& c : cases) {
     AudioTagX tag;
@@ -88,4 +89,32 @@ TEST(Id3v1, ShortSongEndingInItsTagReadsCompletely) {
   AudioTagX untagged;
   EXPECT_EQ(untagged.Read(files.Write(MpegFrames(100))), 0);
   EXPECT_EQ(untagged.Version, "untagged mp3");
+}
+
+// Shaped like files of TagLib's and mutagen's test sets: an ID3v2.3 tag
+// that holds the title and a year frame with only a byte-order mark, and an
+// ID3v1 tag at the end whose fields end in a zero byte and junk. The fields
+// the ID3v2 tag lacks come from the ID3v1 tag.
+TEST(Id3v1, FillsWhatTheId3v2TagLacks) {
+  TempFiles files;
+  const std::string id3v2 =
+      Id3v2Tag(3, Id3v2Frame(3, "TIT2", "\0From ID3v2"s) + Id3v2Frame(3, "TYER", "\x01\xFE\xFF"s), 50);
+  const std::string album = "Skupinove foto\0\x1c\x06\x51junk"s;
+  const std::string v1 = Id3v1Tag("From ID3v1", "Artist\0\x07junk"s, album, "1999", "comment", 17);
+  AudioTagX tag;
+  ASSERT_EQ(tag.Read(files.Write(id3v2 + kAudio + v1)), AudioTagX::kDone);
+  EXPECT_EQ(tag.Version, "2.3.0");
+  EXPECT_EQ(tag.Title, "From ID3v2");
+  EXPECT_EQ(tag.Artist, "Artist");
+  EXPECT_EQ(tag.Album, "Skupinove foto");
+  EXPECT_EQ(tag.Year, "1999");
+  EXPECT_EQ(tag.Comments, "comment");
+  EXPECT_EQ(tag.Genre, "Rock");
+
+  // A year that is no year is none.
+  AudioTagX noYear;
+  ASSERT_EQ(noYear.Read(files.Write(kAudio + Id3v1Tag("t", "a", "b", "\xFE\xFF\0\0"s, "c", 255), "only.mp3")),
+            AudioTagX::kDone);
+  EXPECT_EQ(noYear.Version, "id3v1");
+  EXPECT_EQ(noYear.Year, "");
 }

@@ -617,3 +617,36 @@ TEST_F(Id3v2Test, Version4FramesWithPlainSizesAreReadButNotRewritten) {
   EXPECT_EQ(tag.WriteId3v24(path), AudioTagX::kTagNotWritable);
   EXPECT_EQ(FileContents(path), song);
 }
+
+// iTunes wrote some ID3v2.3 tags with version 2.2 names in the 10-byte
+// headers of version 2.3 ("TP1" and a zero byte, or a space): each is that
+// field's frame, and the walk goes on past it.
+TEST(Id3v2Reader, Version2NamesInVersion3Headers) {
+  TempFiles files;
+  const std::string frames = Id3v2Frame(3, "TT2\0"s, "\0Title"s) + Id3v2Frame(3, "TP1\0"s, "\0Artist"s) +
+                             Id3v2Frame(3, "TAL "s, "\0Album"s) +
+                             Id3v2Frame(3, "TYE\0"s,
+                                        "\0"
+                                        "1987"s) +
+                             Id3v2Frame(3, "COM\0"s, "\0eng\0A comment"s);
+  AudioTagX tag;
+  ASSERT_EQ(tag.Read(files.Write(Id3v2Tag(3, frames, 100) + MpegFrames(20))), AudioTagX::kDone);
+  EXPECT_EQ(tag.Title, "Title");
+  EXPECT_EQ(tag.Artist, "Artist");
+  EXPECT_EQ(tag.Album, "Album");
+  EXPECT_EQ(tag.Year, "1987");
+  EXPECT_EQ(tag.Comments, "A comment");
+}
+
+// A second ID3v2 tag before the audio, larger than the search for the audio
+// reaches (a cover of 100 KB): passed by its size, so the song has a length.
+TEST(Id3v2Reader, ASecondTagBeforeTheAudioIsPassedBySize) {
+  TempFiles files;
+  const std::string first = Id3v2Tag(3, Id3v2Frame(3, "TIT2", "\0First"s), 20);
+  const std::string second = Id3v2Tag(3, Id3v2Frame(3, "APIC", "\0image/png\0\x03\0"s + std::string(100000, 'p')));
+  AudioTagX tag;
+  ASSERT_EQ(tag.Read(files.Write(first + second + MpegFrames(40))), AudioTagX::kDone);
+  EXPECT_EQ(tag.Title, "First");
+  EXPECT_EQ(tag.Bitrate, "128");
+  EXPECT_NEAR(std::stoi(tag.LengthMs), 40 * 1152 * 1000 / 44100, 2);
+}

@@ -102,10 +102,8 @@ TEST_F(Id3v2WriterTest, RefusalsLeaveTheFileAlone) {
        AudioTagX::kCompressedFrame},
       {"version 3 experimental", Id3v2Tag(3, frames, 100, 0x20) + Audio(), AudioTagX::kExperimentalTag},
       {"version 4 experimental", Id3v2Tag(4, frames, 100, 0x20) + Audio(), AudioTagX::kExperimentalTag},
-      {"version 3 extended header", Id3v2Tag(3, Be32(6) + Zeros(6) + frames, 100, 0x40) + Audio(),
-       AudioTagX::kTagNotWritable},
-      {"version 4 extended header", Id3v2Tag(4, Syncsafe(6) + "\x01\0"s + frames, 100, 0x40) + Audio(),
-       AudioTagX::kTagNotWritable},
+      {"an extended header longer than the tag", Id3v2Tag(3, Be32(600) + frames, 100, 0x40) + Audio(),
+       AudioTagX::kBadStructure},
       {"zero bytes beyond the declared size", Id3v2Tag(3, frames, 100) + Zeros(512) + Audio(),
        AudioTagX::kBadStructure},
       {"size pointing into the audio", Id3v2Tag(3, frames, 100).replace(6, 4, Syncsafe(150)) + Audio(),
@@ -216,46 +214,54 @@ TEST_F(Id3v2WriterTest, TheOtherVersionsYearFrameIsReplaced) {
   }
 }
 
-// A date read from the tag keeps its year when the tag is written again.
-TEST_F(Id3v2WriterTest, ADateKeepsItsYear) {
-  std::string path = files_.Write(Id3v2Tag(4, Id3v2Frame(4, "TDRC", Latin1Text("2004-05-06")), 100) + Audio());
+// A date stays whole while the year is not written; a year written from a
+// date keeps the year.
+TEST_F(Id3v2WriterTest, ADateStaysUntilTheYearIsWritten) {
+  const std::string date = Id3v2Frame(4, "TDRC", Latin1Text("2004-05-06"));
+  std::string path = files_.Write(Id3v2Tag(4, date, 100) + Audio());
   AudioTagX tag;
   ASSERT_EQ(tag.Read(path), AudioTagX::kDone);
   tag.Title = "Changed";
   ASSERT_EQ(tag.Write(path), AudioTagX::kDone);
   AudioTagX back;
   back.Read(path);
-  EXPECT_EQ(back.Year, "2004");
+  EXPECT_EQ(back.Year, "2004-05-06");
   EXPECT_EQ(back.Title, "Changed");
+  EXPECT_NE(FileContents(path).find(date), std::string::npos);
+
+  back.Name(AudioTagX::Field::kYear);
+  ASSERT_EQ(back.Write(path), AudioTagX::kDone);
+  back.Read(path);
+  EXPECT_EQ(back.Year, "2004");
 }
 
-TEST_F(Id3v2WriterTest, EmptyAlbumKeepsItsFrameOnlyInVersion4) {
+// A field named and empty loses its frame, in every version; a field not
+// named keeps it.
+TEST_F(Id3v2WriterTest, AClearedFieldLosesItsFrame) {
   for (int major : {3, 4}) {
     SCOPED_TRACE(major);
-    std::string album = Id3v2Frame(major, "TALB", Latin1Text("Kept?"));
-    std::string path = files_.Write(Id3v2Tag(major, album, 200) + Audio());
+    std::string album = Id3v2Frame(major, "TALB", Latin1Text("Gone"));
+    std::string artist = Id3v2Frame(major, "TPE1", Latin1Text("Kept"));
+    std::string path = files_.Write(Id3v2Tag(major, album + artist, 200) + Audio());
     AudioTagX tag;
-    tag.Title = "T";
+    tag.Name(AudioTagX::Field::kAlbum);
     ASSERT_EQ(tag.Write(path), AudioTagX::kDone);
-    std::string frames = (major == 4 ? album : "") + Id3v2Frame(major, "TIT2", MarkedText(u"T"));
-    EXPECT_EQ(FileContents(path), Id3v2Tag(major, frames, album.size() + 200 - frames.size()) + Audio());
+    EXPECT_EQ(FileContents(path), Id3v2Tag(major, artist, album.size() + 200) + Audio());
   }
 }
 
-// Write's normalisation: a track written 07 is not a track, a year of 99 not
-// a year, so their frames go although a track count is set.
-TEST_F(Id3v2WriterTest, NumbersThatAreNotCanonicalLoseTheirFrames) {
+// A track written 07 is not a track, a year of 99 not a year: the writer
+// refuses them, and their frames stay as they were.
+TEST_F(Id3v2WriterTest, RefusedNumbersLeaveTheirFrames) {
   std::string old = Id3v2Frame(3, "TRCK", Latin1Text("3/10")) + Id3v2Frame(3, "TYER", Latin1Text("1999"));
   std::string path = files_.Write(Id3v2Tag(3, old, 200) + Audio());
   AudioTagX tag;
   tag.Track = "07";
-  tag.TotTracks = "12";
   tag.Year = "99";
+  tag.Name(AudioTagX::Field::kTrack);
+  tag.Name(AudioTagX::Field::kYear);
   ASSERT_EQ(tag.Write(path), AudioTagX::kDone);
-  EXPECT_EQ(tag.Track, "");
-  EXPECT_EQ(tag.TotTracks, "12");
-  EXPECT_EQ(tag.Year, "");
-  EXPECT_EQ(FileContents(path), Id3v2Tag(3, "", old.size() + 200) + Audio());
+  EXPECT_EQ(FileContents(path), Id3v2Tag(3, old, 200) + Audio());
 }
 
 // Version 2 text is ISO-8859-1 with a terminator, or UTF-16 when ISO-8859-1

@@ -209,15 +209,15 @@ TEST_F(Mp4Test, TrackNumberAndCount) {
   }
 }
 
-TEST_F(Mp4Test, TrackItemOfATextClassEndsTheRead) {
+// A damaged item costs only itself: the items after it are read.
+TEST_F(Mp4Test, TrackItemOfATextClassCostsOnlyItself) {
   Song song;
   song.items = TrackItem(5, 12, 1) + Item(kName, 1, "After");
   AudioTagX tag;
   EXPECT_EQ(Read(song.Bytes(), tag), 2);
   EXPECT_EQ(tag.Track, "");
-  EXPECT_EQ(tag.Title, "");
+  EXPECT_EQ(tag.Title, "After");
   EXPECT_EQ(tag.LengthMs, "240000");
-  EXPECT_EQ(tag.Bitrate, "");
 }
 
 TEST_F(Mp4Test, GenreNumberEmptiesTheGenre) {
@@ -314,7 +314,6 @@ TEST_F(Mp4Test, SizesThatCannotBeFollowedGive2) {
     SCOPED_TRACE(c.name);
     AudioTagX tag;
     EXPECT_EQ(Read(c.bytes, tag), AudioTagX::kBadStructure);
-    EXPECT_EQ(tag.Bitrate, "");
   }
 }
 
@@ -334,3 +333,23 @@ TEST_F(Mp4Test, EveryTruncationGivesACode) {
 }
 
 }  // namespace
+
+// As in a file of TagLib's test set: the first item's data atom has size 0,
+// and the album, artist, title and year follow it. Only that item is lost;
+// the read says the list was damaged.
+TEST_F(Mp4Test, ABrokenDataAtomCostsOnlyItsItem) {
+  Song song;
+  song.items = Atom(
+                   "\xA9"
+                   "cmt",
+                   Be32(0) + "data" + Zeros(8)) +
+               Item(kAlbum, 1, "Album") + Item(kArtist, 1, "Artist") + Item(kName, 1, "Title") + Item(kDay, 1, "2005");
+  AudioTagX tag;
+  EXPECT_EQ(Read(song.Bytes(), tag), AudioTagX::kBadStructure);
+  EXPECT_EQ(tag.Album, "Album");
+  EXPECT_EQ(tag.Artist, "Artist");
+  EXPECT_EQ(tag.Title, "Title");
+  EXPECT_EQ(tag.Year, "2005");
+  EXPECT_EQ(tag.Comments, "");
+  EXPECT_FALSE(tag.Length.empty());
+}

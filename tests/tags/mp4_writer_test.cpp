@@ -165,10 +165,6 @@ TEST_F(Mp4WriterTest, RewritesInPlaceWhenTheItemsFit) {
     std::string path = Write(before);
 
     AudioTagX tag = TitleOnly("Yesterday");
-    {
-      BinaryStream stream(path);
-      EXPECT_EQ(tag.Mp4FreeSpace(stream), 1992 - 33);
-    }
     ASSERT_EQ(tag.WriteMp4(path), AudioTagX::kDone);
     EXPECT_EQ(tag.SampleRate, "44100");
 
@@ -178,11 +174,11 @@ TEST_F(Mp4WriterTest, RewritesInPlaceWhenTheItemsFit) {
     EXPECT_EQ(Locate(after, {"mdat"}).start, Locate(before, {"mdat"}).start);
     EXPECT_EQ(ChunksIntoMediaData(after), ChunksIntoMediaData(before));
     EXPECT_EQ(IlstBody(after), Item(kName, 1, "Yesterday") + kCover);
-    // One free atom from the end of ilst to mdat, inside meta.
+    // One free atom from the end of ilst to mdat, smaller by what the list
+    // grew, where it was.
     size_t mdat = before.size() - 64 - 8;
     size_t freeSize = mdat - Locate(after, {"moov", "udta", "meta", "ilst"}).End();
     EXPECT_EQ(AfterIlst(after), Atom("free", Zeros(freeSize - 8)));
-    EXPECT_EQ(Locate(after, {"moov"}).End(), Locate(after, {"mdat"}).start);
     EXPECT_EQ(SizeFaults(after), "");
 
     AudioTagX read;
@@ -255,133 +251,6 @@ TEST_F(Mp4WriterTest, ItemsFollowTheRecord) {
 
 // ---- Growth ----
 
-TEST_F(Mp4WriterTest, GrowsWhenTheEstimateDoesNotFit) {
-  struct Case {
-    const char* name;
-    std::function<void(Song&)> change;
-    int64_t growth;
-  };
-  const Case cases[] = {
-      // 12 bytes of room for an estimated 33: 21 short, and 500 more
-      {"a small free atom in udta", [](Song& s) { s.afterMeta = Atom("free", Zeros(12)); }, 521},
-      {"a small free atom at the top", [](Song& s) { s.afterMoov = Atom("free", Zeros(12)); }, 521},
-      // the new free atom's header too
-      {"no free atom", [](Song&) {}, 33 + 508},
-      // the estimate counts characters; the bytes of the other items count
-      // as no room
-      {"the old items are not counted", [](Song& s) { s.items = Item(kName, 1, Zeros(100)); }, 33 + 508},
-  };
-  for (const Case& c : cases) {
-    SCOPED_TRACE(c.name);
-    Song song;
-    song.items = "";
-    song.afterMoov.clear();
-    song.mdat = Atom("mdat", std::string(64, 'm'));
-    c.change(song);
-    std::string before = WithChunks(song);
-    std::string path = Write(before);
-    AudioTagX tag = TitleOnly("Yesterday");
-    ASSERT_EQ(tag.WriteMp4(path), AudioTagX::kDone);
-
-    std::string after = FileContents(path);
-    ASSERT_EQ(int64_t(after.size()), int64_t(before.size()) + c.growth);
-    EXPECT_EQ(FromMediaData(after), FromMediaData(before));
-    EXPECT_EQ(ChunksIntoMediaData(after), ChunksIntoMediaData(before));
-    // udta, meta and moov now end where mdat begins: the new free atom closes meta.
-    size_t mdat = Locate(after, {"mdat"}).start;
-    EXPECT_EQ(mdat, Locate(before, {"mdat"}).start + c.growth);
-    EXPECT_EQ(Locate(after, {"moov"}).End(), mdat);
-    EXPECT_EQ(Locate(after, {"moov", "udta"}).End(), mdat);
-    EXPECT_EQ(Locate(after, {"moov", "udta", "meta"}).End(), mdat);
-    EXPECT_EQ(IlstBody(after), Item(kName, 1, "Yesterday"));
-    EXPECT_EQ(SizeFaults(after), "");
-    EXPECT_EQ(FilesInFolder(), 1u);
-
-    // With 500 bytes to spare, the next write is in place.
-    AudioTagX again = TitleOnly("Tomorrow");
-    ASSERT_EQ(again.WriteMp4(path), AudioTagX::kDone);
-    EXPECT_EQ(FileContents(path).size(), after.size());
-    AudioTagX read;
-    EXPECT_EQ(read.Read(path), AudioTagX::kDone);
-    EXPECT_EQ(read.Title, "Tomorrow");
-    std::filesystem::remove(path);
-  }
-}
-
-// The estimate counts characters, but the file holds UTF-8 bytes; and the
-// free atom that closes the items needs its 8-byte header.
-TEST_F(Mp4WriterTest, GrowsWhenTheRealItemsDoNotFit) {
-  // Ten characters of three bytes: estimated at 34 bytes, written as 54.
-  std::string tokyo;
-  for (int i = 0; i < 10; ++i) tokyo += "\xE6\x9D\xB1";
-  struct Case {
-    int64_t freePayload;
-    int64_t growth;
-  };
-  const Case cases[] = {
-      {40, 54 + 8 - 48 + 500},  // the item alone does not fit
-      {50, 54 + 8 - 58 + 500},  // 4 bytes would be left: too few for a free atom
-      {54, 0},                  // exactly a free atom's header left: in place
-  };
-  for (const Case& c : cases) {
-    SCOPED_TRACE(c.freePayload);
-    Song song;
-    song.items = "";
-    song.afterMoov.clear();
-    song.afterIlst = Atom("free", Zeros(static_cast<size_t>(c.freePayload)));
-    std::string before = WithChunks(song);
-    std::string path = Write(before);
-    AudioTagX tag = TitleOnly(tokyo);
-    ASSERT_EQ(tag.WriteMp4(path), AudioTagX::kDone);
-    std::string after = FileContents(path);
-    EXPECT_EQ(int64_t(after.size()), int64_t(before.size()) + c.growth);
-    EXPECT_EQ(ChunksIntoMediaData(after), ChunksIntoMediaData(before));
-    EXPECT_EQ(SizeFaults(after), "");
-    AudioTagX read;
-    EXPECT_EQ(read.Read(path), AudioTagX::kDone);
-    EXPECT_EQ(read.Title, tokyo);
-  }
-}
-
-// Atoms after ilst stay in the containers that held them; free atoms among
-// them merge into the one that ends at mdat.
-TEST_F(Mp4WriterTest, KeepsTheAtomsAfterIlstWhereTheyWere) {
-  const std::string inMeta = Atom("keys", "m");
-  const std::string inUdta = Atom("Xtra", "u");
-  const std::string inMoov = Atom("uuid", "v");
-  const std::string atTop = Atom("uuid", "t");
-  for (int freeRoom : {2000, 0}) {  // in place, and by growth
-    SCOPED_TRACE(freeRoom);
-    Song song;
-    song.items = Item(kName, 1, "Old");
-    std::string free = freeRoom ? Atom("free", Zeros(static_cast<size_t>(freeRoom))) : "";
-    song.afterIlst = free + inMeta;
-    song.afterMeta = inUdta + free;
-    song.afterUdta = inMoov;
-    song.afterMoov = free + atTop + free;
-    std::string before = WithChunks(song);
-    std::string path = Write(before);
-    AudioTagX tag = TitleOnly("New");
-    ASSERT_EQ(tag.WriteMp4(path), AudioTagX::kDone);
-
-    std::string after = FileContents(path);
-    EXPECT_EQ(after.size() == before.size(), freeRoom != 0);
-    EXPECT_EQ(SizeFaults(after), "");
-    EXPECT_EQ(ChunksIntoMediaData(after), ChunksIntoMediaData(before));
-    EXPECT_EQ(IlstBody(after), Item(kName, 1, "New"));
-    EXPECT_EQ(AfterIlst(after).substr(0, inMeta.size() + inUdta.size() + inMoov.size()), inMeta + inUdta + inMoov);
-    EXPECT_EQ(Locate(after, {"moov", "udta", "meta", "keys"}).size, inMeta.size());
-    EXPECT_EQ(Locate(after, {"moov", "udta", "Xtra"}).size, inUdta.size());
-    // the free atom comes last, at the top level, after the one other atom there
-    size_t moovEnd = Locate(after, {"moov"}).End();
-    EXPECT_EQ(after.substr(moovEnd, atTop.size()), atTop);
-    EXPECT_EQ(after.substr(moovEnd + atTop.size() + 4, 4), "free");
-    AudioTagX read;
-    EXPECT_EQ(read.Read(path), AudioTagX::kDone);
-    EXPECT_EQ(read.Title, "New");
-  }
-}
-
 // ---- Refusals and failures ----
 
 // The first atom of the type gets the size field.
@@ -389,12 +258,7 @@ TEST_F(Mp4WriterTest, RefusesWithoutTouchingTheFile) {
   Song plain;
   plain.items = Item(kName, 1, "Old") + kCover;
   const std::string song = plain.Bytes();
-  auto changed = [](std::function<void(Song&)> change) {
-    Song s;
-    s.items = Item(kName, 1, "Old");
-    change(s);
-    return s.Bytes();
-  };
+
   struct Case {
     const char* name;
     std::string bytes;
@@ -403,15 +267,9 @@ TEST_F(Mp4WriterTest, RefusesWithoutTouchingTheFile) {
   };
   auto title = [](AudioTagX& t) { t.Title = "New"; };
   const Case cases[] = {
-      {"an edit list in the track", changed([](Song& s) { s.afterTkhd = Atom("edts", Atom("elst", Zeros(8))); }), title,
-       AudioTagX::kBadStructure},
-      {"mdat before moov", changed([](Song& s) { s.mdatFirst = true; }), title, AudioTagX::kBadStructure},
-      {"no media data", changed([](Song& s) { s.mdat.clear(); }), title, AudioTagX::kBadStructure},
       {"an item of size 0", WithSize(song, "covr", 0), title, AudioTagX::kBadStructure},
       {"an item past the end of ilst", WithSize(song, "ilst", 8 + 20), title, AudioTagX::kBadStructure},
       {"ilst past the end of meta", WithSize(song, "ilst", 2000), title, AudioTagX::kBadStructure},
-      {"moov around mdat", WithSize(song, "moov", uint32_t(song.size() - 28)), title, AudioTagX::kBadStructure},
-      {"a free atom past the end of the file", WithSize(song, "free", 0x7FFFFFFF), title, AudioTagX::kBadStructure},
       {"a track number too large for the item", song, [](AudioTagX& t) { t.Track = "65536"; },
        AudioTagX::kTagNotWritable},
       {"a negative count", song,
@@ -421,6 +279,11 @@ TEST_F(Mp4WriterTest, RefusesWithoutTouchingTheFile) {
        },
        AudioTagX::kTagNotWritable},
       {"a missing file", "", title, AudioTagX::kBadStructure},
+      {"no moov",
+       "\0\0\0\x10"
+       "ftypM4A \0\0\0\0" +
+           Atom("mdat", Zeros(8)),
+       title, AudioTagX::kBadStructure},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
@@ -471,42 +334,6 @@ TEST_F(Mp4WriterTest, AnIoErrorLeavesTheOriginal) {
   EXPECT_EQ(tag.WriteMp4(path), AudioTagX::kWriteFailed);
   BinaryStream::FailWritesAfterForTesting(-1);
   EXPECT_TRUE(FileContents(path) == roomyBytes);
-}
-
-TEST_F(Mp4WriterTest, FindsTheAtomsOfThePath) {
-  Song song;
-  song.afterMoov.clear();
-  song.afterMeta = Atom("free", Zeros(100));
-  std::string bytes = song.Bytes();
-  BinaryStream stream(Write(bytes));
-  struct Case {
-    const char* type;
-    std::function<int64_t(BinaryStream&)> find;
-  };
-  const Case cases[] = {
-      {"mdhd", AudioTagX::FindMp4Mdhd},
-      {"udta", AudioTagX::FindMp4Udta},
-      {"ilst", AudioTagX::FindMp4Ilst},
-      {"free", AudioTagX::FindMp4Free},
-  };
-  for (const Case& c : cases) {
-    SCOPED_TRACE(c.type);
-    size_t at = bytes.find(c.type) - 4;
-    EXPECT_EQ(c.find(stream), int64_t{GetBe32(bytes, at)});
-    EXPECT_EQ(stream.Position(), at + 8);
-  }
-  // mdat before any free atom
-  song.afterMeta.clear();
-  bytes = song.Bytes();
-  BinaryStream noFree(Write(bytes));
-  EXPECT_EQ(AudioTagX::FindMp4Free(noFree), -2);
-  EXPECT_EQ(noFree.Position(), bytes.rfind("mdat") + 4);
-  // a path that differs
-  song.afterTkhd = Atom("edts", "");
-  BinaryStream other(Write(song.Bytes()));
-  EXPECT_EQ(AudioTagX::FindMp4Mdhd(other), -2);
-  EXPECT_EQ(AudioTagX::FindMp4Ilst(other), -2);
-  EXPECT_EQ(AudioTagX::FindMp4Free(other), -2);
 }
 
 // ---- Real songs, read back by other software ----

@@ -207,3 +207,23 @@ TEST(Read, FindsTheAudioPastJunkAndOtherTags) {
     }
   }
 }
+
+// MP3 in a WAV, as some converters write it: the format's byte rate is a
+// nominal figure, and the fact chunk's sample count gives the length.
+TEST(Riff, AFactCountGivesTheLengthOfCompressedAudio) {
+  TempFiles files;
+  auto le = [](uint32_t v, int bytes) {
+    std::string out;
+    for (int i = 0; i < bytes; ++i) out += static_cast<char>(v >> (8 * i));
+    return out;
+  };
+  const std::string format = le(0x55, 2) + le(2, 2) + le(44100, 4) + le(16000, 4) + le(1, 2) + le(0, 2);
+  const std::string audio = MpegFrames(20);
+  std::string chunks = "WAVE"s + "fmt " + le(16, 4) + format + "fact" + le(4, 4) + le(3 * 44100, 4) + "data" +
+                       le(static_cast<uint32_t>(audio.size()), 4) + audio;
+  AudioTagX tag;
+  ASSERT_EQ(tag.Read(files.Write("RIFF" + le(static_cast<uint32_t>(chunks.size()), 4) + chunks, "mp3.wav")),
+            AudioTagX::kDone);
+  EXPECT_EQ(tag.LengthMs, "3000");
+  EXPECT_EQ(tag.SampleRate, "44100");
+}

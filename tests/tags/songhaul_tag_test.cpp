@@ -245,7 +245,6 @@ TEST(Inspector, RefusedWritesSayWhyAndLeaveTheFile) {
     std::string why;
     int status;
   } cases[] = {
-      {"set FILE --title T", FileContents(DataFile("id3v2_3_extras.mp3")), "extended header", 1},
       {"set FILE --title T", "RIFF" + Zeros(100), "neither an MP4 (AAC) file nor MPEG-1 Layer III", 1},
       {"convert-id3v1 FILE",
        "\xFF\xF3\x90\x00" + Zeros(2000) +

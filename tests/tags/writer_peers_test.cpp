@@ -263,12 +263,10 @@ TEST(WriterPeers, RatingsPlayCountsAndNamesAnExportAddsReadBack) {
     EXPECT_LE(back.Read(path), AudioTagX::kNoSync);
     EXPECT_EQ(back.AlbumArtist + "|" + back.Composer + "|" + back.Cd + "/" + back.TotCds,
               "Various Artists|Clara Schumann|2/3");
-    // A record with none of them leaves them as they are.
+    // A write that does not name them leaves them as they are.
     AudioTagX plain;
-    EXPECT_LE(plain.Read(path), AudioTagX::kNoSync);
-    plain.AlbumArtist.clear();
-    plain.Composer.clear();
-    plain.Cd.clear();
+    plain.Title = "Retitled";
+    plain.Name(AudioTagX::Field::kTitle);
     ASSERT_EQ(plain.Write(path), AudioTagX::kDone);
     originals.push_back(DataFile(sample));
     written.push_back(path);
