@@ -65,7 +65,8 @@ const std::string kUsage = std::string() +
                            "  (a folder holding iPod_Control), else the first mounted one found.\n"
                            "\n"
                            "Usage: songhaul-ipod export --to DIR [--volume DIR] [--names TEMPLATE]\n"
-                           "                            [--no-playlists] [--fill-tags] [--dry-run] [--json]\n"
+                           "                            [--no-playlists] [--fill-tags] [--itunes-xml]\n"
+                           "                            [--dry-run] [--json]\n"
                            "  Copies every song of the iPod into DIR under readable names, by default\n"
                            "  " +
                            exporting::kDefaultTemplate.toStdString() +
@@ -81,6 +82,10 @@ const std::string kUsage = std::string() +
                            "  and its play count (FMPS_Playcount); the audio stays as it is, and a song\n"
                            "  already there is known by its audio. A copy whose tags cannot be written\n"
                            "  is copied as it is and named on standard error.\n"
+                           "  --itunes-xml writes \"iTunes Library.xml\" at the top of DIR: every song in\n"
+                           "  DIR with its ratings, play and skip counts, dates added and last played,\n"
+                           "  and the iPod's playlists, for players that import an iTunes library\n"
+                           "  (MusicBee, JRiver, rekordbox, Traktor, Serato, Swinsian, OwnTone).\n"
                            "  --dry-run prints what would be copied where; --json prints one object per\n"
                            "  song (source, target, outcome, and a note where the copy could not be\n"
                            "  tagged). Exit status 0 only when every song was copied or already there,\n"
@@ -376,6 +381,8 @@ int main(int argc, char** argv) {
       exportArguments.options.playlists = false;
     } else if (command == "export" && option == "--fill-tags") {
       exportArguments.options.fillTags = true;
+    } else if (command == "export" && option == "--itunes-xml") {
+      exportArguments.options.itunesLibrary = true;
     } else if (command == "export" && option == "--dry-run") {
       exportArguments.dryRun = true;
     } else if (command == "export" && option == "--json") {

@@ -436,6 +436,7 @@ Plan PlanExport(const std::vector<library::IpodSong>& songs, const std::vector<l
   Plan plan;
   const QString root = QDir(options.folder).absolutePath();
   plan.root = root;
+  plan.itunesLibrary = options.itunesLibrary;
   TakenNames taken;                        // relative names of this export
   QHash<QString, QString> folderSpelling;  // case-folded folder -> the first spelling used
   QHash<QString, qsizetype> coverOf;       // folder -> index in plan.covers

@@ -43,6 +43,8 @@ struct Options {
   // Each copy gets what the iPod knows of it (TagsToFill); a song already
   // there is known by its audio (SameSong).
   bool fillTags = false;
+  // "iTunes Library.xml" at the top of the folder (itunes_library.h).
+  bool itunesLibrary = false;
 };
 
 // What is wrong with a names' template, in a sentence for the user, or
@@ -121,6 +123,7 @@ struct Plan {
   // Why nothing can be written into the target (it is a file, or on a
   // read-only disk), in a sentence; empty when it can.
   QString problem;
+  bool itunesLibrary = false;  // as the options asked
   bool Fits() const { return freeBytes < 0 || bytesToCopy <= freeBytes; }
 };
 

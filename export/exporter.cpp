@@ -12,6 +12,7 @@
 #include <QRegularExpression>
 
 #include "audio_tag.h"
+#include "itunes_library.h"
 #include "lossless_text.h"
 #include "song_cover.h"
 
@@ -57,8 +58,29 @@ void Exporter::Run() {
   if (!copier_->TargetStopped()) {
     WriteCovers();
     WritePlaylists();
+    if (plan_.itunesLibrary) WriteItunesLibraryFile();
   }
   summary_.cancelled = copier_->Cancelled();
+}
+
+// Lists the songs that are in the target now, copied or already there,
+// with what the iPod's library knows of them.
+void Exporter::WriteItunesLibraryFile() {
+  if (copier_->Cancelled() || !ipod_ || !ipod_->Known()) return;
+  QList<bool> inTarget(plan_.copies.size(), false);
+  for (qsizetype i = 0; i < plan_.copies.size(); ++i) inTarget[i] = plan_.copies[i].alreadyThere;
+  for (qsizetype job = 0; job < jobCopies_.size(); ++job)
+    if (copier_->Outcomes()[job].result == CopyOutcome::kCopied) inTarget[jobCopies_[job]] = true;
+  QList<ExportedTrack> tracks;
+  for (qsizetype i = 0; i < plan_.copies.size(); ++i) {
+    if (!inTarget[i]) continue;
+    if (const library::Track* track = ipod_->TrackOf(BytesFromText(plan_.copies[i].source).toStdString()))
+      tracks.append({track, plan_.copies[i].target});
+  }
+  if (const QString why = WriteItunesLibrary(*ipod_->Known(), tracks, plan_.root); why.isEmpty())
+    summary_.itunesLibrary = true;
+  else
+    summary_.failures.append({kItunesLibraryName, why});
 }
 
 // Copies are written under hidden temporary names (song_copier.h) and named
@@ -141,6 +163,7 @@ QString SummaryMessage(const Summary& summary) {
                 .arg(summary.covers == 1 ? "cover" : "covers")
                 .arg(summary.playlists)
                 .arg(summary.playlists == 1 ? "playlist" : "playlists");
+  if (summary.itunesLibrary) text += QStringLiteral("; the iTunes library file was written");
   text += '.';
   if (!summary.failures.isEmpty())
     text +=

@@ -26,6 +26,7 @@ struct Summary {
   QString targetFailure;
   int covers = 0;
   int playlists = 0;
+  bool itunesLibrary = false;  // "iTunes Library.xml" was written
   // What could not be written, and why, in order.
   QList<std::pair<QString, QString>> failures;
   // Songs copied as they are on the iPod, since what it knows of them
@@ -59,6 +60,7 @@ private:
   void RemoveStaleTemporaries();
   void WriteCovers();
   void WritePlaylists();
+  void WriteItunesLibraryFile();
 
   Plan plan_;
   std::shared_ptr<const library::IpodSongs> ipod_;
