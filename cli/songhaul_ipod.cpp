@@ -70,10 +70,13 @@ const std::string kUsage = std::string() +
                            "  Copies every song of the iPod into DIR under readable names, by default\n"
                            "  " +
                            exporting::kDefaultTemplate.toStdString() +
-                           " (podcasts and audiobooks\n"
-                           "  under Podcasts/ and Audiobooks/), with each album's cover (a song's own\n"
+                           ", with each album's cover (a song's own\n"
                            "  picture, else the one the iPod keeps in its artwork database) and each\n"
-                           "  playlist as an .m3u8 file. A song already there is\n"
+                           "  playlist as an .m3u8 file. Other kinds go where their programs look,\n"
+                           "  whatever the template: Podcasts/PODCAST/TITLE, Audiobooks/ and the\n"
+                           "  template, TV Shows/SHOW/Season NN/SHOW - SNNENN - TITLE, Movies/TITLE\n"
+                           "  (YEAR)/TITLE (YEAR), Music Videos/ARTIST/ARTIST - TITLE (as Jellyfin, Plex,\n"
+                           "  Kodi and Emby expect). A song already there is\n"
                            "  skipped: a file of the same name, size and modification time whose first\n"
                            "  and last megabyte and 16 blocks spread between them are the song's. Nothing\n"
                            "  is overwritten: another file of the same name makes the copy \"NAME (2)\".\n"

@@ -38,7 +38,8 @@ struct Options {
   QString folder;  // the target folder
   QString nameTemplate = kDefaultTemplate;
   bool playlists = true;
-  // Podcasts and audiobooks go under "Podcasts" and "Audiobooks".
+  // Podcasts, audiobooks, TV episodes, films and music videos go under
+  // folders of their own, named as media servers expect (TargetName).
   bool kindFolders = true;
   // Each copy gets what the iPod knows of it (TagsToFill); a song already
   // there is known by its audio (SameSong).
@@ -63,7 +64,12 @@ QString TemplateProblem(const QString& nameTemplate);
 QString SafeNamePart(const QString& part, bool keepExtension);
 
 // The path, relative to the target folder, that the template gives a song:
-// each part made safe, and the kind folder in front when options ask.
+// each part made safe. With kindFolders, podcasts go to
+// "Podcasts/{podcast}/{title}" (the album, else the author), audiobooks to
+// "Audiobooks/" and the template, TV episodes to "TV Shows/{show}/Season
+// NN/{show} - SNNENN - {title}", films to "Movies/{title} ({year})/{title}
+// ({year})" and music videos to "Music Videos/{artist}/{artist} - {title}",
+// by the library's media type.
 QString TargetName(const library::IpodSong& song, const Options& options);
 
 // Whether two regular files have the same content, judged without reading

@@ -283,6 +283,10 @@ IpodSong IpodSongs::Describe(const SongFile& file) const {
   song.fields.push_back(
       Field("lastPlayed", {}, NumberText(static_cast<uint64_t>(std::max<int64_t>(t.lastPlayed, 0))), true));
   song.fields.push_back(Field("kind", {}, track ? KindName(t.kind) : "", false));
+  song.mediaType = t.mediaType;
+  song.show = t.tvShow;
+  song.season = t.seasonNumber;
+  song.episode = t.episodeNumber;
   return song;
 }
 
