@@ -69,16 +69,20 @@ const std::string kUsage = std::string() +
                            "  (a folder holding iPod_Control), else the first mounted one found.\n"
                            "\n"
                            "Usage: songhaul-ipod export --to DIR [--volume DIR] [--names TEMPLATE]\n"
-                           "                            [--no-playlists] [--fill-tags] [--dry-run] [--json]\n"
+                           "                            [--no-playlists] [--fill-tags] [--itunes-xml]\n"
+                           "                            [--dry-run] [--json]\n"
                            "  Copies every song of the iPod into DIR under readable names, by default\n"
                            "  " +
                            exporting::kDefaultTemplate.toStdString() +
-                           " (podcasts and audiobooks\n"
-                           "  under Podcasts/ and Audiobooks/), with each album's cover (a song's own\n"
+                           ", with each album's cover (a song's own\n"
                            "  picture, else the one the iPod keeps in its artwork database) and each\n"
                            "  playlist as an .m3u8 file (updated in place only when an export of that\n"
                            "  playlist of this iPod wrote it and it is unchanged; otherwise written under\n"
-                           "  the next free name). Each song is read off the iPod once, and its copy's\n"
+                           "  the next free name). Other kinds go where their programs look, whatever\n"
+                           "  the template: Podcasts/PODCAST/TITLE, Audiobooks/ and the template, TV\n"
+                           "  Shows/SHOW/Season NN/SHOW - SNNENN - TITLE, Movies/TITLE (YEAR)/TITLE\n"
+                           "  (YEAR), Music Videos/ARTIST/ARTIST - TITLE (as Jellyfin, Plex, Kodi and\n"
+                           "  Emby expect). Each song is read off the iPod once, and its copy's\n"
                            "  tags name it. A song already there is skipped: one whose file on the iPod\n"
                            "  (path, size, modification time and what the iPod's library says of it)\n"
                            "  and whose copy (name, size, modification time) are as the record the\n"
@@ -92,6 +96,10 @@ const std::string kUsage = std::string() +
                            "  already there is known by its audio, and its tags are brought up to date\n"
                            "  when what the iPod knows changed. A copy whose tags cannot be written\n"
                            "  is copied as it is and named on standard error.\n"
+                           "  --itunes-xml writes \"iTunes Library.xml\" at the top of DIR: every song in\n"
+                           "  DIR with its ratings, play and skip counts, dates added and last played,\n"
+                           "  and the iPod's playlists, for players that import an iTunes library\n"
+                           "  (MusicBee, JRiver, rekordbox, Traktor, Serato, Swinsian, OwnTone).\n"
                            "  --dry-run prints what would be copied where; --json prints one object per\n"
                            "  song (source, target, outcome, and a note where the copy could not be\n"
                            "  tagged). Exit status 0 only when every song was copied or already there,\n"
@@ -435,9 +443,9 @@ int main(int argc, char** argv) {
   QCommandLineParser parser;
   const QCommandLineOption help(QStringList{"h", "help"}), version(QStringList{"v", "version"});
   const QCommandLineOption volume("volume", {}, "DIR"), to("to", {}, "DIR"), names("names", {}, "TEMPLATE");
-  const QCommandLineOption noPlaylists("no-playlists"), fillTags("fill-tags"), dryRun("dry-run"), json("json"),
-      allKinds("all-kinds");
-  parser.addOptions({help, version, volume, to, names, noPlaylists, fillTags, dryRun, json, allKinds});
+  const QCommandLineOption noPlaylists("no-playlists"), fillTags("fill-tags"), itunesXml("itunes-xml"),
+      dryRun("dry-run"), json("json"), allKinds("all-kinds");
+  parser.addOptions({help, version, volume, to, names, noPlaylists, fillTags, itunesXml, dryRun, json, allKinds});
   const bool parsed = parser.parse(arguments);
   if (parser.isSet(help)) {
     std::fputs(kUsage.c_str(), stdout);
@@ -457,10 +465,10 @@ int main(int argc, char** argv) {
     return 2;
   }
   // Each command takes its own options.
-  const QStringList allowed =
-      command == "list"    ? QStringList{"volume"}
-      : command == "plays" ? QStringList{"volume", "to", "all-kinds"}
-                           : QStringList{"volume", "to", "names", "no-playlists", "fill-tags", "dry-run", "json"};
+  const QStringList allowed = command == "list"    ? QStringList{"volume"}
+                              : command == "plays" ? QStringList{"volume", "to", "all-kinds"}
+                                                   : QStringList{"volume",    "to",         "names",   "no-playlists",
+                                                                 "fill-tags", "itunes-xml", "dry-run", "json"};
   QStringList wrong = parser.positionalArguments().mid(1);
   for (const QString& name : parser.optionNames())
     if (!allowed.contains(name)) wrong.append("--" + name);
@@ -477,6 +485,7 @@ int main(int argc, char** argv) {
   if (parser.isSet(names)) exportArguments.options.nameTemplate = parser.value(names);
   exportArguments.options.playlists = !parser.isSet(noPlaylists);
   exportArguments.options.fillTags = parser.isSet(fillTags);
+  exportArguments.options.itunesLibrary = parser.isSet(itunesXml);
   exportArguments.dryRun = parser.isSet(dryRun);
   exportArguments.json = parser.isSet(json);
   if (exportArguments.options.folder.isEmpty()) {

@@ -85,6 +85,17 @@ QString ValueOf(const library::IpodSong& song, const QString& name, const QStrin
   if (name == "year" || name == "genre" || name == "composer") return Field(song, name.toLatin1().constData());
   if (name == "ipodname") return file.completeBaseName();
   if (name == "ext") return file.suffix();
+  // The fields of the kinds' own layouts (KindTemplate), not offered in
+  // templates.
+  if (name == "show")
+    return orElse(QString::fromStdString(song.show), orElse(Field(song, "album"), QStringLiteral("Unknown Show")));
+  if (name == "season" || name == "episode") {
+    // A show without seasons is one season; an episode without a number is 0.
+    const uint32_t number = name == "season" ? std::max<uint32_t>(song.season, 1) : song.episode;
+    return QStringLiteral("%1").arg(number, 2, 10, QChar('0'));
+  }
+  if (name == "podcast")
+    return orElse(Field(song, "album"), orElse(Field(song, "artist"), QStringLiteral("Unknown Podcast")));
   return QStringLiteral("{%1}").arg(format.isEmpty() ? name : name + ':' + format);  // not a field: as written
 }
 
@@ -347,11 +358,33 @@ QString TemplateProblem(const QString& nameTemplate) {
   return {};
 }
 
-QString TargetName(const library::IpodSong& song, const Options& options) {
-  QString expanded = Expand(options.nameTemplate, song);
+namespace {
+
+// The layout a song's kind takes: videos and podcasts where media servers
+// and podcast players look for them (Jellyfin, Plex, Kodi and Emby find TV
+// episodes by "Show/Season NN/Show - SNNENN", films by "Title (Year)" in a
+// folder of their own), audiobooks in a folder of their own, songs by the
+// template. A video podcast is a podcast; a TV episode that iTunes also
+// files under music is an episode.
+QString KindTemplate(const library::IpodSong& song, const Options& options) {
+  using namespace library::media;
+  if (!options.kindFolders) return options.nameTemplate;
   const QString kind = Field(song, "kind");
-  if (options.kindFolders && kind == "podcast") expanded = "Podcasts/" + expanded;
-  if (options.kindFolders && kind == "audiobook") expanded = "Audiobooks/" + expanded;
+  if (kind == "podcast" || (song.mediaType & kPodcast)) return QStringLiteral("Podcasts/{podcast}/{title}.{ext}");
+  if (kind == "audiobook") return "Audiobooks/" + options.nameTemplate;
+  if (song.mediaType & kTvShow)
+    return QStringLiteral("TV Shows/{show}/Season {season}/{show} - S{season}E{episode} - {title}.{ext}");
+  if (song.mediaType & kMusicVideo) return QStringLiteral("Music Videos/{artist}/{artist} - {title}.{ext}");
+  if (song.mediaType & kMovie)
+    return song.Number("year") ? QStringLiteral("Movies/{title} ({year})/{title} ({year}).{ext}")
+                               : QStringLiteral("Movies/{title}/{title}.{ext}");
+  return options.nameTemplate;
+}
+
+}  // namespace
+
+QString TargetName(const library::IpodSong& song, const Options& options) {
+  const QString expanded = Expand(KindTemplate(song, options), song);
   QStringList parts = expanded.split('/', Qt::SkipEmptyParts);
   if (parts.isEmpty()) parts = {QString()};
   for (qsizetype i = 0; i < parts.size(); ++i) {
@@ -602,6 +635,7 @@ Plan PlanExport(const std::vector<library::IpodSong>& songs, const std::vector<l
   naming.realRoot = QFileInfo(root).canonicalFilePath().isEmpty() ? root : QFileInfo(root).canonicalFilePath();
   const ExportRecord record = ExportRecord::Load(root);
   const uint64_t names = NamesDigest(options.nameTemplate, options.kindFolders);
+  plan.itunesLibrary = options.itunesLibrary;
   for (const library::IpodSong& song : songs) {
     PlannedCopy copy;
     copy.source = TextFromBytes(QByteArray::fromStdString(song.path));

@@ -40,11 +40,14 @@ struct Options {
   QString folder;  // the target folder
   QString nameTemplate = kDefaultTemplate;
   bool playlists = true;
-  // Podcasts and audiobooks go under "Podcasts" and "Audiobooks".
+  // Podcasts, audiobooks, TV episodes, films and music videos go under
+  // folders of their own, named as media servers expect (TargetName).
   bool kindFolders = true;
   // Each copy gets what the iPod knows of it (TagsToFill); a song already
   // there is known by its audio (SameSong).
   bool fillTags = false;
+  // "iTunes Library.xml" at the top of the folder (itunes_library.h).
+  bool itunesLibrary = false;
 };
 
 // What is wrong with a names' template, in a sentence for the user, or
@@ -63,7 +66,12 @@ QString TemplateProblem(const QString& nameTemplate);
 QString SafeNamePart(const QString& part, bool keepExtension);
 
 // The path, relative to the target folder, that the template gives a song:
-// each part made safe, and the kind folder in front when options ask.
+// each part made safe. With kindFolders, podcasts go to
+// "Podcasts/{podcast}/{title}" (the album, else the author), audiobooks to
+// "Audiobooks/" and the template, TV episodes to "TV Shows/{show}/Season
+// NN/{show} - SNNENN - {title}", films to "Movies/{title} ({year})/{title}
+// ({year})" and music videos to "Music Videos/{artist}/{artist} - {title}",
+// by the library's media type.
 QString TargetName(const library::IpodSong& song, const Options& options);
 
 // Whether two regular files have the same content, judged without reading
@@ -163,6 +171,7 @@ struct Plan {
   // What the user should know of the names chosen: a folder of the target
   // that links outside it, and where its songs went instead.
   QStringList notes;
+  bool itunesLibrary = false;  // as the options asked
   bool Fits() const { return freeBytes < 0 || bytesToCopy <= freeBytes; }
 };
 

@@ -139,6 +139,13 @@ ExportWindow::ExportWindow(Platform& platform, const QString& ipod, std::shared_
       tr("The names a song's own tags lack, its rating and its play count, from the iPod's library, go into the "
          "copy's tags. The iPod's files and the audio stay as they are."));
   fillTags->setChecked(Remembered::Get("ExportFillTags", "false") == "true");
+  itunesLibrary = new QCheckBox(tr("Write an iTunes library file"));
+  itunesLibrary->setObjectName("itunesLibrary");
+  itunesLibrary->setToolTip(
+      tr("\"iTunes Library.xml\" in the folder lists every song with its ratings, play and skip counts, dates "
+         "added and last played, and the iPod's playlists, for players that import an iTunes library (MusicBee, "
+         "JRiver, rekordbox, Traktor, Serato, Swinsian)."));
+  itunesLibrary->setChecked(Remembered::Get("ExportItunesLibrary", "false") == "true");
   summary = new QLabel;
   summary->setObjectName("summary");
   summary->setWordWrap(true);
@@ -156,6 +163,7 @@ ExportWindow::ExportWindow(Platform& platform, const QString& ipod, std::shared_
   form->addRow(tr("For example:"), preview);
   form->addRow(QString(), playlists);
   form->addRow(QString(), fillTags);
+  form->addRow(QString(), itunesLibrary);
   auto* layout = new QVBoxLayout(this);
   layout->addLayout(form);
   layout->addWidget(summary);
@@ -178,6 +186,7 @@ ExportWindow::ExportWindow(Platform& platform, const QString& ipod, std::shared_
   connect(names, &QComboBox::currentTextChanged, this, choiceChanged);
   connect(playlists, &QCheckBox::toggled, this, choiceChanged);
   connect(fillTags, &QCheckBox::toggled, this, choiceChanged);
+  connect(itunesLibrary, &QCheckBox::toggled, this, choiceChanged);
   connect(choose, &QPushButton::clicked, this, &ExportWindow::ChooseFolder);
   connect(buttons, &QDialogButtonBox::accepted, this, &ExportWindow::Export);
   connect(buttons, &QDialogButtonBox::rejected, this, &QDialog::reject);
@@ -248,6 +257,7 @@ exporting::Options ExportWindow::Choices() const {
   options.nameTemplate = names->currentText();
   options.playlists = playlists->isChecked();
   options.fillTags = fillTags->isChecked();
+  options.itunesLibrary = itunesLibrary->isChecked();
   return options;
 }
 
@@ -323,6 +333,7 @@ void ExportWindow::Export() {
   Remembered::Set("ExportNames", options.nameTemplate);
   Remembered::Set("ExportPlaylists", options.playlists ? "true" : "false");
   Remembered::Set("ExportFillTags", options.fillTags ? "true" : "false");
+  Remembered::Set("ExportItunesLibrary", options.itunesLibrary ? "true" : "false");
   // The plan shown is the one carried out; the folder may have changed
   // since, which the copier's own checks cover.
   exporting::Exporter exporter(*plan_, ipod_);

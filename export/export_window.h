@@ -48,6 +48,7 @@ public:
   QLabel* preview;            // three names the template gives
   QCheckBox* playlists;       // "Write the iPod's playlists"
   QCheckBox* fillTags;        // "Write what the iPod knows into the copies"
+  QCheckBox* itunesLibrary;   // "Write an iTunes library file"
   QLabel* summary;            // what the export will do
   QDialogButtonBox* buttons;  // Export, Cancel
 

@@ -9,6 +9,7 @@
 #include "audio_tag.h"
 #include "binary_stream.h"
 #include "export_record.h"
+#include "itunes_library.h"
 #include "lossless_text.h"
 #include "song_cover.h"
 #include "temporaries.h"
@@ -105,6 +106,7 @@ void Exporter::Run() {
       PlanPlaylists(plan_);
     }
     WritePlaylists();
+    if (plan_.itunesLibrary) WriteItunesLibraryFile();
   } else {
     NameUnwritten(QStringLiteral("the folder takes no more files"));
   }
@@ -125,6 +127,22 @@ void Exporter::StartJournal() {
 }
 
 Exporter::~Exporter() = default;
+
+// Lists the songs that are in the target now, copied or already there,
+// with what the iPod's library knows of them.
+void Exporter::WriteItunesLibraryFile() {
+  if (copier_->Cancelled() || !ipod_ || !ipod_->Known()) return;
+  QList<ExportedTrack> tracks;
+  for (qsizetype i = 0; i < plan_.copies.size(); ++i) {
+    if (!InTarget(i)) continue;
+    if (const library::Track* track = ipod_->TrackOf(BytesFromText(plan_.copies[i].source).toStdString()))
+      tracks.append({track, plan_.copies[i].target});
+  }
+  if (const QString why = WriteItunesLibrary(*ipod_->Known(), tracks, plan_.root); why.isEmpty())
+    summary_.itunesLibrary = true;
+  else
+    summary_.failures.append({kItunesLibraryName, why});
+}
 
 // A folder that has a cover keeps it; otherwise the first picture its songs
 // carry that is a picture becomes cover.jpg or cover.png, as it is, and
@@ -275,6 +293,7 @@ QString SummaryMessage(const Summary& summary) {
                 .arg(summary.covers == 1 ? "cover" : "covers")
                 .arg(summary.playlists)
                 .arg(summary.playlists == 1 ? "playlist" : "playlists");
+  if (summary.itunesLibrary) text += QStringLiteral("; the iTunes library file was written");
   text += '.';
   if (!summary.failures.isEmpty())
     text +=

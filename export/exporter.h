@@ -33,6 +33,7 @@ struct Summary {
   QString targetFailure;
   int covers = 0;
   int playlists = 0;
+  bool itunesLibrary = false;  // "iTunes Library.xml" was written
   // What could not be written, and why, in order.
   QList<std::pair<QString, QString>> failures;
   // Songs copied as they are on the iPod, since what it knows of them
@@ -80,6 +81,7 @@ private:
   void NameUnwritten(const QString& why);
   // Whether the plan's copy is in the target: there before, or copied now.
   bool InTarget(qsizetype copy) const;
+  void WriteItunesLibraryFile();
 
   Plan plan_;
   std::shared_ptr<const library::IpodSongs> ipod_;

@@ -347,6 +347,10 @@ IpodSong IpodSongs::Record(const SongFile& file, AudioTagX tag) const {
     song.libraryId = t.databaseId ? t.databaseId : t.id;
     song.libraryDigest = LibraryDigest(t);
   }
+  song.mediaType = t.mediaType;
+  song.show = t.tvShow;
+  song.season = t.seasonNumber;
+  song.episode = t.episodeNumber;
   return song;
 }
 

@@ -45,6 +45,12 @@ struct IpodSong {
   // file and the same digest is the same copy.
   uint64_t libraryId = 0;
   uint64_t libraryDigest = 0;
+  // The library's media type (media:: bits), and a TV episode's show,
+  // season and episode, which place videos where media servers look.
+  uint32_t mediaType = 0;
+  std::string show;
+  uint32_t season = 0;
+  uint32_t episode = 0;
   // A field's text; empty when it is unknown.
   const std::string& Text(std::string_view name) const;
   uint32_t Number(std::string_view name) const;

@@ -18,6 +18,10 @@ namespace {
 // Seconds between the Mac epoch (1904) the iPod counts from and Unix's.
 constexpr int64_t kMacEpochOffset = 2082844800;
 
+// A time the iPod keeps (seconds since 1904 on its own clock) as Unix time;
+// 0, never, stays 0.
+int64_t MacTime(uint32_t seconds) { return seconds ? int64_t{seconds} - kMacEpochOffset : 0; }
+
 using bytes::GetLe16;
 using bytes::GetLe32;
 // A byte, 0 past the end, as the byte helpers give for their numbers.
@@ -56,8 +60,9 @@ constexpr struct {
   uint32_t type;
   std::string Track::*field;
 } kTrackStrings[] = {
-    {1, &Track::title},    {2, &Track::location}, {3, &Track::album},     {4, &Track::artist},       {5, &Track::genre},
-    {6, &Track::fileType}, {8, &Track::comment},  {12, &Track::composer}, {22, &Track::albumArtist},
+    {1, &Track::title},   {2, &Track::location},   {3, &Track::album},        {4, &Track::artist},
+    {5, &Track::genre},   {6, &Track::fileType},   {8, &Track::comment},      {12, &Track::composer},
+    {19, &Track::tvShow}, {20, &Track::episodeId}, {22, &Track::albumArtist},
 };
 
 // Playlist string records: its name (1); settings and rules (50 and up) and
@@ -83,19 +88,28 @@ bool ReadTrack(std::string_view bytes, const Record& mhit, Track& track) {
   if (mhit.headerLength < kShortestTrackHeader) return false;
   const std::string_view h = mhit.Header(bytes);
   track.id = GetLe32(h, 16);
+  track.compilation = Byte(h, 30) != 0;
   track.rating = Byte(h, 31);
+  track.dateModified = MacTime(GetLe32(h, 32));
+  track.size = GetLe32(h, 36);
   track.lengthMs = GetLe32(h, 40);
   track.trackNumber = GetLe32(h, 44);
   track.trackCount = GetLe32(h, 48);
   track.year = GetLe32(h, 52);
   track.bitrate = GetLe32(h, 56);
+  track.sampleRate = GetLe32(h, 60) >> 16;
   track.playCount = GetLe32(h, 80);
-  const uint32_t played = GetLe32(h, 88);
-  track.lastPlayed = played ? int64_t{played} - kMacEpochOffset : 0;
+  track.lastPlayed = MacTime(GetLe32(h, 88));
   track.discNumber = GetLe32(h, 92);
   track.discCount = GetLe32(h, 96);
+  track.dateAdded = MacTime(GetLe32(h, 104));
   track.databaseId = bytes::GetLe64(h, 112);
-  track.kind = h.size() >= 0xD4 ? KindOf(GetLe32(h, 0xD0)) : Kind::kMusic;
+  track.skipCount = GetLe32(h, 156);
+  track.lastSkipped = MacTime(GetLe32(h, 160));
+  track.mediaType = h.size() >= 0xD4 ? GetLe32(h, 0xD0) : 0;
+  track.kind = KindOf(track.mediaType);
+  track.seasonNumber = GetLe32(h, 0xD4);
+  track.episodeNumber = GetLe32(h, 0xD8);
   track.artworkId = h.size() >= 0x184 ? GetLe32(h, 0x160) : 0;
   const size_t end = mhit.start + mhit.totalLength;
   for (size_t at = mhit.start + mhit.headerLength; at < end;) {
@@ -255,6 +269,11 @@ bool ApplyPlayCounts(std::string_view bytes, Library& library) {
       ++counts.damagedRatings;
     else if (rating != 0)
       track.rating = rating;
+    // Skips since the last sync, where the entry is long enough to hold them.
+    if (entryLength >= 28) {
+      track.skipCount += GetLe32(bytes, at + 20);
+      track.lastSkipped = std::max(track.lastSkipped, MacTime(GetLe32(bytes, at + 24)));
+    }
   }
   return true;
 }

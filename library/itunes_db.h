@@ -57,7 +57,31 @@ struct Track {
   // track's 64-bit id, and the image's id where the database links it.
   uint64_t databaseId = 0;
   uint32_t artworkId = 0;
+  // What iTunes keeps beside the names, for players that import its
+  // library: the file's size, its sample rate, when it was added and last
+  // changed (Unix time of the iPod's local clock; 0 for unknown), the
+  // skips (with those since the last sync) and the last of them, whether
+  // it belongs to a compilation, and the raw media type with the show,
+  // season and episode of a TV episode.
+  uint32_t size = 0;
+  uint32_t sampleRate = 0;
+  int64_t dateAdded = 0;
+  int64_t dateModified = 0;
+  uint32_t skipCount = 0;
+  int64_t lastSkipped = 0;
+  bool compilation = false;
+  uint32_t mediaType = 0;
+  std::string tvShow;
+  std::string episodeId;
+  uint32_t seasonNumber = 0;
+  uint32_t episodeNumber = 0;
 };
+
+// The media type's bits, as iTunes sets them; a TV episode or music video
+// may carry the audio bit too.
+namespace media {
+constexpr uint32_t kAudio = 0x01, kMovie = 0x02, kPodcast = 0x04, kAudiobook = 0x08, kMusicVideo = 0x20, kTvShow = 0x40;
+}
 
 struct Playlist {
   std::string name;

@@ -104,6 +104,11 @@ TEST_F(ExportWindowTest, ExportsTheSelectedSongsOnceAndRemembersTheFolder) {
   EXPECT_FALSE(window->fillTags->isChecked());
   window->fillTags->setChecked(true);
   ASSERT_TRUE(replanned.wait(10000));
+  auto* itunesLibrary = window->findChild<QCheckBox*>("itunesLibrary");
+  ASSERT_NE(itunesLibrary, nullptr);
+  EXPECT_FALSE(itunesLibrary->isChecked());
+  itunesLibrary->setChecked(true);
+  ASSERT_TRUE(replanned.wait(10000));
 
   ASSERT_TRUE(Export(window));
   ASSERT_FALSE(platform_.messages.isEmpty());
@@ -120,6 +125,7 @@ TEST_F(ExportWindowTest, ExportsTheSelectedSongsOnceAndRemembersTheFolder) {
   EXPECT_EQ(window->folder->text(), out_.path());
   EXPECT_EQ(window->names->currentText(), "{artist} - {title}.{ext}");
   EXPECT_TRUE(window->fillTags->isChecked());
+  EXPECT_TRUE(window->findChild<QCheckBox*>("itunesLibrary")->isChecked());
   EXPECT_TRUE(window->summary->text().contains("2 already there")) << window->summary->text().toStdString();
   ASSERT_TRUE(Export(window));
   EXPECT_TRUE(platform_.messages.last().startsWith("0 songs copied, 2 already there"))

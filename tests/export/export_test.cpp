@@ -25,6 +25,17 @@ TEST(ExportNames, TemplatesFallBackAndMakeEveryPartSafe) {
   exporting::Options own;
   own.nameTemplate = "{ipodname}.{ext}";
   const std::string song = "/ipod/iPod_Control/Music/F00/ABCD.mp3";
+  // A video of the library's media type, with a TV episode's show, season
+  // and episode.
+  auto video = [](uint32_t mediaType, std::vector<std::pair<const char*, std::string>> fields, std::string show = {},
+                  uint32_t season = 0, uint32_t episode = 0) {
+    library::IpodSong made = Song("/ipod/iPod_Control/Music/F01/WXYZ.m4v", std::move(fields));
+    made.mediaType = mediaType;
+    made.show = std::move(show);
+    made.season = season;
+    made.episode = episode;
+    return made;
+  };
   const struct {
     library::IpodSong song;
     const exporting::Options& options;
@@ -47,8 +58,21 @@ TEST(ExportNames, TemplatesFallBackAndMakeEveryPartSafe) {
        "Band_/Spaced/AC_DC_ _Live_ _1991____.mp3"},
       {Song(song, {{"title", "東京事変"}, {"artist", "Björk"}, {"album", "Homogenic"}, {"track", "1"}}), defaults,
        "Björk/Homogenic/01 東京事変.mp3"},
-      {Song(song, {{"title", "Episode"}, {"artist", "Show"}, {"kind", "podcast"}}), flat,
-       "Podcasts/Show - Episode.mp3"},
+      // Podcasts by the podcast's name (the album, else its author),
+      // videos as media servers find them, whatever the songs' template.
+      {Song(song, {{"title", "Episode"}, {"artist", "Host"}, {"kind", "podcast"}}), flat, "Podcasts/Host/Episode.mp3"},
+      {Song(song, {{"title", "Episode 12"}, {"artist", "Host"}, {"album", "The Show"}, {"kind", "podcast"}}), defaults,
+       "Podcasts/The Show/Episode 12.mp3"},
+      {video(0x06, {{"title", "Seen on TV"}, {"album", "Video Cast"}, {"kind", "podcast"}}), defaults,
+       "Podcasts/Video Cast/Seen on TV.m4v"},
+      {video(0x40, {{"title", "Pilot"}, {"album", "Café Stories, Season 1"}}, "Café Stories", 1, 1), flat,
+       "TV Shows/Café Stories/Season 01/Café Stories - S01E01 - Pilot.m4v"},
+      {video(0x60, {{"title", "Finale"}}, {}, 0, 12), defaults,
+       "TV Shows/Unknown Show/Season 01/Unknown Show - S01E12 - Finale.m4v"},
+      {video(0x02, {{"title", "Dawn: A Film"}, {"year", "2009"}}), defaults,
+       "Movies/Dawn_ A Film (2009)/Dawn_ A Film (2009).m4v"},
+      {video(0x02, {{"title", "Untimed"}}), defaults, "Movies/Untimed/Untimed.m4v"},
+      {video(0x20, {{"title", "Clip"}, {"artist", "Band"}}), own, "Music Videos/Band/Band - Clip.m4v"},
       {Song(song, {{"title", "Chapter"}, {"artist", "Reader"}, {"kind", "audiobook"}}), own, "Audiobooks/ABCD.mp3"},
       {Song(song, {{"title", "Song"}, {"artist", "Band"}}), own, "ABCD.mp3"},
   };
@@ -84,7 +108,7 @@ TEST(Export, AnIpodBecomesALibraryOnceWithCoversPlaylistsAndClashes) {
   CommandRun first = ExportCommand("--volume " + Quoted(root) + " --to " + Quoted(target));
   EXPECT_EQ(first.status, 0) << first.out;
   EXPECT_EQ(FilesUnder(target), (std::vector<std::string>{
-                                    "Podcasts/The Testers/Fixtures/03 Morning Light.m4a",
+                                    "Podcasts/Fixtures/Morning Light.m4a",
                                     "Road _ Trip.m3u8",
                                     "The Testers/Fixtures/05 Café Ünïcode (2).mp3",
                                     "The Testers/Fixtures/05 Café Ünïcode.mp3",

@@ -13,6 +13,10 @@
  *   urls INDEX URL RSS          (a podcast's enclosure and feed URLs)
  *   chapters INDEX TITLE...     (chapter data, a chapter a second)
  *   artwork INDEX IMAGEFILE     (the track's cover, for an iPod's root only)
+ *   extra INDEX KEY VALUE...    (further track fields: added, modified,
+ *                                skips, skipped, size, samplerate,
+ *                                compilation, season, episode, show,
+ *                                episodeid; times as Unix time)
  * An empty field is left unset. The first playlist written is the master
  * playlist, holding every track, as on an iPod. Test tool only. */
 #include <gpod/itdb.h>
@@ -91,6 +95,37 @@ int main(int argc, char** argv) {
       if (!itdb_track_set_thumbnails(g_ptr_array_index(tracks, i), image)) {
         fprintf(stderr, "make_itunesdb: cannot use %s as artwork\n", image);
         return 1;
+      }
+    } else if (strcmp(kind, "extra") == 0) {
+      long i = strtol(Field(&line), NULL, 10);
+      if (i < 0 || (guint)i >= tracks->len) continue;
+      Itdb_Track* t = g_ptr_array_index(tracks, i);
+      for (char* key; (key = Field(&line)) != NULL;) {
+        char* value = Field(&line);
+        if (!value) break;
+        const long number = strtol(value, NULL, 10);
+        if (strcmp(key, "added") == 0)
+          t->time_added = number;
+        else if (strcmp(key, "modified") == 0)
+          t->time_modified = number;
+        else if (strcmp(key, "skips") == 0)
+          t->skipcount = number;
+        else if (strcmp(key, "skipped") == 0)
+          t->last_skipped = number;
+        else if (strcmp(key, "size") == 0)
+          t->size = number;
+        else if (strcmp(key, "samplerate") == 0)
+          t->samplerate = number;
+        else if (strcmp(key, "compilation") == 0)
+          t->compilation = number;
+        else if (strcmp(key, "season") == 0)
+          t->season_nr = number;
+        else if (strcmp(key, "episode") == 0)
+          t->episode_nr = number;
+        else if (strcmp(key, "show") == 0)
+          t->tvshow = g_strdup(value);
+        else if (strcmp(key, "episodeid") == 0)
+          t->tvepisode = g_strdup(value);
       }
     } else if (strcmp(kind, "urls") == 0 || strcmp(kind, "chapters") == 0) {
       long i = strtol(Field(&line), NULL, 10);
