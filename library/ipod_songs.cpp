@@ -73,9 +73,13 @@ uint64_t LibraryDigest(const Track& t) {
 
 // A count as people write it: 1,172.
 std::string Count(size_t number) {
-  std::string digits = std::to_string(number);
-  for (size_t at = digits.size(); at > 3; at -= 3) digits.insert(at - 3, ",");
-  return digits;
+  const std::string digits = std::to_string(number);
+  std::string out;
+  for (size_t i = 0; i < digits.size(); ++i) {
+    if (i > 0 && (digits.size() - i) % 3 == 0) out += ',';
+    out += digits[i];
+  }
+  return out;
 }
 
 // A folder's entries in name order, and whether each is a symbolic link.
