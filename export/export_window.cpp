@@ -4,6 +4,7 @@
 #include <QCheckBox>
 #include <QComboBox>
 #include <QDialogButtonBox>
+#include <QDir>
 #include <QElapsedTimer>
 #include <QFileInfo>
 #include <QFormLayout>
@@ -313,7 +314,12 @@ void ExportWindow::Export() {
   const exporting::Summary result = exporter.Result();
   const QString message = exporting::SummaryMessage(result);
   if (clock.elapsed() > kNotifyAfterMs) platform_.Notify("Export finished", message.section('\n', 0, 0));
-  platform_.MessageBox(this, message);
+  // Where the songs went is where the user goes next.
+  if (QDir(options.folder).exists()) {
+    if (platform_.MessageBoxWithAction(this, message, tr("Open Folder"))) platform_.OpenFolder(options.folder);
+  } else {
+    platform_.MessageBox(this, message);
+  }
   emit exported();
   if (result.Complete())
     accept();

@@ -37,6 +37,10 @@ public:
   using DesktopPlatform::DesktopPlatform;
   QStringList messages;
   void MessageBox(QWidget*, const QString& text) override { messages.append(text); }
+  bool MessageBoxWithAction(QWidget*, const QString& text, const QString&) override {
+    messages.append(text);
+    return false;
+  }
 };
 
 class AppTest : public testing::Test {
