@@ -37,6 +37,7 @@ struct SongRow {
   std::optional<QCollatorSortKey> sortKey;
   int rating = 0;  // stars, 0 to 5
   int plays = -1;  // -1 when unknown
+  int disc = 0;    // 0 when unknown
 };
 Q_DECLARE_METATYPE(SongRow)
 
@@ -83,6 +84,8 @@ public:
   QString Cell(int row, int column) const;
   // The song a row shows (its index in the order they were added).
   int SongOf(int row) const;
+  // What is known of the song a row shows; row must be a row of the list.
+  const SongRow& Row(int row) const { return songs_[shown_[row]]; }
   // The song of the file at path, or -1.
   int SongAt(const QString& path) const;
   void RemoveAllRows();

@@ -48,6 +48,7 @@ SongRow RowOf(const library::SongFile& file, const AudioTagX* tags, const QColla
                  : track.lengthMs      ? qint64{track.lengthMs}
                                        : -1;
   if (row.lengthMs >= 0) row.length = QString::fromStdString(AudioTagX::SecondsToTime(row.lengthMs / 1000));
+  row.disc = static_cast<int>(std::min<uint32_t>(track.discNumber, INT32_MAX));
   if (file.track) {
     row.rating = static_cast<int>(std::min<uint32_t>(track.rating, 100) / 20);
     row.plays = static_cast<int>(std::min<uint32_t>(track.playCount, INT32_MAX));
