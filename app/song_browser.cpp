@@ -47,20 +47,6 @@ bool SongFilterModel::filterAcceptsRow(int sourceRow, const QModelIndex&) const 
   return filter_.Accepts(songs_.Row(sourceRow));
 }
 
-namespace {
-
-// "3" of "3/12"; 0 when the text does not start with a number.
-int LeadingNumber(const QString& text) {
-  int number = 0;
-  for (const QChar c : text) {
-    if (!c.isDigit() || number > 100000) break;
-    number = number * 10 + c.digitValue();
-  }
-  return number;
-}
-
-}  // namespace
-
 bool SongFilterModel::lessThan(const QModelIndex& left, const QModelIndex& right) const {
   const SongRow& a = songs_.Row(left.row());
   const SongRow& b = songs_.Row(right.row());

@@ -19,6 +19,15 @@ QCollatorSortKey FileNameKey(const QCollator& collator, const QString& name) {
   return collator.sortKey(name.toCaseFolded());
 }
 
+int LeadingNumber(const QString& text) {
+  int number = 0;
+  for (const QChar c : text) {
+    if (!c.isDigit() || number > 100000) break;
+    number = number * 10 + c.digitValue();
+  }
+  return number;
+}
+
 QString SongList::Stars(int rating) {
   if (rating <= 0) return {};
   return QString(std::min(rating, 5), QChar(0x2605)) + QString(5 - std::min(rating, 5), QChar(0x2606));
@@ -215,6 +224,11 @@ void SongList::SortByName() {
   if (showsAll_) allOrder_ = shown_;
 }
 
+void SongList::SortByArtist() {
+  sort(kArtist, Qt::AscendingOrder);
+  if (showsAll_) allOrder_ = shown_;
+}
+
 void SongList::sort(int column, Qt::SortOrder order) {
   if (column < 0 || column >= kColumnCount) return;
   const qsizetype count = rowCount();
@@ -256,14 +270,32 @@ void SongList::sort(int column, Qt::SortOrder order) {
     if (column == kFileName) return songs_[shown_[a]].sortKey->compare(*songs_[shown_[b]].sortKey);
     return keys[a].compare(keys[b]);
   };
+  // Within an artist, and within an album, songs go as the album goes:
+  // album, disc, track number, always ascending.
+  std::vector<QCollatorSortKey> albumKeys;
+  std::vector<std::pair<int, int>> places;
+  const bool albumOrder = column == kArtist || column == kAlbum;
+  if (albumOrder) {
+    for (qsizetype row = 0; row < count; ++row) {
+      const SongRow& song = songs_[shown_[row]];
+      if (column == kArtist) albumKeys.push_back(FileNameKey(collator, song.album));
+      places.emplace_back(song.disc, LeadingNumber(song.trackNumber));
+    }
+  }
+  auto inAlbumOrder = [&](qsizetype a, qsizetype b) {
+    if (!albumOrder) return false;
+    if (column == kArtist)
+      if (const int c = albumKeys[a].compare(albumKeys[b]); c != 0) return c < 0;
+    return places[a] < places[b];
+  };
   std::vector<qsizetype> sorted(count);
   std::iota(sorted.begin(), sorted.end(), 0);
   std::stable_sort(sorted.begin(), sorted.end(), [&](qsizetype a, qsizetype b) {
     const bool emptyA = blank[a], emptyB = blank[b];
     if (emptyA != emptyB) return emptyB;  // empty cells last, either way
-    if (emptyA) return false;
-    const int c = compare(a, b);
-    return order == Qt::AscendingOrder ? c < 0 : c > 0;
+    const int c = emptyA ? 0 : compare(a, b);
+    if (c != 0) return order == Qt::AscendingOrder ? c < 0 : c > 0;
+    return inAlbumOrder(a, b);
   });
   Reorder(sorted);
 }

@@ -45,6 +45,8 @@ Q_DECLARE_METATYPE(SongRow)
 class QCollator;
 QCollator FileNameCollator();
 QCollatorSortKey FileNameKey(const QCollator& collator, const QString& name);
+// The number a track number starts with ("3" of "3/12"), or 0.
+int LeadingNumber(const QString& text);
 
 class SongList : public QAbstractTableModel {
   Q_OBJECT
@@ -99,9 +101,13 @@ public:
   // Ascending by file name; rows that compare equal keep their order. The
   // order becomes the one ShowAll returns to.
   void SortByName();
+  // By artist, then album, disc and track number, as a music player lists
+  // a device; the order becomes the one ShowAll returns to.
+  void SortByArtist();
   // By a column: text in the user's language ignoring letter case, numbers
   // by value, empty cells last; rows that compare equal keep their order,
-  // and the selection stays with its rows.
+  // and the selection stays with its rows. Songs of one artist or album
+  // come in album order: by album (for an artist), disc and track number.
   void sort(int column, Qt::SortOrder order = Qt::AscendingOrder) override;
   // Search: the first row after `after` whose file name, artist, title or
   // album matches pattern, or -1. The search never wraps to the top.

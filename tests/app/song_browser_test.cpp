@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 // The device view's models without a window: what the filter text matches,
-// and how the Artists and Albums lists count, narrow and follow the list.
+// how the Artists and Albums lists count, narrow and follow the list, and
+// the list's album order within an artist or album.
 #include <gtest/gtest.h>
 
 #include <QStringList>
@@ -110,6 +111,27 @@ TEST_F(SongBrowserTest, FollowsThePlaylistAndTheRowsAsTheyChange) {
   browser.Refresh();
   EXPECT_EQ(Shown(browser.Artists()), QStringList{"All (0)"});
   EXPECT_EQ(browser.Filter().artist, std::nullopt);
+}
+
+// Sorted by artist either way, an artist's songs go by album, disc and
+// track number; by album, by disc and track number.
+TEST(SongListSortTest, AnArtistsOrAlbumsSongsGoInAlbumOrder) {
+  SongList songs;
+  songs.AddRows({Song("1", "B", "Y", "2", 1), Song("2", "A", "X", "1"), Song("3", "B", "X", "10"),
+                 Song("4", "B", "Y", "1", 2), Song("5", "b", "X", "9/12"), Song("6", "", "Y", "1", 1)});
+  const struct {
+    int column;
+    Qt::SortOrder order;
+    QStringList names;
+  } cases[] = {
+      {SongList::kArtist, Qt::AscendingOrder, {"2", "5", "3", "1", "4", "6"}},
+      {SongList::kArtist, Qt::DescendingOrder, {"5", "3", "1", "4", "2", "6"}},
+      {SongList::kAlbum, Qt::AscendingOrder, {"2", "5", "3", "6", "1", "4"}},
+  };
+  for (const auto& c : cases) {
+    songs.sort(c.column, c.order);
+    EXPECT_EQ(Shown(songs), c.names) << c.column << " " << c.order;
+  }
 }
 
 }  // namespace
