@@ -11,6 +11,8 @@
 #include <QLineEdit>
 #include <QStatusBar>
 #include <QKeyEvent>
+#include <QGridLayout>
+#include <QBoxLayout>
 #include <QMenu>
 #include <QSignalBlocker>
 #include <QMenuBar>
@@ -40,105 +42,168 @@
 
 namespace {
 
-constexpr int kContentWidth = 571;
-constexpr int kContentHeight = 411;
+// The size the window first opens at, where the font leaves it room: the
+// list then takes what the controls leave.
+constexpr int kFirstWidth = 571;
+constexpr int kFirstHeight = 411;
+
+QPushButton* NewButton(const QString& caption, const char* name, QWidget* parent) {
+  auto* button = new QPushButton(caption, parent);
+  button->setObjectName(name);
+  return button;
+}
 
 }  // namespace
 
-MainWindow::MainWindow(App& app) : app_(app) {
+MainWindow::MainWindow(App& app) : app_(app), ipods_{QString()} {
   setObjectName("MainWindow");
-  setWindowTitle("Songhaul");
+  setWindowTitle(tr("Songhaul"));
   setMenuBar(app.Menu());
   UseProgramFont(this);
 
-  auto* content = new QWidget(this);
-  content->setObjectName("content");
-  // Smaller than its first size, the controls would overlap.
-  content->setMinimumSize(kContentWidth, kContentHeight);
-  content->setMaximumSize(32000, 32000);
-  setCentralWidget(content);
-  content->installEventFilter(this);
-
-  const Qt::Edges leftTop = Qt::LeftEdge | Qt::TopEdge;
-  const Qt::Edges all = Qt::LeftEdge | Qt::TopEdge | Qt::RightEdge | Qt::BottomEdge;
-  const Qt::Edges rightBottom = Qt::RightEdge | Qt::BottomEdge;
-  const Qt::Edges leftBottom = Qt::LeftEdge | Qt::BottomEdge;
-
-  findIpodButton = Place(new QPushButton("Find iPod", content), "findIpodButton", {16, 14, 128, 20}, leftTop);
-
-  songView = Place(new QTreeView(content), "songView", {150, 9, 414, 348}, all);
-  songView->setModel(&songs_);
-  songView->setRootIsDecorated(false);
-  songView->setUniformRowHeights(true);  // lets the view lay out 10,000 rows at once
-  songView->setItemsExpandable(false);
-  songView->setSelectionMode(QAbstractItemView::ExtendedSelection);
-  songView->setSelectionBehavior(QAbstractItemView::SelectRows);
-  songView->setEditTriggers(QAbstractItemView::NoEditTriggers);
-  songView->header()->setStretchLastSection(false);
-  songView->header()->setMinimumSectionSize(0);
-  songView->header()->setSectionsMovable(false);
-  songView->setAccessibleName("Songs");
-  songView->viewport()->installEventFilter(this);
-  songView->installEventFilter(this);
-
-  ipodChoice = Place(new QComboBox(content), "ipodChoice", {16, 83, 128, 20}, leftTop);
-  // Under "Find Songs", whose scan fills it.
-  playlistChoice = Place(new QComboBox(content), "playlistChoice", {16, 178, 128, 20}, leftTop);
-  playlistChoice->setAccessibleName("Playlists");
-
-  findSongsButton = Place(new QPushButton("Find Songs", content), "findSongsButton", {16, 153, 128, 20}, leftTop);
-  saveFileButton = Place(new QPushButton("Save file", content), "saveFileButton", {446, 372, 105, 22}, rightBottom);
-  ipodInfoButton = Place(new QPushButton("iPod Info", content), "ipodInfoButton", {16, 121, 128, 20}, leftTop);
-
-  ipodPicture = Place(new IpodPicture(content), "ipodPicture", {16, 198, 128, 128}, leftBottom);
-
-  fileInfosButton = Place(new QPushButton("File infos", content), "fileInfosButton", {331, 372, 105, 22}, rightBottom);
-
-  searchField = Place(new QLineEdit(content), "searchField", {16, 372, 140, 22}, leftBottom);
-  QPalette white = searchField->palette();
-  white.setColor(QPalette::Base, Qt::white);
-  searchField->setPalette(white);
-
-  searchButton = Place(new QPushButton("Search", content), "searchButton", {168, 372, 105, 22}, leftBottom);
-  ejectButton = Place(new QPushButton("Eject iPod", content), "ejectButton", {16, 46, 128, 20}, leftTop);
+  MakeControls();
+  MakeSongView();
+  BuildLayout();
+  MakeStatusLine();
 
   for (QWidget* control : IpodControls()) control->setEnabled(false);
-  ipodChoice->setAccessibleName("iPods found");
-  searchField->setAccessibleName("Search file names");
   // Tab goes down the left side, into the list, then along the bottom.
-  const QList<QWidget*> readingOrder{findIpodButton,  ejectButton,     ipodChoice,    ipodInfoButton,
-                                     findSongsButton, playlistChoice,  songView,      searchField,
-                                     searchButton,    fileInfosButton, saveFileButton};
+  const QList<QWidget*> readingOrder{findIpodButton_,  ejectButton_,     ipodChoice_,    ipodInfoButton_,
+                                     findSongsButton_, playlistChoice_,  songView_,      searchField_,
+                                     searchButton_,    fileInfosButton_, saveFileButton_};
   for (qsizetype i = 1; i < readingOrder.size(); ++i) setTabOrder(readingOrder[i - 1], readingOrder[i]);
 
-  connect(findIpodButton, &QPushButton::clicked, this, &MainWindow::FindIpod);
-  connect(findSongsButton, &QPushButton::clicked, this, &MainWindow::FindSongs);
-  connect(searchButton, &QPushButton::clicked, this, &MainWindow::FindNext);
-  connect(saveFileButton, &QPushButton::clicked, this, &MainWindow::SaveSongs);
-  connect(ipodInfoButton, &QPushButton::clicked, this, &MainWindow::ShowIpodInfo);
-  connect(ejectButton, &QPushButton::clicked, this, &MainWindow::EjectIpod);
-  connect(fileInfosButton, &QPushButton::clicked, this, &MainWindow::ShowSongDetails);
-  connect(playlistChoice, &QComboBox::currentIndexChanged, this, &MainWindow::ShowPlaylist);
-  connect(songView->selectionModel(), &QItemSelectionModel::selectionChanged, this, &MainWindow::SelectionChanged);
+  connect(findIpodButton_, &QPushButton::clicked, this, &MainWindow::FindIpod);
+  connect(findSongsButton_, &QPushButton::clicked, this, &MainWindow::FindSongs);
+  connect(searchButton_, &QPushButton::clicked, this, &MainWindow::FindNext);
+  connect(saveFileButton_, &QPushButton::clicked, this, &MainWindow::SaveSongs);
+  connect(ipodInfoButton_, &QPushButton::clicked, this, &MainWindow::ShowIpodInfo);
+  connect(ejectButton_, &QPushButton::clicked, this, &MainWindow::EjectIpod);
+  connect(fileInfosButton_, &QPushButton::clicked, this, &MainWindow::ShowSongDetails);
+  connect(playlistChoice_, &QComboBox::currentIndexChanged, this, &MainWindow::ShowPlaylist);
+
+  ShowPlaylists();
+  ApplyColumnLayout();
+
+  // The first size where the font lets it be, else what the controls need.
+  layout()->activate();
+  resize(size() + (QSize(kFirstWidth, kFirstHeight) - centralWidget()->size()));
+  // Where the user left the window last time, if it still fits a screen.
+  if (const QByteArray geometry = QByteArray::fromBase64(Remembered::Get("WindowGeometry", QString()).toLatin1());
+      !geometry.isEmpty())
+    restoreGeometry(geometry);
+}
+
+void MainWindow::MakeControls() {
+  findIpodButton_ = NewButton(tr("Find iPod"), "findIpodButton", this);
+  ejectButton_ = NewButton(tr("Eject iPod"), "ejectButton", this);
+  ipodChoice_ = new QComboBox(this);
+  ipodChoice_->setObjectName("ipodChoice");
+  ipodChoice_->setAccessibleName(tr("iPods found"));
+  ipodInfoButton_ = NewButton(tr("iPod Info"), "ipodInfoButton", this);
+  findSongsButton_ = NewButton(tr("Find Songs"), "findSongsButton", this);
+  // Under "Find Songs", whose scan fills it.
+  playlistChoice_ = new QComboBox(this);
+  playlistChoice_->setObjectName("playlistChoice");
+  playlistChoice_->setAccessibleName(tr("Playlists"));
+  ipodPicture_ = new IpodPicture(this);
+  ipodPicture_->setObjectName("ipodPicture");
+  ipodPicture_->setFixedSize(128, 128);
+
+  searchField_ = new QLineEdit(this);
+  searchField_->setObjectName("searchField");
+  searchField_->setAccessibleName(tr("Search file names"));
+  QPalette white = searchField_->palette();
+  white.setColor(QPalette::Base, Qt::white);
+  searchField_->setPalette(white);
+  searchButton_ = NewButton(tr("Search"), "searchButton", this);
+  fileInfosButton_ = NewButton(tr("File infos"), "fileInfosButton", this);
+  saveFileButton_ = NewButton(tr("Save file"), "saveFileButton", this);
+}
+
+// Down the left side "Find iPod", "Eject iPod", the popup, "iPod Info",
+// "Find Songs" with its playlists, and the picture at the foot; the list
+// takes the rest; the search field, "Search", "File infos" and "Save file"
+// along the bottom, the first two on the left and the last two on the right.
+void MainWindow::BuildLayout() {
+  auto* left = new QVBoxLayout;
+  left->setSpacing(6);
+  left->addWidget(findIpodButton_);
+  left->addWidget(ejectButton_);
+  left->addSpacing(4);
+  left->addWidget(ipodChoice_);
+  left->addSpacing(4);
+  left->addWidget(ipodInfoButton_);
+  left->addWidget(findSongsButton_);
+  left->addWidget(playlistChoice_);
+  left->addStretch(1);
+  left->addWidget(ipodPicture_, 0, Qt::AlignHCenter);
+
+  auto* bottom = new QHBoxLayout;
+  bottom->addWidget(searchField_);
+  bottom->addSpacing(6);
+  bottom->addWidget(searchButton_);
+  bottom->addStretch(1);
+  bottom->addWidget(fileInfosButton_);
+  bottom->addSpacing(4);
+  bottom->addWidget(saveFileButton_);
+  // Room for a few words to search for.
+  searchField_->setMinimumWidth(140);
+
+  auto* content = new QWidget(this);
+  content->setObjectName("content");
+  auto* grid = new QGridLayout(content);
+  grid->setContentsMargins(16, 9, 7, 8);
+  grid->setHorizontalSpacing(6);
+  grid->setVerticalSpacing(9);
+  grid->addLayout(left, 0, 0);
+  grid->addWidget(songView_, 0, 1);
+  grid->addLayout(bottom, 1, 0, 1, 2);
+  grid->setColumnStretch(1, 1);
+  grid->setRowStretch(0, 1);
+  // The left column is as wide as its widest control, and never narrower
+  // than the picture.
+  grid->setColumnMinimumWidth(0, 128);
+  setCentralWidget(content);
+}
+
+void MainWindow::MakeSongView() {
+  songView_ = new QTreeView(this);
+  songView_->setObjectName("songView");
+  songView_->setModel(&songs_);
+  songView_->setRootIsDecorated(false);
+  songView_->setUniformRowHeights(true);  // lets the view lay out 10,000 rows at once
+  songView_->setItemsExpandable(false);
+  songView_->setSelectionMode(QAbstractItemView::ExtendedSelection);
+  songView_->setSelectionBehavior(QAbstractItemView::SelectRows);
+  songView_->setEditTriggers(QAbstractItemView::NoEditTriggers);
+  songView_->setMinimumSize(200, 150);
+  songView_->header()->setStretchLastSection(false);
+  songView_->header()->setMinimumSectionSize(0);
+  songView_->header()->setSectionsMovable(false);
+  songView_->setAccessibleName(tr("Songs"));
+  songView_->viewport()->installEventFilter(this);
+  songView_->installEventFilter(this);
+  connect(songView_->selectionModel(), &QItemSelectionModel::selectionChanged, this, &MainWindow::SelectionChanged);
 
   // The list's context menu offers what the buttons below it do, and the
   // export.
   listMenu_ = new QMenu(this);
   listMenu_->setObjectName("listMenu");
-  listMenu_->addAction("Save file", this, &MainWindow::SaveSongs);
-  listMenu_->addAction("File infos", this, &MainWindow::ShowSongDetails);
+  listMenu_->addAction(tr("Save file"), this, &MainWindow::SaveSongs);
+  listMenu_->addAction(tr("File infos"), this, &MainWindow::ShowSongDetails);
   listMenu_->addSeparator();
-  listMenu_->addAction("Export Songs…", this, &MainWindow::ExportSongs);
-  songView->setContextMenuPolicy(Qt::CustomContextMenu);
-  connect(songView, &QWidget::customContextMenuRequested, this, [this](const QPoint& at) {
+  listMenu_->addAction(tr("Export Songs…"), this, &MainWindow::ExportSongs);
+  songView_->setContextMenuPolicy(Qt::CustomContextMenu);
+  connect(songView_, &QWidget::customContextMenuRequested, this, [this](const QPoint& at) {
     // Like the buttons, the menu waits for a scan to end.
-    if (!saveFileButton->isEnabled()) return;
-    listMenu_->popup(songView->viewport()->mapToGlobal(at));
+    if (!saveFileButton_->isEnabled()) return;
+    listMenu_->popup(songView_->viewport()->mapToGlobal(at));
   });
 
   // Clicking a column's header sorts by it; the scan's own order is by
   // file name. The header's context menu adds and removes columns.
-  QHeaderView* header = songView->header();
+  QHeaderView* header = songView_->header();
   header->setSectionsClickable(true);
   header->setSortIndicatorShown(true);
   header->setSortIndicator(SongList::kFileName, Qt::AscendingOrder);
@@ -171,52 +236,51 @@ MainWindow::MainWindow(App& app) : app_(app) {
     if (const int width = parts.value(1).toInt(); width > 0) extraWidths_[number] = width;
     headerMenu_->actions()[number - SongList::kFirstExtraColumn]->setChecked(true);
   }
+}
 
-  ShowPlaylists();
-
-  // The open steps.
-  ipods = QStringList{QString()};
-  ipodInfoOpen = false;
-  songDetailsOpen = false;
-  ApplyColumnLayout();
-
-  // The status line under the controls: what a scan had to leave out.
-  scanNotes = new QLabel(this);
-  scanNotes->setObjectName("scanNotes");
-  scanNotes->setTextFormat(Qt::PlainText);
-  statusBar()->addWidget(scanNotes, 1);
-  readingBar = new QProgressBar(this);
-  readingBar->setObjectName("readingBar");
-  readingBar->setAccessibleName("Reading the songs' tags");
-  readingBar->setFixedWidth(readingBar->fontMetrics().horizontalAdvance("Tags: 40,000 of 40,000") + 40);
-  readingBar->setTextVisible(true);
-  statusBar()->addPermanentWidget(readingBar);
-  stopReadingButton = new QPushButton("Stop", this);
-  stopReadingButton->setObjectName("stopReadingButton");
-  stopReadingButton->setAccessibleName("Stop reading the songs' tags");
-  statusBar()->addPermanentWidget(stopReadingButton);
-  connect(stopReadingButton, &QPushButton::clicked, this, [this] {
+// The status line under the controls: what a scan had to leave out, and how
+// far the reading of the tags is.
+void MainWindow::MakeStatusLine() {
+  scanNotes_ = new QLabel(this);
+  scanNotes_->setObjectName("scanNotes");
+  scanNotes_->setTextFormat(Qt::PlainText);
+  statusBar()->addWidget(scanNotes_, 1);
+  readingBar_ = new QProgressBar(this);
+  readingBar_->setObjectName("readingBar");
+  readingBar_->setAccessibleName(tr("Reading the songs' tags"));
+  readingBar_->setMinimumWidth(
+      readingBar_->fontMetrics().horizontalAdvance(tr("Tags: %1 of %2").arg(40000).arg(40000)) + 40);
+  readingBar_->setTextVisible(true);
+  statusBar()->addPermanentWidget(readingBar_);
+  stopReadingButton_ = NewButton(tr("Stop"), "stopReadingButton", this);
+  stopReadingButton_->setAccessibleName(tr("Stop reading the songs' tags"));
+  statusBar()->addPermanentWidget(stopReadingButton_);
+  connect(stopReadingButton_, &QPushButton::clicked, this, [this] {
     if (scan_) scan_->requestInterruption();
   });
   // As tall with the progress as without, so that the window keeps its size
   // when a scan shows it.
-  statusBar()->setMinimumHeight(std::max(stopReadingButton->sizeHint().height(), readingBar->sizeHint().height()) + 4);
+  statusBar()->setMinimumHeight(std::max(stopReadingButton_->sizeHint().height(), readingBar_->sizeHint().height()) +
+                                4);
   ShowReading(0, 0);
   statusBar()->setSizeGripEnabled(false);
-
-  resize(kContentWidth, kContentHeight + menuBar()->sizeHint().height() + statusBar()->minimumHeight());
-  // Where the user left the window last time, if it still fits a screen.
-  if (const QByteArray geometry = QByteArray::fromBase64(Remembered::Get("WindowGeometry", QString()).toLatin1());
-      !geometry.isEmpty())
-    restoreGeometry(geometry);
-  PlaceControls();
 }
 
 MainWindow::~MainWindow() { StopScan(); }
 
+bool MainWindow::IpodInfoOpen() const {
+  const IpodInfoDrawer* drawer = IpodInfoDrawer::Existing();
+  return drawer && drawer->IsOpen();
+}
+
+bool MainWindow::SongDetailsOpen() const {
+  const SongDetailsDrawer* drawer = songDetails_.Existing();
+  return drawer && drawer->IsOpen();
+}
+
 QList<QWidget*> MainWindow::IpodControls() const {
-  return {findSongsButton, saveFileButton, ipodInfoButton, searchButton,
-          ejectButton,     ipodChoice,     searchField,    fileInfosButton};
+  return {findSongsButton_, saveFileButton_, ipodInfoButton_, searchButton_,
+          ejectButton_,     ipodChoice_,     searchField_,    fileInfosButton_};
 }
 
 QMenu* MainWindow::ProgramMenu() const { return menuBar()->findChild<QMenu*>("programMenu"); }
@@ -224,45 +288,17 @@ QAction* MainWindow::PreferencesItem() const { return menuBar()->findChild<QActi
 QAction* MainWindow::AboutItem() const { return menuBar()->findChild<QAction*>("about"); }
 QAction* MainWindow::CheckForUpdateItem() const { return menuBar()->findChild<QAction*>("checkForUpdate"); }
 
-// Each control keeps its distance to the edges it is anchored to; anchored to
-// two opposite edges, it stretches with the window.
-void MainWindow::PlaceControls() {
-  const int dx = centralWidget()->width() - kContentWidth;
-  const int dy = centralWidget()->height() - kContentHeight;
-  for (const Anchored& a : anchored_) {
-    QRect r = a.design;
-    if (a.edges & Qt::RightEdge) {
-      if (a.edges & Qt::LeftEdge)
-        r.setWidth(r.width() + dx);
-      else
-        r.moveLeft(r.left() + dx);
-    }
-    if (a.edges & Qt::BottomEdge) {
-      if (a.edges & Qt::TopEdge)
-        r.setHeight(r.height() + dy);
-      else
-        r.moveTop(r.top() + dy);
-    }
-    a.control->setGeometry(r);
-  }
-}
-
 bool MainWindow::eventFilter(QObject* watched, QEvent* event) {
   // Enter in the list opens File infos; Ctrl+A (select all) is the list's
   // own, and Delete does nothing: nothing on the iPod is ever removed.
-  if (watched == songView && event->type() == QEvent::KeyPress) {
+  if (watched == songView_ && event->type() == QEvent::KeyPress) {
     const int key = static_cast<QKeyEvent*>(event)->key();
-    if ((key == Qt::Key_Return || key == Qt::Key_Enter) && fileInfosButton->isEnabled()) {
+    if ((key == Qt::Key_Return || key == Qt::Key_Enter) && fileInfosButton_->isEnabled()) {
       ShowSongDetails();
       return true;
     }
   }
-  if (event->type() == QEvent::Resize) {
-    if (watched == centralWidget())
-      PlaceControls();
-    else if (watched == songView->viewport() && !userSizedColumns_)
-      LayOutColumns();
-  }
+  if (event->type() == QEvent::Resize && watched == songView_->viewport() && !userSizedColumns_) LayOutColumns();
   return QMainWindow::eventFilter(watched, event);
 }
 
@@ -284,7 +320,7 @@ int ExtraColumnWidth(int column) { return column == SongList::kAlbum || column =
 void MainWindow::LayOutColumns() {
   layingOutColumns_ = true;
   columnPercents_ = NamesKnown() ? QList<int>{33, 0, 33, 33} : QList<int>{100};
-  QHeaderView* header = songView->header();
+  QHeaderView* header = songView_->header();
   int extras = 0;
   for (int column = SongList::kFirstExtraColumn; column < SongList::kColumnCount; ++column) {
     const bool shown = extraShown_.contains(column);
@@ -293,7 +329,7 @@ void MainWindow::LayOutColumns() {
     header->resizeSection(column, extraWidths_.value(column, ExtraColumnWidth(column)));
     extras += header->sectionSize(column);
   }
-  const int width = std::max(songView->viewport()->width() - extras, 100);
+  const int width = std::max(songView_->viewport()->width() - extras, 100);
   for (int column = 0; column < SongList::kFirstExtraColumn; ++column) {
     // The path column is never shown, whatever the widths say.
     int percent = column == SongList::kPath ? 0 : columnPercents_.value(column, 0);
@@ -317,8 +353,8 @@ void MainWindow::ShowExtraColumn(int column, bool shown) {
   if (userSizedColumns_) {
     // The user's widths stay; the new column comes at its own width.
     layingOutColumns_ = true;
-    songView->header()->setSectionHidden(column, !shown);
-    if (shown) songView->header()->resizeSection(column, extraWidths_.value(column, ExtraColumnWidth(column)));
+    songView_->header()->setSectionHidden(column, !shown);
+    if (shown) songView_->header()->resizeSection(column, extraWidths_.value(column, ExtraColumnWidth(column)));
     layingOutColumns_ = false;
   } else {
     LayOutColumns();
@@ -336,27 +372,27 @@ void MainWindow::RememberLayout() {
 }
 
 QString MainWindow::SelectedIPod() const {
-  int row = ipodChoice->currentIndex();
-  return row >= 0 && row + 1 < ipods.size() ? ipods[row + 1] : QString();
+  int row = ipodChoice_->currentIndex();
+  return row >= 0 && row + 1 < ipods_.size() ? ipods_[row + 1] : QString();
 }
 
 // Find iPod: every volume whose root holds an item named "iPod_Control".
 void MainWindow::FindIpod() {
-  ipods = QStringList{QString()};
-  ipodChoice->clear();
+  ipods_ = QStringList{QString()};
+  ipodChoice_->clear();
   for (const Volume& volume : app_.platform().MountedVolumes()) {
     if (!ipod::IsIpod(volume.root)) continue;
     songs_.AddRow("Found an iPod : " + volume.name);
-    ipods.append(volume.root);
-    ipodChoice->addItem(volume.name);
+    ipods_.append(volume.root);
+    ipodChoice_->addItem(volume.name);
     // While a scan lists the songs the group stays locked, so that no
     // second scan can start; the scan unlocks it when every song is listed.
     if (!listing_) {
       app_.UnlockIpodControls();
-      fileInfosButton->setEnabled(true);
+      fileInfosButton_->setEnabled(true);
     }
   }
-  if (ipodChoice->count() > 0) ipodChoice->setCurrentIndex(0);
+  if (ipodChoice_->count() > 0) ipodChoice_->setCurrentIndex(0);
 }
 
 // Find Songs: empties the list and scans the iPod chosen in the popup on a
@@ -370,7 +406,7 @@ void MainWindow::FindSongs() {
   ipodSongs_.reset();
   ShowPlaylists();
   ShowScanNotes({});
-  songView->setEnabled(false);
+  songView_->setEnabled(false);
   // Locked before the thread starts, so a second press cannot slip in.
   app_.LockIpodControls();
   listing_ = true;
@@ -417,20 +453,20 @@ void MainWindow::ShowScanNotes(const QStringList& notes) {
   QString first = notes.value(0);
   if (!first.isEmpty()) first[0] = first[0].toUpper();
   if (notes.size() > 1) first += QStringLiteral(" (and %1 more: point here)").arg(notes.size() - 1);
-  scanNotes->setText(first);
+  scanNotes_->setText(first);
   QStringList sentences;
   for (const QString& note : notes) sentences.append(note.left(1).toUpper() + note.mid(1) + '.');
-  scanNotes->setToolTip(notes.size() > 1 ? sentences.join('\n') : QString());
+  scanNotes_->setToolTip(notes.size() > 1 ? sentences.join('\n') : QString());
 }
 
 // How far the reading of the songs' tags is, in the status line with a way
 // to stop it; nothing once it is over (total 0).
 void MainWindow::ShowReading(int done, int total) {
-  readingBar->setVisible(total > 0);
-  stopReadingButton->setVisible(total > 0);
-  readingBar->setRange(0, std::max(total, 1));
-  readingBar->setValue(done);
-  readingBar->setFormat(QStringLiteral("Tags: %1 of %2").arg(QLocale().toString(done), QLocale().toString(total)));
+  readingBar_->setVisible(total > 0);
+  stopReadingButton_->setVisible(total > 0);
+  readingBar_->setRange(0, std::max(total, 1));
+  readingBar_->setValue(done);
+  readingBar_->setFormat(QStringLiteral("Tags: %1 of %2").arg(QLocale().toString(done), QLocale().toString(total)));
 }
 
 // Every song is listed: the list and the controls are the user's again,
@@ -441,14 +477,14 @@ void MainWindow::ScanDone() {
   songs_.SortByName();
   {
     // The scan's order is by file name, whatever the list was sorted by.
-    const QSignalBlocker quiet(songView->header());
-    songView->header()->setSortIndicator(SongList::kFileName, Qt::AscendingOrder);
+    const QSignalBlocker quiet(songView_->header());
+    songView_->header()->setSortIndicator(SongList::kFileName, Qt::AscendingOrder);
   }
   ShowPlaylists();
   // The names' columns show whenever the names are known.
   if ((columnPercents_.size() > 1) != NamesKnown()) ApplyColumnLayout();
   if (ScanProgressWindow* progress = ScanProgressWindow::Existing()) progress->close();
-  songView->setEnabled(true);
+  songView_->setEnabled(true);
   emit scanFinished();
 }
 
@@ -466,7 +502,7 @@ void MainWindow::StopScan() {
   if (listing_) {
     listing_ = false;
     app_.UnlockIpodControls();
-    songView->setEnabled(true);
+    songView_->setEnabled(true);
   }
   ShowReading(0, 0);
   if (ScanProgressWindow* progress = ScanProgressWindow::Existing()) progress->close();
@@ -476,11 +512,11 @@ void MainWindow::StopScan() {
 // order (the list of every song it keeps itself left out), each with its
 // songs in its order.
 void MainWindow::ShowPlaylists() {
-  const QSignalBlocker quiet(playlistChoice);
-  playlistChoice->clear();
+  const QSignalBlocker quiet(playlistChoice_);
+  playlistChoice_->clear();
   playlistSongs_.clear();
   playlistIndexes_.clear();
-  playlistChoice->addItem(QStringLiteral("All Songs"));
+  playlistChoice_->addItem(QStringLiteral("All Songs"));
   if (ipodSongs_) {
     const std::vector<library::IpodPlaylist> playlists = ipodSongs_->Playlists();
     for (size_t index = 0; index < playlists.size(); ++index) {
@@ -490,18 +526,18 @@ void MainWindow::ShowPlaylists() {
       for (const std::string& path : playlist.paths)
         if (const int song = songs_.SongAt(TextFromBytes(QByteArray::fromStdString(path))); song >= 0)
           rows.push_back(song);
-      playlistChoice->addItem(TextFromBytes(QByteArray::fromStdString(playlist.name)));
+      playlistChoice_->addItem(TextFromBytes(QByteArray::fromStdString(playlist.name)));
       playlistSongs_.push_back(std::move(rows));
       playlistIndexes_.append(static_cast<int>(index));
     }
   }
-  playlistChoice->setEnabled(playlistChoice->count() > 1 && !listing_);
+  playlistChoice_->setEnabled(playlistChoice_->count() > 1 && !listing_);
 }
 
 // A playlist chosen: its songs in its order, repeats kept, the sort
 // indicator cleared; "All Songs": every song in the scan's order.
 void MainWindow::ShowPlaylist(int index) {
-  QHeaderView* header = songView->header();
+  QHeaderView* header = songView_->header();
   const QSignalBlocker quiet(header);
   if (index <= 0 || index > static_cast<int>(playlistSongs_.size())) {
     songs_.ShowAll();
@@ -515,18 +551,19 @@ void MainWindow::ShowPlaylist(int index) {
 // Search: selects the next row after the first selected one whose file name
 // matches the field's text as a regular expression, letter case ignored.
 void MainWindow::FindNext() {
-  const QString text = searchField->text();
+  const QString text = searchField_->text();
   if (text.isEmpty()) return;
   const QRegularExpression pattern("^.*" + text + ".*$", QRegularExpression::CaseInsensitiveOption);
   if (!pattern.isValid()) return;
 
   int first = -1;
-  for (const QModelIndex& index : songView->selectionModel()->selectedRows())
+  for (const QModelIndex& index : songView_->selectionModel()->selectedRows())
     first = first < 0 ? index.row() : std::min(first, index.row());
   auto select = [this](int row) {
     QModelIndex index = songs_.index(row, SongList::kFileName);
-    songView->selectionModel()->setCurrentIndex(index, QItemSelectionModel::ClearAndSelect | QItemSelectionModel::Rows);
-    songView->scrollTo(index);
+    songView_->selectionModel()->setCurrentIndex(index,
+                                                 QItemSelectionModel::ClearAndSelect | QItemSelectionModel::Rows);
+    songView_->scrollTo(index);
   };
   // Past the last row there is nothing to move to or find.
   if (first + 1 >= songs_.rowCount()) return;
@@ -538,7 +575,7 @@ void MainWindow::FindNext() {
 
 QList<int> MainWindow::SelectedRows() const {
   QList<int> rows;
-  for (const QModelIndex& index : songView->selectionModel()->selectedRows()) rows.append(index.row());
+  for (const QModelIndex& index : songView_->selectionModel()->selectedRows()) rows.append(index.row());
   std::sort(rows.begin(), rows.end());
   return rows;
 }
@@ -622,9 +659,8 @@ bool MainWindow::RunCopy(SongCopier& copier) {
 // it when it is open. Without SysInfo, or without a chosen iPod, nothing
 // opens.
 void MainWindow::ShowIpodInfo() {
-  if (ipodInfoOpen) {
-    if (IpodInfoDrawer* drawer = IpodInfoDrawer::Existing()) drawer->close();
-    ipodInfoOpen = false;
+  if (IpodInfoOpen()) {
+    IpodInfoDrawer::Existing()->close();
     return;
   }
   const QString ipod = SelectedIPod();
@@ -634,7 +670,6 @@ void MainWindow::ShowIpodInfo() {
   IpodInfoDrawer* drawer = IpodInfoDrawer::Shared(this);
   drawer->Open();
   drawer->sysInfoText->setPlainText(QString::fromUtf8(*text));
-  ipodInfoOpen = true;
 }
 
 // Eject iPod: unmounts the chosen iPod; once it is gone its songs leave the
@@ -654,8 +689,8 @@ void MainWindow::EjectIpod() {
     app_.platform().MessageBox(this, QString("The iPod could not be ejected: %1. Do not unplug it yet.").arg(why));
     return;
   }
-  if (ipodInfoOpen) ShowIpodInfo();
-  if (songDetailsOpen) ShowSongDetails();
+  if (IpodInfoOpen()) ShowIpodInfo();
+  if (SongDetailsOpen()) ShowSongDetails();
   songs_.RemoveAllRows();
   ipodSongs_.reset();
   ShowPlaylists();
@@ -669,7 +704,7 @@ void MainWindow::EjectIpod() {
 
 std::optional<QString> MainWindow::SelectedSong() const {
   int first = -1;
-  for (const QModelIndex& index : songView->selectionModel()->selectedRows())
+  for (const QModelIndex& index : songView_->selectionModel()->selectedRows())
     first = first < 0 ? index.row() : std::min(first, index.row());
   if (first < 0) return std::nullopt;
   return songs_.Cell(first, SongList::kPath);
@@ -694,15 +729,12 @@ void MainWindow::SelectionChanged() {
 // File infos: opens the details drawer on the window's right edge, or closes
 // it. Closing destroys it, and the song it plays stops with it.
 void MainWindow::ShowSongDetails() {
-  if (songDetailsOpen) {
-    if (SongDetailsDrawer* drawer = songDetails_.Existing()) {
-      drawer->close();
-      delete drawer;
-    }
-    songDetailsOpen = false;
+  if (SongDetailsOpen()) {
+    SongDetailsDrawer* drawer = songDetails_.Existing();
+    drawer->close();
+    delete drawer;
   } else {
     SongDetails()->Open();
-    songDetailsOpen = true;
   }
 }
 
@@ -712,7 +744,7 @@ void MainWindow::ExportSongs() {
   // The rows selected; with none, the playlist shown (and its playlist
   // file), else every song of the iPod.
   QList<int> rows = SelectedRows();
-  const int chosen = playlistChoice->currentIndex();
+  const int chosen = playlistChoice_->currentIndex();
   const int playlist = rows.isEmpty() && chosen > 0 ? playlistIndexes_.value(chosen - 1, -1) : -1;
   if (playlist >= 0)
     for (int row = 0; row < songs_.rowCount(); ++row) rows.append(row);

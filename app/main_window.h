@@ -9,7 +9,6 @@
 #include <QList>
 #include <QMainWindow>
 #include <QPointer>
-#include <QRect>
 #include <QStringList>
 #include <optional>
 
@@ -39,28 +38,10 @@ public:
 
   // Root folders of the iPods found; entry 0 is a placeholder, so popup row k
   // is entry k + 1.
-  QStringList ipods;
-  bool ipodInfoOpen = false;
-  bool songDetailsOpen = false;
-
-  // Controls, in the order they are created.
-  QPushButton* findIpodButton;  // "Find iPod"
-  QTreeView* songView;
-  QComboBox* ipodChoice;
-  QPushButton* findSongsButton;  // "Find Songs"
-  QPushButton* saveFileButton;   // "Save file"
-  QPushButton* ipodInfoButton;   // "iPod Info"
-  QWidget* ipodPicture;
-  QPushButton* fileInfosButton;  // "File infos"
-  QLineEdit* searchField;
-  QPushButton* searchButton;  // "Search"
-  QPushButton* ejectButton;   // "Eject iPod"
-  QComboBox* playlistChoice;  // "All Songs" and the iPod's playlists
-  // In the status line: what a scan left out, and how far the reading of
-  // the songs' tags is, with a button that stops it.
-  QLabel* scanNotes;
-  QProgressBar* readingBar;
-  QPushButton* stopReadingButton;
+  const QStringList& Ipods() const { return ipods_; }
+  // Whether the drawers are out, as the drawers themselves say.
+  bool IpodInfoOpen() const;
+  bool SongDetailsOpen() const;
 
   // The controls that LockIpodControls and UnlockIpodControls act on.
   QList<QWidget*> IpodControls() const;
@@ -147,23 +128,15 @@ protected:
   bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
-  struct Anchored {
-    QWidget* control;
-    QRect design;  // geometry in the 571 x 411 content area
-    Qt::Edges edges;
-  };
-
-  // Names a new control, puts it at its place in the design and keeps it
-  // there as the window is resized.
-  template <class Control>
-  Control* Place(Control* control, const char* name, const QRect& design, Qt::Edges edges) {
-    control->setObjectName(name);
-    control->setGeometry(design);
-    anchored_.append({control, design, edges});
-    return control;
-  }
+  // The controls, named for tests and for the accessibility tree.
+  void MakeControls();
+  // The one place that arranges them: the left column, the list beside it,
+  // the bottom row under both, the status line.
+  void BuildLayout();
+  // The song list's view over its model, with its header and menus.
+  void MakeSongView();
+  void MakeStatusLine();
   void LayOutColumns();
-  void PlaceControls();
   void ScanDone();
   void ShowScanNotes(const QStringList& notes);
   void ShowReading(int done, int total);
@@ -176,9 +149,28 @@ private:
 
   App& app_;
   SongList songs_;
+  QStringList ipods_;
+
+  QPushButton* findIpodButton_;  // "Find iPod"
+  QPushButton* ejectButton_;     // "Eject iPod"
+  QComboBox* ipodChoice_;
+  QPushButton* ipodInfoButton_;   // "iPod Info"
+  QPushButton* findSongsButton_;  // "Find Songs"
+  QComboBox* playlistChoice_;     // "All Songs" and the iPod's playlists
+  QWidget* ipodPicture_;
+  QTreeView* songView_;
+  QLineEdit* searchField_;
+  QPushButton* searchButton_;     // "Search"
+  QPushButton* fileInfosButton_;  // "File infos"
+  QPushButton* saveFileButton_;   // "Save file"
+  // In the status line: what a scan left out, and how far the reading of
+  // the songs' tags is, with a button that stops it.
+  QLabel* scanNotes_;
+  QProgressBar* readingBar_;
+  QPushButton* stopReadingButton_;
+
   // What the last scan listed: the iPod's library, for the details drawer.
   std::shared_ptr<const library::IpodSongs> ipodSongs_;
-  QList<Anchored> anchored_;
   QList<int> columnPercents_;
   QPointer<SongScan> scan_;
   bool listing_ = false;  // a scan is listing the songs: the controls are locked

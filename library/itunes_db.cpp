@@ -94,6 +94,8 @@ bool ReadTrack(std::string_view bytes, const Record& mhit, Track& track) {
   track.lastPlayed = played ? int64_t{played} - kMacEpochOffset : 0;
   track.discNumber = GetLe32(h, 92);
   track.discCount = GetLe32(h, 96);
+  const uint32_t added = GetLe32(h, 104);
+  track.added = added ? int64_t{added} - kMacEpochOffset : 0;
   track.databaseId = bytes::GetLe64(h, 112);
   track.kind = h.size() >= 0xD4 ? KindOf(GetLe32(h, 0xD0)) : Kind::kMusic;
   track.artworkId = h.size() >= 0x184 ? GetLe32(h, 0x160) : 0;

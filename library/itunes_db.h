@@ -45,6 +45,7 @@ struct Track {
   uint32_t rating = 0;     // 0 to 100, 20 a star
   uint32_t playCount = 0;  // with the plays since the last sync
   int64_t lastPlayed = 0;  // Unix time; 0 for never
+  int64_t added = 0;       // when it came onto the iPod, Unix time; 0 when unknown
   Kind kind = Kind::kMusic;
   // The plays the iPod recorded since it last met iTunes (Play Counts), and
   // when the last of them began: the iPod's local clock, read as Unix time.

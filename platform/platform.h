@@ -35,6 +35,9 @@ public:
   virtual void SetRate(double rate) = 0;
   // 0 to 256, 256 being full volume.
   virtual void SetVolume(int volume) = 0;
+  // What keeps the song from being heard (no sound device, a file that
+  // cannot be played), in words for the user; empty when nothing does.
+  virtual QString Problem() const { return {}; }
 };
 
 // What became of a volume asked to unmount.

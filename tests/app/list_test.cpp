@@ -35,7 +35,7 @@ protected:
     for (int row = 0; row < window_->Songs().rowCount(); ++row) cells.append(window_->Songs().Cell(row, column));
     return cells;
   }
-  QHeaderView* Header() const { return window_->songView->header(); }
+  QHeaderView* Header() const { return Find<QTreeView>(window_, "songView")->header(); }
   QAction* MenuItem(const QString& text) const {
     for (QAction* action : window_->HeaderMenu()->actions())
       if (action->text() == text) return action;
@@ -111,13 +111,13 @@ TEST_F(ListTest, WidthsTheUserSetSurviveAWindowResizeUntilTheLayoutIsAppliedAgai
 TEST_F(ListTest, EnterOpensFileInfosAndDeleteRemovesNothing) {
   StartAndScan();
   SelectRows({0});
-  window_->songView->setCurrentIndex(window_->Songs().index(0, 0));
-  window_->songView->setFocus();
-  QTest::keyClick(window_->songView, Qt::Key_Delete);
+  Find<QTreeView>(window_, "songView")->setCurrentIndex(window_->Songs().index(0, 0));
+  Find<QTreeView>(window_, "songView")->setFocus();
+  QTest::keyClick(Find<QTreeView>(window_, "songView"), Qt::Key_Delete);
   EXPECT_EQ(window_->Songs().rowCount(), 4);
-  EXPECT_FALSE(window_->songDetailsOpen);
-  QTest::keyClick(window_->songView, Qt::Key_Return);
-  EXPECT_TRUE(window_->songDetailsOpen);
-  QTest::keyClick(window_->songView, Qt::Key_A, Qt::ControlModifier);
-  EXPECT_EQ(window_->songView->selectionModel()->selectedRows().size(), 4);
+  EXPECT_FALSE(window_->SongDetailsOpen());
+  QTest::keyClick(Find<QTreeView>(window_, "songView"), Qt::Key_Return);
+  EXPECT_TRUE(window_->SongDetailsOpen());
+  QTest::keyClick(Find<QTreeView>(window_, "songView"), Qt::Key_A, Qt::ControlModifier);
+  EXPECT_EQ(Find<QTreeView>(window_, "songView")->selectionModel()->selectedRows().size(), 4);
 }

@@ -63,9 +63,9 @@ TEST_F(ScanTest, ListsSongFolderItemsSortedByNameIgnoringCase) {
                                     root + "/iPod_Control/Music/F00/Zed.mp3"}));
   EXPECT_EQ(Column(2), QStringList(5, QString())) << "details off: no artist";
   EXPECT_EQ(Column(3), QStringList(5, QString())) << "details off: no title";
-  EXPECT_TRUE(window_->songView->isEnabled());
+  EXPECT_TRUE(Find<QTreeView>(window_, "songView")->isEnabled());
   for (QWidget* control : window_->IpodControls()) EXPECT_TRUE(control->isEnabled());
-  EXPECT_TRUE(window_->songView->selectionModel()->selectedRows().isEmpty());
+  EXPECT_TRUE(Find<QTreeView>(window_, "songView")->selectionModel()->selectedRows().isEmpty());
 }
 
 TEST_F(ScanTest, DetailsFillArtistAndTitleFromTheTags) {
@@ -107,7 +107,7 @@ TEST_F(ScanTest, ANamedPipeAmongTheSongsNeitherHoldsUpTheScanNorTheDrawer) {
   EXPECT_EQ(Column(0), (QStringList{"ABCD.mp3", "PIPE.mp3"}));
   EXPECT_EQ(Column(2).value(1), "");
   SelectRows({1});
-  EXPECT_EQ(window_->ExistingSongDetails()->titleText->text(), "");
+  EXPECT_EQ(Find<QLabel>(window_->ExistingSongDetails(), "titleText")->text(), "");
   done = true;
   rescue.join();
   EXPECT_LT(took.elapsed(), 5000) << "the program waited on the pipe";
@@ -138,14 +138,14 @@ TEST_F(ScanTest, TheIpodsLibraryFillsWhatTheTagsLeaveEmpty) {
   SelectRows({0});
   const SongDetailsDrawer* drawer = window_->ExistingSongDetails();
   ASSERT_NE(drawer, nullptr);
-  EXPECT_EQ(drawer->titleText->text(), "From the Library");
-  EXPECT_EQ(drawer->artistText->text(), "Library Band");
-  EXPECT_EQ(drawer->albumText->text(), "Library Album");
-  EXPECT_EQ(drawer->trackText->text(), "3");
-  EXPECT_EQ(drawer->yearText->text(), "1999");
+  EXPECT_EQ(Find<QLabel>(drawer, "titleText")->text(), "From the Library");
+  EXPECT_EQ(Find<QLabel>(drawer, "artistText")->text(), "Library Band");
+  EXPECT_EQ(Find<QLabel>(drawer, "albumText")->text(), "Library Album");
+  EXPECT_EQ(Find<QLabel>(drawer, "trackText")->text(), "3");
+  EXPECT_EQ(Find<QLabel>(drawer, "yearText")->text(), "1999");
   SelectRows({1});
-  EXPECT_EQ(drawer->titleText->text(), QString::fromStdString(tags.Title));
-  EXPECT_EQ(drawer->trackText->text(), QString::fromStdString(tags.Track + " of " + tags.TotTracks));
+  EXPECT_EQ(Find<QLabel>(drawer, "titleText")->text(), QString::fromStdString(tags.Title));
+  EXPECT_EQ(Find<QLabel>(drawer, "trackText")->text(), QString::fromStdString(tags.Track + " of " + tags.TotTracks));
 }
 
 TEST_F(ScanTest, WhileScanningTheGroupAndListAreLockedBehindTheProgressWindow) {
@@ -155,14 +155,14 @@ TEST_F(ScanTest, WhileScanningTheGroupAndListAreLockedBehindTheProgressWindow) {
   QSignalSpy finished(window_, &MainWindow::scanFinished);
   window_->FindSongs();
   EXPECT_EQ(window_->Songs().rowCount(), 0) << "the announcement rows are gone";
-  EXPECT_FALSE(window_->songView->isEnabled());
+  EXPECT_FALSE(Find<QTreeView>(window_, "songView")->isEnabled());
   for (QWidget* control : window_->IpodControls()) EXPECT_FALSE(control->isEnabled());
-  EXPECT_TRUE(window_->findIpodButton->isEnabled());
+  EXPECT_TRUE(Find<QPushButton>(window_, "findIpodButton")->isEnabled());
   ScanProgressWindow* progress = ScanProgressWindow::Existing();
   ASSERT_NE(progress, nullptr);
   EXPECT_TRUE(progress->isVisible());
   EXPECT_EQ(progress->windowTitle(), "Finding songs...");
-  EXPECT_EQ(progress->message->text(), "Songhaul is finding your songs, please wait... ");
+  EXPECT_EQ(Find<QLabel>(progress, "message")->text(), "Songhaul is finding your songs, please wait... ");
   ASSERT_TRUE(finished.wait(20000));
   QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
   EXPECT_EQ(ScanProgressWindow::Existing(), nullptr) << "closed and gone";
@@ -178,7 +178,8 @@ TEST_F(ScanTest, FindIpodDuringAScanKeepsTheGroupLockedAndNoSecondScanStarts) {
   QObject::connect(window_, &MainWindow::scanStarting, window_, [&](SongScan* thread) {
     running = thread;
     window_->FindIpod();
-    lockedDuringScan = !window_->findSongsButton->isEnabled() && !window_->ejectButton->isEnabled();
+    lockedDuringScan = !Find<QPushButton>(window_, "findSongsButton")->isEnabled() &&
+                       !Find<QPushButton>(window_, "ejectButton")->isEnabled();
     window_->FindSongs();
   });
   ScanAndWait();
@@ -193,7 +194,7 @@ TEST_F(ScanTest, ScansTheIpodChosenInThePopup) {
   MakeVolume("TWO", {{"iPod_Control/Music/F00/two.mp3", ""}});
   Start();
   window_->FindIpod();
-  window_->ipodChoice->setCurrentIndex(1);
+  Find<QComboBox>(window_, "ipodChoice")->setCurrentIndex(1);
   ScanAndWait();
   EXPECT_EQ(Column(0), QStringList{"two.mp3"});
 }
@@ -203,7 +204,7 @@ TEST_F(ScanTest, IpodWithoutMusicFolderGivesAnEmptyListAndUnlocks) {
   Start();
   Scan();
   EXPECT_EQ(window_->Songs().rowCount(), 0);
-  EXPECT_TRUE(window_->songView->isEnabled());
+  EXPECT_TRUE(Find<QTreeView>(window_, "songView")->isEnabled());
   for (QWidget* control : window_->IpodControls()) EXPECT_TRUE(control->isEnabled());
 }
 
@@ -294,14 +295,14 @@ TEST_F(ScanTest, CancelStopsALongScanAndKeepsTheSongsFound) {
   window_->FindSongs();
   ScanProgressWindow* progress = ScanProgressWindow::Existing();
   ASSERT_NE(progress, nullptr);
-  EXPECT_EQ(progress->found->text(), "0 songs found");
+  EXPECT_EQ(Find<QLabel>(progress, "found")->text(), "0 songs found");
   // Once some songs are in, the user cancels.
   QElapsedTimer waited;
   waited.start();
   while (window_->Songs().rowCount() == 0 && waited.elapsed() < 20000) QCoreApplication::processEvents();
-  EXPECT_TRUE(progress->found->text().endsWith(" songs found"));
-  EXPECT_NE(progress->found->text(), "0 songs found");
-  progress->cancel->click();
+  EXPECT_TRUE(Find<QLabel>(progress, "found")->text().endsWith(" songs found"));
+  EXPECT_NE(Find<QLabel>(progress, "found")->text(), "0 songs found");
+  Find<QPushButton>(progress, "cancel")->click();
   ASSERT_TRUE(finished.count() || finished.wait(20000));
   const int kept = window_->Songs().rowCount();
   EXPECT_GT(kept, 0);

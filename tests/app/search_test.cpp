@@ -17,12 +17,13 @@ protected:
   }
   QList<int> Selected() {
     QList<int> rows;
-    for (const QModelIndex& index : window_->songView->selectionModel()->selectedRows()) rows.append(index.row());
+    for (const QModelIndex& index : Find<QTreeView>(window_, "songView")->selectionModel()->selectedRows())
+      rows.append(index.row());
     std::sort(rows.begin(), rows.end());
     return rows;
   }
   void Search(const QString& text) {
-    window_->searchField->setText(text);
+    Find<QLineEdit>(window_, "searchField")->setText(text);
     window_->FindNext();
   }
 };

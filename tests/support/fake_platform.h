@@ -19,6 +19,7 @@ public:
   qint64 position = 0;
   double rate = 1.0;
   int volume = -1;
+  QString problem;  // what Problem says
 
   void Load(const QString& path) override { loaded = path, playing = false, position = 0; }
   void Play() override { playing = !loaded.isEmpty(); }
@@ -26,6 +27,7 @@ public:
   void SetPosition(qint64 milliseconds) override { position = milliseconds; }
   void SetRate(double value) override { rate = value; }
   void SetVolume(int value) override { volume = value; }
+  QString Problem() const override { return problem; }
 
 private:
   FakeMediaPlayer** last_;  // the platform's last player, forgotten when this one goes
