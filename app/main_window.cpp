@@ -9,6 +9,7 @@
 #include <QLocale>
 #include <QLabel>
 #include <QLineEdit>
+#include <QListView>
 #include <QStatusBar>
 #include <QKeyEvent>
 #include <QGridLayout>
@@ -21,6 +22,7 @@
 #include <QPointer>
 #include <QPushButton>
 #include <QRegularExpression>
+#include <QSplitter>
 #include <QThreadPool>
 #include <QTreeView>
 #include <algorithm>
@@ -39,6 +41,8 @@
 #include "song_copier.h"
 #include "scan_progress_window.h"
 #include "ipod_info_drawer.h"
+#include "browser_panes.h"
+#include "ipod_watch.h"
 
 namespace {
 
@@ -68,9 +72,21 @@ MainWindow::MainWindow(App& app) : app_(app), ipods_{QString()} {
 
   for (QWidget* control : IpodControls()) control->setEnabled(false);
   // Tab goes down the left side, into the list, then along the bottom.
-  const QList<QWidget*> readingOrder{findIpodButton_,  ejectButton_,     ipodChoice_,    ipodInfoButton_,
-                                     findSongsButton_, playlistChoice_,  songView_,      searchField_,
-                                     searchButton_,    fileInfosButton_, saveFileButton_};
+  const QList<QWidget*> readingOrder{findIpodButton_,
+                                     ejectButton_,
+                                     ipodChoice_,
+                                     ipodInfoButton_,
+                                     findSongsButton_,
+                                     playlistChoice_,
+                                     exportButton_,
+                                     browserPanes_->ArtistList(),
+                                     browserPanes_->AlbumList(),
+                                     songView_,
+                                     searchField_,
+                                     searchButton_,
+                                     browseButton_,
+                                     fileInfosButton_,
+                                     saveFileButton_};
   for (qsizetype i = 1; i < readingOrder.size(); ++i) setTabOrder(readingOrder[i - 1], readingOrder[i]);
 
   connect(findIpodButton_, &QPushButton::clicked, this, &MainWindow::FindIpod);
@@ -81,6 +97,11 @@ MainWindow::MainWindow(App& app) : app_(app), ipods_{QString()} {
   connect(ejectButton_, &QPushButton::clicked, this, &MainWindow::EjectIpod);
   connect(fileInfosButton_, &QPushButton::clicked, this, &MainWindow::ShowSongDetails);
   connect(playlistChoice_, &QComboBox::currentIndexChanged, this, &MainWindow::ShowPlaylist);
+  connect(exportButton_, &QPushButton::clicked, this, &MainWindow::ExportSongs);
+  connect(searchField_, &QLineEdit::textChanged, this, &MainWindow::FilterSongs);
+  connect(searchField_, &QLineEdit::returnPressed, this, &MainWindow::SelectFirstMatch);
+  connect(browseButton_, &QPushButton::toggled, this, &MainWindow::ShowBrowser);
+  connect(&browser_, &SongBrowser::refreshed, this, &MainWindow::ShowSongCount);
 
   ShowPlaylists();
   ApplyColumnLayout();
@@ -92,6 +113,11 @@ MainWindow::MainWindow(App& app) : app_(app), ipods_{QString()} {
   if (const QByteArray geometry = QByteArray::fromBase64(Remembered::Get("WindowGeometry", QString()).toLatin1());
       !geometry.isEmpty())
     restoreGeometry(geometry);
+  browseButton_->setChecked(Remembered::Get("BrowserShown", "true") == "true");
+  ShowBrowser(browseButton_->isChecked());
+
+  ipodWatch_ = new IpodWatch(app_.platform(), this);
+  connect(ipodWatch_, &IpodWatch::ipodsChanged, this, &MainWindow::IpodsMounted);
 }
 
 void MainWindow::MakeControls() {
@@ -112,13 +138,20 @@ void MainWindow::MakeControls() {
 
   searchField_ = new QLineEdit(this);
   searchField_->setObjectName("searchField");
-  searchField_->setAccessibleName(tr("Search file names"));
+  searchField_->setAccessibleName(tr("Search artists, titles, albums and file names"));
+  searchField_->setPlaceholderText(tr("Artist, title, album or file"));
   QPalette white = searchField_->palette();
   white.setColor(QPalette::Base, Qt::white);
   searchField_->setPalette(white);
   searchButton_ = NewButton(tr("Search"), "searchButton", this);
   fileInfosButton_ = NewButton(tr("File infos"), "fileInfosButton", this);
   saveFileButton_ = NewButton(tr("Save file"), "saveFileButton", this);
+  exportButton_ = NewButton(tr("Export Songs…"), "exportButton", this);
+  browseButton_ = NewButton(tr("Browse"), "browseButton", this);
+  browseButton_->setCheckable(true);
+  browseButton_->setAccessibleName(tr("Artists and albums"));
+  browseButton_->setToolTip(tr("Show the Artists and Albums lists"));
+  browserPanes_ = new BrowserPanes(browser_, this);
 }
 
 // Down the left side "Find iPod", "Eject iPod", the popup, "iPod Info",
@@ -136,6 +169,7 @@ void MainWindow::BuildLayout() {
   left->addWidget(ipodInfoButton_);
   left->addWidget(findSongsButton_);
   left->addWidget(playlistChoice_);
+  left->addWidget(exportButton_);
   left->addStretch(1);
   left->addWidget(ipodPicture_, 0, Qt::AlignHCenter);
 
@@ -143,6 +177,8 @@ void MainWindow::BuildLayout() {
   bottom->addWidget(searchField_);
   bottom->addSpacing(6);
   bottom->addWidget(searchButton_);
+  bottom->addSpacing(6);
+  bottom->addWidget(browseButton_);
   bottom->addStretch(1);
   bottom->addWidget(fileInfosButton_);
   bottom->addSpacing(4);
@@ -157,7 +193,15 @@ void MainWindow::BuildLayout() {
   grid->setHorizontalSpacing(6);
   grid->setVerticalSpacing(9);
   grid->addLayout(left, 0, 0);
-  grid->addWidget(songView_, 0, 1);
+  // The Artists and Albums lists above the songs, as a music player's
+  // browser shows a device.
+  songArea_ = new QSplitter(Qt::Vertical, content);
+  songArea_->setObjectName("songArea");
+  songArea_->setChildrenCollapsible(false);
+  songArea_->addWidget(browserPanes_);
+  songArea_->addWidget(songView_);
+  songArea_->setStretchFactor(1, 2);
+  grid->addWidget(songArea_, 0, 1);
   grid->addLayout(bottom, 1, 0, 1, 2);
   grid->setColumnStretch(1, 1);
   grid->setRowStretch(0, 1);
@@ -170,7 +214,7 @@ void MainWindow::BuildLayout() {
 void MainWindow::MakeSongView() {
   songView_ = new QTreeView(this);
   songView_->setObjectName("songView");
-  songView_->setModel(&songs_);
+  songView_->setModel(&browser_.Songs());
   songView_->setRootIsDecorated(false);
   songView_->setUniformRowHeights(true);  // lets the view lay out 10,000 rows at once
   songView_->setItemsExpandable(false);
@@ -207,8 +251,11 @@ void MainWindow::MakeSongView() {
   header->setSectionsClickable(true);
   header->setSortIndicatorShown(true);
   header->setSortIndicator(SongList::kFileName, Qt::AscendingOrder);
-  connect(header, &QHeaderView::sortIndicatorChanged, this,
-          [this](int column, Qt::SortOrder order) { songs_.sort(column, order); });
+  connect(header, &QHeaderView::sortIndicatorChanged, this, [this](int column, Qt::SortOrder order) {
+    // The list's order wins over an album's track order.
+    browser_.Songs().sort(-1);
+    songs_.sort(column, order);
+  });
   connect(header, &QHeaderView::sectionResized, this, [this](int column, int, int width) {
     if (layingOutColumns_) return;
     userSizedColumns_ = true;
@@ -227,7 +274,9 @@ void MainWindow::MakeSongView() {
   connect(header, &QWidget::customContextMenuRequested, this,
           [this, header](const QPoint& at) { headerMenu_->popup(header->mapToGlobal(at)); });
   // The columns added and their widths, as the user left them.
-  for (const QString& column : Remembered::Get("ListColumns", QString()).split(',', Qt::SkipEmptyParts)) {
+  const QString columns = Remembered::Get("ListColumns", QString());
+  columnsChosen_ = !columns.isEmpty();
+  for (const QString& column : columns.split(',', Qt::SkipEmptyParts)) {
     const QStringList parts = column.split(':');
     const int number = parts.value(0).toInt();
     if (number < SongList::kFirstExtraColumn || number >= SongList::kColumnCount || extraShown_.contains(number))
@@ -245,6 +294,11 @@ void MainWindow::MakeStatusLine() {
   scanNotes_->setObjectName("scanNotes");
   scanNotes_->setTextFormat(Qt::PlainText);
   statusBar()->addWidget(scanNotes_, 1);
+  songCount_ = new QLabel(this);
+  songCount_->setObjectName("songCount");
+  songCount_->setAccessibleName(tr("Songs shown"));
+  statusBar()->addPermanentWidget(songCount_);
+  ShowSongCount();
   readingBar_ = new QProgressBar(this);
   readingBar_->setObjectName("readingBar");
   readingBar_->setAccessibleName(tr("Reading the songs' tags"));
@@ -279,8 +333,8 @@ bool MainWindow::SongDetailsOpen() const {
 }
 
 QList<QWidget*> MainWindow::IpodControls() const {
-  return {findSongsButton_, saveFileButton_, ipodInfoButton_, searchButton_,
-          ejectButton_,     ipodChoice_,     searchField_,    fileInfosButton_};
+  return {findSongsButton_, saveFileButton_, ipodInfoButton_,  searchButton_, ejectButton_,
+          ipodChoice_,      searchField_,    fileInfosButton_, exportButton_};
 }
 
 QMenu* MainWindow::ProgramMenu() const { return menuBar()->findChild<QMenu*>("programMenu"); }
@@ -341,6 +395,7 @@ void MainWindow::LayOutColumns() {
 
 void MainWindow::ShowExtraColumn(int column, bool shown) {
   if (column < SongList::kFirstExtraColumn || column >= SongList::kColumnCount) return;
+  columnsChosen_ = true;
   if (shown == extraShown_.contains(column)) return;
   if (shown)
     extraShown_.append(column);
@@ -362,12 +417,27 @@ void MainWindow::ShowExtraColumn(int column, bool shown) {
   RememberLayout();
 }
 
+// The added columns the list starts with until the user chooses: an iPod's
+// library knows albums and lengths without reading a song.
+void MainWindow::ShowDefaultColumns(bool library) {
+  const QList<int> wanted = library ? QList<int>{SongList::kAlbum, SongList::kLength} : QList<int>{};
+  if (wanted == extraShown_) return;
+  extraShown_ = wanted;
+  for (int column = SongList::kFirstExtraColumn; column < SongList::kColumnCount; ++column) {
+    QAction* action = headerMenu_->actions().value(column - SongList::kFirstExtraColumn);
+    const QSignalBlocker quiet(action);
+    action->setChecked(extraShown_.contains(column));
+  }
+  LayOutColumns();
+}
+
 void MainWindow::RememberLayout() {
   QStringList columns;
   for (int column : extraShown_)
     columns.append(extraWidths_.contains(column) ? QStringLiteral("%1:%2").arg(column).arg(extraWidths_[column])
                                                  : QString::number(column));
-  Remembered::Set("ListColumns", columns.join(','));
+  // Until the user chooses, an iPod's library brings its own columns.
+  if (columnsChosen_) Remembered::Set("ListColumns", columns.join(','));
   Remembered::Set("WindowGeometry", QString::fromLatin1(saveGeometry().toBase64()));
 }
 
@@ -404,6 +474,7 @@ void MainWindow::FindSongs() {
   StopScan();
   songs_.RemoveAllRows();
   ipodSongs_.reset();
+  listedIpod_ = ipod;
   ShowPlaylists();
   ShowScanNotes({});
   songView_->setEnabled(false);
@@ -474,12 +545,21 @@ void MainWindow::ShowReading(int done, int total) {
 void MainWindow::ScanDone() {
   listing_ = false;
   app_.UnlockIpodControls();
-  songs_.SortByName();
+  // With the iPod's library the songs go as a music player lists a device:
+  // by artist, album, disc and track, the album and length shown. Without
+  // one, the names are the files', by file name.
+  const bool library = ipodSongs_ && ipodSongs_->Known();
+  scanOrder_ = library ? SongList::kArtist : SongList::kFileName;
+  if (library)
+    songs_.SortByArtist();
+  else
+    songs_.SortByName();
   {
-    // The scan's order is by file name, whatever the list was sorted by.
+    // The scan's order, whatever the list was sorted by.
     const QSignalBlocker quiet(songView_->header());
-    songView_->header()->setSortIndicator(SongList::kFileName, Qt::AscendingOrder);
+    songView_->header()->setSortIndicator(scanOrder_, Qt::AscendingOrder);
   }
+  if (!columnsChosen_) ShowDefaultColumns(library);
   ShowPlaylists();
   // The names' columns show whenever the names are known.
   if ((columnPercents_.size() > 1) != NamesKnown()) ApplyColumnLayout();
@@ -541,42 +621,122 @@ void MainWindow::ShowPlaylist(int index) {
   const QSignalBlocker quiet(header);
   if (index <= 0 || index > static_cast<int>(playlistSongs_.size())) {
     songs_.ShowAll();
-    header->setSortIndicator(SongList::kFileName, Qt::AscendingOrder);
+    header->setSortIndicator(scanOrder_, Qt::AscendingOrder);
   } else {
     songs_.ShowSongs(playlistSongs_[index - 1]);
     header->setSortIndicator(-1, Qt::AscendingOrder);
   }
 }
 
-// Search: selects the next row after the first selected one whose file name
-// matches the field's text as a regular expression, letter case ignored.
+// Search: the next song shown after the first one selected, from the top
+// after the last. Every song shown matches the field's text.
 void MainWindow::FindNext() {
   const QString text = searchField_->text();
-  if (text.isEmpty()) return;
-  const QRegularExpression pattern("^.*" + text + ".*$", QRegularExpression::CaseInsensitiveOption);
-  if (!pattern.isValid()) return;
-
+  if (text.isEmpty() || !ShowMatches(text)) return;
+  const int shown = browser_.Songs().rowCount();
+  if (shown == 0) return;
   int first = -1;
   for (const QModelIndex& index : songView_->selectionModel()->selectedRows())
     first = first < 0 ? index.row() : std::min(first, index.row());
-  auto select = [this](int row) {
-    QModelIndex index = songs_.index(row, SongList::kFileName);
-    songView_->selectionModel()->setCurrentIndex(index,
-                                                 QItemSelectionModel::ClearAndSelect | QItemSelectionModel::Rows);
-    songView_->scrollTo(index);
-  };
-  // Past the last row there is nothing to move to or find.
-  if (first + 1 >= songs_.rowCount()) return;
-  // The selection moves on even when nothing matches: pressing again goes on
-  // from there.
-  select(first + 1);
-  if (const int found = songs_.FindNext(pattern, first); found >= 0) select(found);
+  SelectShownRow((first + 1) % shown);
+}
+
+void MainWindow::FilterSongs(const QString& text) { ShowMatches(text); }
+
+void MainWindow::SelectFirstMatch() {
+  if (!searchField_->text().isEmpty() && ShowMatches(searchField_->text()) && browser_.Songs().rowCount() > 0)
+    SelectShownRow(0);
+}
+
+// A text that matches no song would empty the list and drop the selection,
+// so that a miss would look like the end of a search: the list stays as it
+// was and the status line says so.
+bool MainWindow::ShowMatches(const QString& text) {
+  if (!text.isEmpty() && browser_.CountMatching(text) == 0) {
+    statusBar()->showMessage(tr("No song matches “%1”").arg(text));
+    return false;
+  }
+  statusBar()->clearMessage();
+  if (browser_.Filter().text != text) browser_.SetText(text);
+  return true;
+}
+
+void MainWindow::SelectShownRow(int row) {
+  const QModelIndex index = browser_.Songs().index(row, SongList::kFileName);
+  songView_->selectionModel()->setCurrentIndex(index, QItemSelectionModel::ClearAndSelect | QItemSelectionModel::Rows);
+  songView_->scrollTo(index);
+}
+
+void MainWindow::ShowSongCount() {
+  const QLocale locale;
+  const int shown = browser_.ShownSongs(), all = browser_.AllSongs();
+  if (all == 0)
+    songCount_->clear();
+  else if (browser_.Narrows())
+    songCount_->setText(tr("%1 of %2 songs").arg(locale.toString(shown), locale.toString(all)));
+  else
+    songCount_->setText(all == 1 ? tr("1 song") : tr("%1 songs").arg(locale.toString(all)));
+}
+
+// Hidden, the lists choose nothing: every song shows again.
+void MainWindow::ShowBrowser(bool shown) {
+  browserPanes_->setVisible(shown);
+  if (!shown) browser_.ChooseArtist(std::nullopt);
+  Remembered::Set("BrowserShown", shown ? "true" : "false");
+}
+
+// The popup follows the iPods as they come and go. The first iPod to come
+// when none is chosen is chosen and its songs are listed; when the iPod
+// whose songs are listed goes, the list says so, and with no iPod left
+// the controls that need one are locked.
+void MainWindow::IpodsMounted(const QList<Volume>& mounted) {
+  const bool noneChosen = SelectedIPod().isEmpty();
+  QStringList roots;
+  for (const Volume& volume : mounted) roots.append(volume.root);
+  for (qsizetype entry = ipods_.size() - 1; entry >= 1; --entry) {
+    if (roots.contains(ipods_[entry])) continue;
+    const QString gone = ipods_.takeAt(entry);
+    const QString name = ipodChoice_->itemText(static_cast<int>(entry - 1));
+    ipodChoice_->removeItem(static_cast<int>(entry - 1));
+    if (gone == listedIpod_) IpodLeft(name);
+  }
+  for (const Volume& volume : mounted) {
+    if (ipods_.contains(volume.root)) continue;
+    ipods_.append(volume.root);
+    ipodChoice_->addItem(volume.name);
+  }
+  if (ipodChoice_->count() == 0) {
+    if (!listing_) app_.LockIpodControls();
+    return;
+  }
+  if (!listing_) {
+    app_.UnlockIpodControls();
+    fileInfosButton_->setEnabled(true);
+  }
+  if (noneChosen) {
+    ipodChoice_->setCurrentIndex(0);
+    FindSongs();
+  }
+}
+
+void MainWindow::IpodLeft(const QString& name) {
+  if (SongDetailsDrawer* details = ExistingSongDetails()) details->ReleaseSong();
+  StopScan();
+  if (IpodInfoOpen()) ShowIpodInfo();
+  if (SongDetailsOpen()) ShowSongDetails();
+  songs_.RemoveAllRows();
+  ipodSongs_.reset();
+  listedIpod_.clear();
+  ShowPlaylists();
+  songs_.AddRow(tr("%1 has been unplugged").arg(name));
 }
 
 QList<int> MainWindow::SelectedRows() const {
+  QList<int> shown;
+  for (const QModelIndex& index : songView_->selectionModel()->selectedRows()) shown.append(index.row());
+  std::sort(shown.begin(), shown.end());
   QList<int> rows;
-  for (const QModelIndex& index : songView_->selectionModel()->selectedRows()) rows.append(index.row());
-  std::sort(rows.begin(), rows.end());
+  for (int row : shown) rows.append(browser_.Songs().SourceRow(row));
   return rows;
 }
 
@@ -693,6 +853,7 @@ void MainWindow::EjectIpod() {
   if (SongDetailsOpen()) ShowSongDetails();
   songs_.RemoveAllRows();
   ipodSongs_.reset();
+  listedIpod_.clear();
   ShowPlaylists();
   app_.LockIpodControls();
   app_.platform().MessageBox(this, unmounted == Unmounted::kYes
@@ -703,11 +864,9 @@ void MainWindow::EjectIpod() {
 }
 
 std::optional<QString> MainWindow::SelectedSong() const {
-  int first = -1;
-  for (const QModelIndex& index : songView_->selectionModel()->selectedRows())
-    first = first < 0 ? index.row() : std::min(first, index.row());
-  if (first < 0) return std::nullopt;
-  return songs_.Cell(first, SongList::kPath);
+  const QList<int> rows = SelectedRows();
+  if (rows.isEmpty()) return std::nullopt;
+  return songs_.Cell(rows.first(), SongList::kPath);
 }
 
 SongDetailsDrawer* MainWindow::SongDetails() {
@@ -741,12 +900,16 @@ void MainWindow::ShowSongDetails() {
 void MainWindow::ExportSongs() {
   const QString ipod = SelectedIPod();
   if (ipod.isEmpty() || listing_) return;
-  // The rows selected; with none, the playlist shown (and its playlist
-  // file), else every song of the iPod.
+  // The rows selected; with none, the songs the search or the browser
+  // shows, else the playlist shown (and its playlist file), else every
+  // song of the iPod.
   QList<int> rows = SelectedRows();
   const int chosen = playlistChoice_->currentIndex();
-  const int playlist = rows.isEmpty() && chosen > 0 ? playlistIndexes_.value(chosen - 1, -1) : -1;
-  if (playlist >= 0)
+  const bool narrowed = rows.isEmpty() && browser_.Narrows();
+  const int playlist = rows.isEmpty() && !narrowed && chosen > 0 ? playlistIndexes_.value(chosen - 1, -1) : -1;
+  if (narrowed)
+    for (int row = 0; row < browser_.Songs().rowCount(); ++row) rows.append(browser_.Songs().SourceRow(row));
+  else if (playlist >= 0)
     for (int row = 0; row < songs_.rowCount(); ++row) rows.append(row);
   QStringList paths;
   for (int row : rows)

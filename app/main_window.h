@@ -15,10 +15,14 @@
 #include "export_window.h"
 #include "song_scan.h"
 #include "one_instance.h"
+#include "platform.h"
+#include "song_browser.h"
 #include "song_list.h"
 #include "song_details_drawer.h"
 
 class App;
+class BrowserPanes;
+class IpodWatch;
 
 class SongCopier;
 class QAction;
@@ -28,6 +32,7 @@ class QProgressBar;
 class QLineEdit;
 class QMenu;
 class QPushButton;
+class QSplitter;
 class QTreeView;
 
 class MainWindow : public QMainWindow {
@@ -46,8 +51,9 @@ public:
   // The controls that LockIpodControls and UnlockIpodControls act on.
   QList<QWidget*> IpodControls() const;
 
-  // The rows behind songView.
+  // The rows behind songView, and the view's filter and browser over them.
   SongList& Songs() { return songs_; }
+  SongBrowser& Browser() { return browser_; }
 
   // The menu bar's items by name.
   QMenu* ProgramMenu() const;
@@ -91,9 +97,17 @@ public:
   std::optional<QString> SelectedSong() const;
 
   // Handlers.
-  void FindIpod();      // Find iPod
-  void FindSongs();     // Find Songs
-  void FindNext();      // Search
+  void FindIpod();   // Find iPod
+  void FindSongs();  // Find Songs
+  void FindNext();   // Search
+  // Typing in the search field: the list shows the songs that match.
+  void FilterSongs(const QString& text);
+  // Return in the search field: the first song that matches.
+  void SelectFirstMatch();
+  // The Artists and Albums lists shown or hidden; remembered.
+  void ShowBrowser(bool shown);
+  // iPods mounted or unmounted while the window is open.
+  void IpodsMounted(const QList<Volume>& ipods);
   void SaveSongs();     // Save file
   void ShowIpodInfo();  // iPod Info
   void EjectIpod();     // Eject iPod
@@ -142,7 +156,17 @@ private:
   void ShowReading(int done, int total);
   void ShowPlaylists();
   void OfferPlays(const std::optional<library::Library>& known);
+  // The song list's rows selected in the view, in the view's order.
   QList<int> SelectedRows() const;
+  // Shows the songs text matches, or, when it matches none, leaves the list
+  // as it is and says so. False then.
+  bool ShowMatches(const QString& text);
+  void ShowSongCount();
+  void ShowDefaultColumns(bool library);
+  // Selects a row of the view and shows it.
+  void SelectShownRow(int row);
+  // The iPod whose songs are listed has been unplugged.
+  void IpodLeft(const QString& name);
   // Lets a test see the copier, then copies. False when the program quit
   // meanwhile.
   bool RunCopy(SongCopier& copier);
@@ -163,12 +187,26 @@ private:
   QPushButton* searchButton_;     // "Search"
   QPushButton* fileInfosButton_;  // "File infos"
   QPushButton* saveFileButton_;   // "Save file"
+  QPushButton* exportButton_;     // "Export Songs…"
+  QPushButton* browseButton_;     // "Browse": shows or hides the Artists and Albums lists
+  BrowserPanes* browserPanes_;
+  QSplitter* songArea_;  // the browser above the songs
   // In the status line: what a scan left out, and how far the reading of
   // the songs' tags is, with a button that stops it.
   QLabel* scanNotes_;
   QProgressBar* readingBar_;
   QPushButton* stopReadingButton_;
+  QLabel* songCount_;  // how many songs are shown
 
+  SongBrowser browser_{songs_};
+  IpodWatch* ipodWatch_;
+  // The iPod whose songs the list shows, while it does.
+  QString listedIpod_;
+  // Whether the user chose the added columns: otherwise an iPod's library
+  // brings its own.
+  bool columnsChosen_ = false;
+  // The column the scan's order goes by.
+  int scanOrder_ = SongList::kFileName;
   // What the last scan listed: the iPod's library, for the details drawer.
   std::shared_ptr<const library::IpodSongs> ipodSongs_;
   QList<int> columnPercents_;

@@ -152,14 +152,28 @@ void SongBrowser::ChooseAlbum(const std::optional<QString>& key) {
   Refresh();
 }
 
+bool SongBrowser::Narrows() const {
+  const SongFilter& filter = filter_.Filter();
+  return !filter.text.isEmpty() || filter.artist || filter.album;
+}
+
+int SongBrowser::CountMatching(const QString& text) const {
+  int count = 0;
+  for (int row = 0; row < songs_.rowCount(); ++row) count += TextMatches(songs_.Row(row), text);
+  return count;
+}
+
 void SongBrowser::Refresh() {
   refreshSoon_->stop();
   SongFilter filter = filter_.Filter();
   std::vector<const SongRow*> matching;
   QHash<QString, BrowseList::Entry> artists;
+  allSongs_ = 0;
   for (int row = 0; row < songs_.rowCount(); ++row) {
     const SongRow& song = songs_.Row(row);
-    if (song.path.isEmpty() || !TextMatches(song, filter.text)) continue;
+    if (song.path.isEmpty()) continue;
+    ++allSongs_;
+    if (!TextMatches(song, filter.text)) continue;
     matching.push_back(&song);
     BrowseList::Entry& entry = artists[BrowseKey(song.artist)];
     if (entry.songs++ == 0) entry.key = BrowseKey(song.artist), entry.name = song.artist;
@@ -175,6 +189,7 @@ void SongBrowser::Refresh() {
     if (entry.songs++ == 0) entry.key = BrowseKey(song->album), entry.name = song->album;
   }
   if (filter.album && !albums.contains(*filter.album)) filter.album.reset();
+  shownSongs_ = filter.album ? albums[*filter.album].songs : artistSongs;
   if (filter.artist != filter_.Filter().artist || filter.album != filter_.Filter().album) filter_.SetFilter(filter);
   artists_.SetEntries({artists.cbegin(), artists.cend()}, static_cast<int>(matching.size()));
   albums_.SetEntries({albums.cbegin(), albums.cend()}, artistSongs);

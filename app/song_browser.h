@@ -96,6 +96,7 @@ public:
   explicit SongBrowser(SongList& songs, QObject* parent = nullptr);
 
   SongFilterModel& Songs() { return filter_; }
+  const SongFilterModel& Songs() const { return filter_; }
   BrowseList& Artists() { return artists_; }
   BrowseList& Albums() { return albums_; }
 
@@ -106,6 +107,16 @@ public:
   void ChooseArtist(const std::optional<QString>& key);
   void ChooseAlbum(const std::optional<QString>& key);
   const SongFilter& Filter() const { return filter_.Filter(); }
+  // Whether the songs shown are fewer than the list's: a text, an artist or
+  // an album narrows them.
+  bool Narrows() const;
+  // How many of the list's songs text matches, whatever artist or album is
+  // chosen.
+  int CountMatching(const QString& text) const;
+  // The songs shown, and all the list's songs (rows that name no song, such
+  // as "Found an iPod", left out), as of the last Refresh.
+  int ShownSongs() const { return shownSongs_; }
+  int AllSongs() const { return allSongs_; }
 
   // Counts again and drops choices that name nothing any more: called by
   // the setters, and soon after the song list changes.
@@ -121,4 +132,6 @@ private:
   BrowseList artists_;
   BrowseList albums_;
   QTimer* refreshSoon_;
+  int shownSongs_ = 0;
+  int allSongs_ = 0;
 };

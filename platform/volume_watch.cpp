@@ -4,7 +4,6 @@
 #include <fcntl.h>
 #include <unistd.h>
 
-#include <QDBusConnection>
 #include <QSocketNotifier>
 #include <QTimer>
 
@@ -27,19 +26,6 @@ MountTableWatch::MountTableWatch(QObject* parent) : VolumeWatch(parent) {
     poll_->setInterval(kPollMilliseconds);
     connect(poll_, &QTimer::timeout, this, &VolumeWatch::changed);
     poll_->start();
-  }
-  // UDisks2 says when it mounts or unmounts a disk, or a disk comes or goes.
-  // The mount table tells that too, but the desktop's disk service may
-  // mount in a namespace of its own.
-  QDBusConnection bus = QDBusConnection::systemBus();
-  if (bus.isConnected()) {
-    const QString service = QStringLiteral("org.freedesktop.UDisks2");
-    const QString path = QStringLiteral("/org/freedesktop/UDisks2");
-    const QString manager = QStringLiteral("org.freedesktop.DBus.ObjectManager");
-    for (const char* name : {"InterfacesAdded", "InterfacesRemoved"})
-      bus.connect(service, path, manager, QString::fromLatin1(name), this, SIGNAL(changed()));
-    bus.connect(service, QString(), QStringLiteral("org.freedesktop.DBus.Properties"),
-                QStringLiteral("PropertiesChanged"), this, SIGNAL(changed()));
   }
 }
 

@@ -19,10 +19,12 @@ signals:
   void changed();
 };
 
-// The desktop's: the kernel's mount table (/proc/self/mountinfo, which wakes
-// a poll when any mount comes or goes, FUSE and loop mounts included) and
-// UDisks2's signals on the system bus where it runs. Where the mount table
-// cannot be watched, it looks every 2 seconds.
+// The desktop's: the kernel's mount table (/proc/self/mountinfo), which
+// wakes a poll when any mount comes or goes. Every mount shows there, those
+// UDisks2 makes for the desktop and the FUSE and loop mounts it never hears
+// of, so its signals would add nothing (and its system bus connection, made
+// early, would fix the bus's address for the whole process). Where the
+// mount table cannot be watched, it looks every 2 seconds.
 class MountTableWatch : public VolumeWatch {
   Q_OBJECT
 public:

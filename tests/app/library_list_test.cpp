@@ -61,9 +61,11 @@ TEST_F(LibraryListTest, EverySongIsNamedFromTheLibraryWithoutOpeningItsFile) {
   const int64_t before = testfiles::BytesReadSoFar();
   ScanAndWait();
   const int64_t read = testfiles::BytesReadSoFar() - before;
-  EXPECT_EQ(Column(SongList::kFileName), (QStringList{"AAAA.mp3", "BBBB.mp3", "CCCC.mp3", "DDDD.m4a"}));
-  EXPECT_EQ(Column(SongList::kArtist), (QStringList{"Library Band", "Library Band", "Library Artist", "Björk Ålund"}));
-  EXPECT_EQ(Column(SongList::kTrack), (QStringList{"Zebra Song", "Apple Song", "Library Title", "Café Noir"}));
+  // In a music player's order: artist, album, track; the song the library
+  // does not know has no artist yet when the list is sorted.
+  EXPECT_EQ(Column(SongList::kFileName), (QStringList{"CCCC.mp3", "BBBB.mp3", "AAAA.mp3", "DDDD.m4a"}));
+  EXPECT_EQ(Column(SongList::kArtist), (QStringList{"Library Artist", "Library Band", "Library Band", "Björk Ålund"}));
+  EXPECT_EQ(Column(SongList::kTrack), (QStringList{"Library Title", "Apple Song", "Zebra Song", "Café Noir"}));
   EXPECT_GT(Find<QTreeView>(window_, "songView")->header()->sectionSize(SongList::kArtist), 0)
       << "the three columns are shown";
   const qint64 database = QFileInfo(root_ + "/iPod_Control/iTunes/iTunesDB").size();
@@ -81,10 +83,10 @@ TEST_F(LibraryListTest, TagsReadAfterTheListingUpdateTheRowsInPlace) {
   QStringList artistsAtFirst;
   QObject::connect(window_, &MainWindow::scanFinished, window_, [&] { artistsAtFirst = Column(SongList::kArtist); });
   ScanAndWait();
-  EXPECT_EQ(artistsAtFirst.value(2), "Library Artist") << "named by the library as soon as the list is there";
-  EXPECT_EQ(Column(SongList::kArtist), (QStringList{"Library Band", "Library Band", "The Testers", "Björk Ålund"}));
-  EXPECT_EQ(Column(SongList::kTrack), (QStringList{"Zebra Song", "Apple Song", "Café Ünïcode", "Café Noir"}));
-  EXPECT_EQ(Column(SongList::kAlbum), (QStringList{"Library Album", "Library Album", "Fixtures", "Über Straße"}));
+  EXPECT_EQ(artistsAtFirst.value(0), "Library Artist") << "named by the library as soon as the list is there";
+  EXPECT_EQ(Column(SongList::kArtist), (QStringList{"The Testers", "Library Band", "Library Band", "Björk Ålund"}));
+  EXPECT_EQ(Column(SongList::kTrack), (QStringList{"Café Ünïcode", "Apple Song", "Zebra Song", "Café Noir"}));
+  EXPECT_EQ(Column(SongList::kAlbum), (QStringList{"Fixtures", "Library Album", "Library Album", "Über Straße"}));
   EXPECT_FALSE(Find<QProgressBar>(window_, "readingBar")->isVisible());
 }
 
@@ -141,8 +143,8 @@ TEST_F(LibraryListTest, RatingsAndPlaysAreColumnsThatSort) {
   EXPECT_EQ(Find<QTreeView>(window_, "songView")->model()->headerData(SongList::kRating, Qt::Horizontal).toString(),
             "Rating");
   EXPECT_FALSE(Find<QTreeView>(window_, "songView")->header()->isSectionHidden(SongList::kPlays));
-  EXPECT_EQ(Column(SongList::kRating), (QStringList{"★★★★★", "★★☆☆☆", "★★★☆☆", ""}));
-  EXPECT_EQ(Column(SongList::kPlays), (QStringList{"10", "12", "1", ""}));
+  EXPECT_EQ(Column(SongList::kRating), (QStringList{"★★★☆☆", "★★☆☆☆", "★★★★★", ""}));
+  EXPECT_EQ(Column(SongList::kPlays), (QStringList{"1", "12", "10", ""}));
   Find<QTreeView>(window_, "songView")->header()->setSortIndicator(SongList::kPlays, Qt::DescendingOrder);
   EXPECT_EQ(Column(SongList::kFileName), (QStringList{"BBBB.mp3", "AAAA.mp3", "CCCC.mp3", "DDDD.m4a"}));
   Find<QTreeView>(window_, "songView")->header()->setSortIndicator(SongList::kRating, Qt::AscendingOrder);
@@ -170,7 +172,7 @@ TEST_F(LibraryListTest, PlaylistsShowTheirSongsInOrderAndTheExportFollows) {
   playlists->setCurrentIndex(2);
   EXPECT_EQ(Column(SongList::kFileName), QStringList{"AAAA.mp3"});
   playlists->setCurrentIndex(0);
-  EXPECT_EQ(Column(SongList::kFileName), (QStringList{"AAAA.mp3", "BBBB.mp3", "CCCC.mp3", "DDDD.m4a"}));
+  EXPECT_EQ(Column(SongList::kFileName), (QStringList{"CCCC.mp3", "BBBB.mp3", "AAAA.mp3", "DDDD.m4a"}));
 
   playlists->setCurrentIndex(1);
   window_->ExportSongs();

@@ -7,6 +7,7 @@
 #include <QPointer>
 #include <QHeaderView>
 #include <QLineEdit>
+#include <QListView>
 #include <QMenu>
 #include <QPushButton>
 #include <QTreeView>
@@ -75,7 +76,8 @@ TEST_F(AppTest, ControlsHaveTheirCaptionsOrderAndStartingStates) {
       {"saveFileButton", "Save file", false}, {"ipodInfoButton", "iPod Info", false},
       {"ipodPicture", nullptr, true},         {"fileInfosButton", "File infos", false},
       {"searchField", nullptr, false},        {"searchButton", "Search", false},
-      {"ejectButton", "Eject iPod", false},
+      {"ejectButton", "Eject iPod", false},   {"exportButton", "Export Songs…", false},
+      {"browseButton", "Browse", true},
   };
   EXPECT_EQ(window_->windowTitle(), "Songhaul");
   // At the default font the window opens at the size it was designed for.
@@ -92,9 +94,13 @@ TEST_F(AppTest, ControlsHaveTheirCaptionsOrderAndStartingStates) {
   // Down the left side, one under the other and flush left; the list beside
   // them; the bottom row under both, the search on the left and the two
   // buttons on the right.
-  auto at = [this](const char* name) { return Find(window_, name)->geometry(); };
-  const char* left[] = {"findIpodButton",  "ejectButton",    "ipodChoice", "ipodInfoButton",
-                        "findSongsButton", "playlistChoice", "ipodPicture"};
+  // Where a control is in the window's content, however deep it sits.
+  auto at = [this](const char* name) {
+    const QWidget* control = Find(window_, name);
+    return QRect(control->mapTo(window_->centralWidget(), QPoint(0, 0)), control->size());
+  };
+  const char* left[] = {"findIpodButton",  "ejectButton",    "ipodChoice",   "ipodInfoButton",
+                        "findSongsButton", "playlistChoice", "exportButton", "ipodPicture"};
   for (size_t i = 1; i < std::size(left); ++i) {
     SCOPED_TRACE(left[i]);
     EXPECT_GT(at(left[i]).top(), at(left[i - 1]).bottom());
@@ -103,7 +109,7 @@ TEST_F(AppTest, ControlsHaveTheirCaptionsOrderAndStartingStates) {
   EXPECT_EQ(at("ejectButton").left(), at("findIpodButton").left());
   EXPECT_EQ(at("findSongsButton").left(), at("findIpodButton").left());
   EXPECT_EQ(at("searchField").left(), at("findIpodButton").left());
-  const char* bottom[] = {"searchField", "searchButton", "fileInfosButton", "saveFileButton"};
+  const char* bottom[] = {"searchField", "searchButton", "browseButton", "fileInfosButton", "saveFileButton"};
   for (size_t i = 0; i < std::size(bottom); ++i) {
     SCOPED_TRACE(bottom[i]);
     EXPECT_GT(at(bottom[i]).top(), at("songView").bottom());
@@ -166,7 +172,11 @@ TEST_F(AppTest, NoControlOverlapsOrIsCutAtTheDefaultOrALargerFont) {
 // and their edges.
 TEST_F(AppTest, TheListTakesTheRoomAWindowGains) {
   Start();
-  auto at = [this](const char* name) { return Find(window_, name)->geometry(); };
+  // Where a control is in the window's content, however deep it sits.
+  auto at = [this](const char* name) {
+    const QWidget* control = Find(window_, name);
+    return QRect(control->mapTo(window_->centralWidget(), QPoint(0, 0)), control->size());
+  };
   const QRect list = at("songView"), find = at("findIpodButton"), save = at("saveFileButton"),
               search = at("searchField"), picture = at("ipodPicture");
   window_->resize(window_->width() + 100, window_->height() + 50);
@@ -177,10 +187,11 @@ TEST_F(AppTest, TheListTakesTheRoomAWindowGains) {
   EXPECT_EQ(at("ipodPicture"), picture.translated(0, 50)) << "at the foot of the left side";
 }
 
-TEST_F(AppTest, LockGroupIsTheEightIpodControlsAndFindIpodStaysEnabled) {
+// The eight described controls and "Export Songs…".
+TEST_F(AppTest, LockGroupIsTheIpodControlsAndFindIpodStaysEnabled) {
   Start();
   QList<QWidget*> group = window_->IpodControls();
-  ASSERT_EQ(group.size(), 8);
+  ASSERT_EQ(group.size(), 9);
   EXPECT_FALSE(app_->UnlockIpodControls());
   for (QWidget* control : group) EXPECT_TRUE(control->isEnabled()) << control->objectName().toStdString();
   app_->LockIpodControls();
@@ -269,8 +280,10 @@ TEST_F(AppTest, ControlsHaveNamesAndTabFollowsTheReadingOrder) {
       Find<QPushButton>(window_, "findIpodButton"),  Find<QPushButton>(window_, "ejectButton"),
       Find<QComboBox>(window_, "ipodChoice"),        Find<QPushButton>(window_, "ipodInfoButton"),
       Find<QPushButton>(window_, "findSongsButton"), Find<QComboBox>(window_, "playlistChoice"),
-      Find<QTreeView>(window_, "songView"),          Find<QLineEdit>(window_, "searchField"),
-      Find<QPushButton>(window_, "searchButton"),    Find<QPushButton>(window_, "fileInfosButton"),
+      Find<QPushButton>(window_, "exportButton"),    Find<QListView>(window_, "artistList"),
+      Find<QListView>(window_, "albumList"),         Find<QTreeView>(window_, "songView"),
+      Find<QLineEdit>(window_, "searchField"),       Find<QPushButton>(window_, "searchButton"),
+      Find<QPushButton>(window_, "browseButton"),    Find<QPushButton>(window_, "fileInfosButton"),
       Find<QPushButton>(window_, "saveFileButton")};
   auto nextTabStop = [](QWidget* from) {
     QWidget* next = from->nextInFocusChain();
