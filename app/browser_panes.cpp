@@ -32,11 +32,16 @@ BrowserPanes::BrowserPanes(SongBrowser& browser, QWidget* parent) : QWidget(pare
   layout->addWidget(artists_);
   layout->addWidget(albums_);
 
-  // The current row is the choice, so that the arrow keys browse too.
-  connect(artists_->selectionModel(), &QItemSelectionModel::currentChanged, this,
-          [this](const QModelIndex& current) { browser_.ChooseArtist(browser_.Artists().KeyAt(current.row())); });
-  connect(albums_->selectionModel(), &QItemSelectionModel::currentChanged, this,
-          [this](const QModelIndex& current) { browser_.ChooseAlbum(browser_.Albums().KeyAt(current.row())); });
+  // The selected row is the choice, however it was selected: a click, the
+  // arrow keys or a screen reader. Nothing selected is "All".
+  auto selected = [](QListView* list) {
+    const QModelIndexList rows = list->selectionModel()->selectedIndexes();
+    return rows.isEmpty() ? 0 : rows.first().row();
+  };
+  connect(artists_->selectionModel(), &QItemSelectionModel::selectionChanged, this,
+          [this, selected] { browser_.ChooseArtist(browser_.Artists().KeyAt(selected(artists_))); });
+  connect(albums_->selectionModel(), &QItemSelectionModel::selectionChanged, this,
+          [this, selected] { browser_.ChooseAlbum(browser_.Albums().KeyAt(selected(albums_))); });
   connect(&browser, &SongBrowser::refreshed, this, &BrowserPanes::ShowChoices);
   ShowChoices();
 }

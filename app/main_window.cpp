@@ -294,6 +294,12 @@ void MainWindow::MakeStatusLine() {
   scanNotes_->setObjectName("scanNotes");
   scanNotes_->setTextFormat(Qt::PlainText);
   statusBar()->addWidget(scanNotes_, 1);
+  // A label rather than a passing message, so that a screen reader finds it.
+  searchNote_ = new QLabel(this);
+  searchNote_->setObjectName("searchNote");
+  searchNote_->setTextFormat(Qt::PlainText);
+  searchNote_->hide();
+  statusBar()->addWidget(searchNote_);
   songCount_ = new QLabel(this);
   songCount_->setObjectName("songCount");
   songCount_->setAccessibleName(tr("Songs shown"));
@@ -653,10 +659,12 @@ void MainWindow::SelectFirstMatch() {
 // was and the status line says so.
 bool MainWindow::ShowMatches(const QString& text) {
   if (!text.isEmpty() && browser_.CountMatching(text) == 0) {
-    statusBar()->showMessage(tr("No song matches “%1”").arg(text));
+    searchNote_->setText(tr("No song matches “%1”").arg(text));
+    searchNote_->show();
     return false;
   }
-  statusBar()->clearMessage();
+  searchNote_->hide();
+  searchNote_->clear();
   if (browser_.Filter().text != text) browser_.SetText(text);
   return true;
 }

@@ -196,7 +196,8 @@ private:
   QLabel* scanNotes_;
   QProgressBar* readingBar_;
   QPushButton* stopReadingButton_;
-  QLabel* songCount_;  // how many songs are shown
+  QLabel* songCount_;   // how many songs are shown
+  QLabel* searchNote_;  // "No song matches …"
 
   SongBrowser browser_{songs_};
   IpodWatch* ipodWatch_;

@@ -6,7 +6,6 @@
 #include <QLineEdit>
 #include <QLabel>
 #include <QPushButton>
-#include <QStatusBar>
 #include <QTest>
 #include <QTreeView>
 
@@ -51,7 +50,7 @@ protected:
   // As a paste does; each key typed changes the text the same way.
   void Type(const QString& text) { field_->setText(text); }
   void PressSearch() { Find<QPushButton>(window_, "searchButton")->click(); }
-  QString Status() const { return window_->statusBar()->currentMessage(); }
+  QString Status() const { return Find<QLabel>(window_, "searchNote")->text(); }
   QString Count() const { return Find<QLabel>(window_, "songCount")->text(); }
 
   QTreeView* view_;
