@@ -111,7 +111,8 @@ TEST_F(ListTest, WidthsTheUserSetSurviveAWindowResizeUntilTheLayoutIsAppliedAgai
 TEST_F(ListTest, EnterOpensFileInfosAndDeleteRemovesNothing) {
   StartAndScan();
   SelectRows({0});
-  Find<QTreeView>(window_, "songView")->setCurrentIndex(window_->Songs().index(0, 0));
+  QTreeView* view = Find<QTreeView>(window_, "songView");
+  view->setCurrentIndex(view->model()->index(0, 0));
   Find<QTreeView>(window_, "songView")->setFocus();
   QTest::keyClick(Find<QTreeView>(window_, "songView"), Qt::Key_Delete);
   EXPECT_EQ(window_->Songs().rowCount(), 4);

@@ -31,9 +31,8 @@ protected:
     window_->Songs().AddRows(rows);
   }
   void Select(int row, QItemSelectionModel::SelectionFlags how = QItemSelectionModel::ClearAndSelect) {
-    Find<QTreeView>(window_, "songView")
-        ->selectionModel()
-        ->select(window_->Songs().index(row, 0), how | QItemSelectionModel::Rows);
+    QTreeView* view = Find<QTreeView>(window_, "songView");
+    view->selectionModel()->select(view->model()->index(row, 0), how | QItemSelectionModel::Rows);
   }
   SongDetailsDrawer* Drawer() { return window_->ExistingSongDetails(); }
   FakeMediaPlayer& Player() { return *platform_.lastPlayer; }
@@ -308,25 +307,27 @@ TEST_F(DrawerTest, ShowsTheSongsCoverOrTheIpodsOrNone) {
   ASSERT_EQ(window_->Songs().rowCount(), 3);
   SongDetailsDrawer* d = window_->SongDetails();
   QSignalSpy shown(d, &SongDetailsDrawer::coverShown);
-  auto coverOfRow = [&](int row) {
+  // The list goes by album, so the songs are found by their names.
+  auto coverOf = [&](const QString& name) {
     shown.clear();
-    Select(row);
-    EXPECT_TRUE(shown.wait(5000)) << "no cover shown for row " << row;
+    for (int row = 0; row < window_->Songs().rowCount(); ++row)
+      if (window_->Songs().Cell(row, SongList::kFileName) == name) Select(row);
+    EXPECT_TRUE(shown.wait(5000)) << "no cover shown for " << name.toStdString();
     return Find<QLabel>(d, "coverPicture")->pixmap().toImage();
   };
 
-  const QImage ipodCover = coverOfRow(0);
+  const QImage ipodCover = coverOf("ART1.mp3");
   ASSERT_FALSE(ipodCover.isNull());
   const QColor middle = ipodCover.pixelColor(ipodCover.rect().center());
   EXPECT_NEAR(middle.red(), 0xE0, 8);
   EXPECT_NEAR(middle.green(), 0x20, 8);
   EXPECT_NEAR(middle.blue(), 0x10, 8);
 
-  const QImage ownCover = coverOfRow(1);
+  const QImage ownCover = coverOf("OWN1.mp3");
   EXPECT_FALSE(ownCover.isNull());
   EXPECT_NE(ownCover.pixelColor(ownCover.rect().center()), middle);
 
-  EXPECT_TRUE(coverOfRow(2).isNull());
+  EXPECT_TRUE(coverOf("PLAN.mp3").isNull());
   EXPECT_EQ(Find<QLabel>(d, "coverPicture")->text(), "No cover");
 }
 

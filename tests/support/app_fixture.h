@@ -85,10 +85,11 @@ protected:
 
   // Selects these rows of the song list, and only them.
   void SelectRows(const QList<int>& rows) {
-    QItemSelectionModel* selection = Find<QTreeView>(window_, "songView")->selectionModel();
+    QTreeView* view = Find<QTreeView>(window_, "songView");
+    QItemSelectionModel* selection = view->selectionModel();
     selection->clearSelection();
     for (int row : rows)
-      selection->select(window_->Songs().index(row, 0), QItemSelectionModel::Select | QItemSelectionModel::Rows);
+      selection->select(view->model()->index(row, 0), QItemSelectionModel::Select | QItemSelectionModel::Rows);
   }
 
   // Presses Find Songs and waits for the scan to end: every song listed and
