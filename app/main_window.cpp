@@ -21,7 +21,8 @@
 #include <QPointer>
 #include <QPushButton>
 #include <QRegularExpression>
-#include <QThreadPool>
+#include <QFutureWatcher>
+#include <QtConcurrent>
 #include <QTreeView>
 #include <algorithm>
 
@@ -256,7 +257,7 @@ void MainWindow::MakeStatusLine() {
   stopReadingButton_->setAccessibleName(tr("Stop reading the songs' tags"));
   statusBar()->addPermanentWidget(stopReadingButton_);
   connect(stopReadingButton_, &QPushButton::clicked, this, [this] {
-    if (scan_) scan_->requestInterruption();
+    if (scan_) scan_->Stop();
   });
   // As tall with the progress as without, so that the window keeps its size
   // when a scan shows it.
@@ -266,7 +267,7 @@ void MainWindow::MakeStatusLine() {
   statusBar()->setSizeGripEnabled(false);
 }
 
-MainWindow::~MainWindow() { StopScan(); }
+MainWindow::~MainWindow() { StopBackgroundWork(); }
 
 bool MainWindow::IpodInfoOpen() const {
   const IpodInfoDrawer* drawer = IpodInfoDrawer::Existing();
@@ -413,11 +414,12 @@ void MainWindow::FindSongs() {
   ScanProgressWindow* progress = ScanProgressWindow::Shared(this);
   progress->show();
 
-  auto* thread = new SongScan(this, ipod, app_.showDetails);
+  scan_ = std::make_unique<SongScan>(ipod, app_.showDetails);
+  SongScan* thread = scan_.get();
   // Signals of a scan that was stopped for a newer one are not this list's.
   const int generation = ++scanGeneration_;
   auto current = [this, generation] { return generation == scanGeneration_; };
-  connect(progress, &ScanProgressWindow::cancelRequested, thread, [thread] { thread->requestInterruption(); });
+  connect(progress, &ScanProgressWindow::cancelRequested, thread, &SongScan::Stop);
   connect(thread, &SongScan::rowsFound, this, [this, current](const QList<SongRow>& rows) {
     if (!current()) return;
     songs_.AddRows(rows);
@@ -442,10 +444,8 @@ void MainWindow::FindSongs() {
     ShowReading(0, 0);
     emit tagsFinished();
   });
-  connect(thread, &QThread::finished, thread, &QObject::deleteLater);
-  scan_ = thread;
   emit scanStarting(thread);
-  thread->start();
+  thread->Start();
 }
 
 // The first note in the status line, all of them in its tooltip.
@@ -490,15 +490,10 @@ void MainWindow::ScanDone() {
 
 void MainWindow::StopScan() {
   if (!scan_) return;
-  scan_->requestInterruption();
   ++scanGeneration_;  // what it still sends is no longer wanted
-  // The scan looks for the request after every file, and no file holds it
-  // up for long; should a failing disk hold one read for good, quitting
-  // still goes on, and the thread is left to end with the process.
-  if (scan_->wait(QDeadlineTimer(1000)))
-    delete scan_.data();
-  else
-    scan_ = nullptr;
+  // The scan looks for the request after every song and inside the
+  // listing, so the wait is for one song's read at most.
+  scan_.reset();
   if (listing_) {
     listing_ = false;
     app_.UnlockIpodControls();
@@ -615,6 +610,14 @@ void MainWindow::SaveSongs() {
   app_.platform().MessageBox(this, FolderCopyMessage(copier.Summary()));
 }
 
+void MainWindow::StopBackgroundWork() {
+  StopScan();
+  if (SongDetailsDrawer* details = ExistingSongDetails()) details->StopCoverRead();
+  if (ExportWindow* exporting = ExistingExportWindow()) exporting->StopPlanning();
+  playsRead_.cancel();
+  playsRead_.waitForFinished();
+}
+
 void MainWindow::SavePlays() {
   const QString ipod = SelectedIPod();
   if (ipod.isEmpty()) {
@@ -627,17 +630,16 @@ void MainWindow::SavePlays() {
     OfferPlays(ipodSongs_->Known());
     return;
   }
-  // A slow iPod takes seconds to give its library.
-  QPointer<MainWindow> window(this);
-  QThreadPool::globalInstance()->start([window, root] {
-    std::optional<library::Library> known = library::ReadIpodLibrary(root);
-    QMetaObject::invokeMethod(
-        qApp,
-        [window, known = std::move(known)] {
-          if (window) window->OfferPlays(known);
-        },
-        Qt::QueuedConnection);
+  // A slow iPod takes seconds to give its library; a second request while
+  // it is read waits for the first one's answer.
+  if (playsRead_.isRunning()) return;
+  playsRead_ = QtConcurrent::run([root] { return library::ReadIpodLibrary(root); });
+  auto* watcher = new QFutureWatcher<std::optional<library::Library>>(this);
+  connect(watcher, &QFutureWatcher<std::optional<library::Library>>::finished, this, [this, watcher] {
+    watcher->deleteLater();
+    if (!playsRead_.isCanceled() && playsRead_.resultCount() > 0) OfferPlays(playsRead_.result());
   });
+  watcher->setFuture(playsRead_);
 }
 
 void MainWindow::OfferPlays(const std::optional<library::Library>& known) {
