@@ -208,8 +208,11 @@ void MainWindow::MakeSongView() {
   header->setSectionsClickable(true);
   header->setSortIndicatorShown(true);
   header->setSortIndicator(SongList::kFileName, Qt::AscendingOrder);
-  connect(header, &QHeaderView::sortIndicatorChanged, this,
-          [this](int column, Qt::SortOrder order) { songs_.sort(column, order); });
+  connect(header, &QHeaderView::sortIndicatorChanged, this, [this](int column, Qt::SortOrder order) {
+    songs_.sort(column, order);
+    // All Songs keeps its order while a playlist is shown.
+    if (songs_.ShowsAll()) allSongsSort_ = {column, order};
+  });
   connect(header, &QHeaderView::sectionResized, this, [this](int column, int, int width) {
     if (layingOutColumns_) return;
     userSizedColumns_ = true;
@@ -480,6 +483,7 @@ void MainWindow::ScanDone() {
     const QSignalBlocker quiet(songView_->header());
     songView_->header()->setSortIndicator(SongList::kFileName, Qt::AscendingOrder);
   }
+  allSongsSort_ = {SongList::kFileName, Qt::AscendingOrder};
   ShowPlaylists();
   // The names' columns show whenever the names are known.
   if ((columnPercents_.size() > 1) != NamesKnown()) ApplyColumnLayout();
@@ -535,8 +539,10 @@ void MainWindow::ShowPlaylist(int index) {
   QHeaderView* header = songView_->header();
   const QSignalBlocker quiet(header);
   if (index <= 0 || index > static_cast<int>(playlistSongs_.size())) {
+    // Back to every song, in the order the user chose for them.
     songs_.ShowAll();
-    header->setSortIndicator(SongList::kFileName, Qt::AscendingOrder);
+    header->setSortIndicator(allSongsSort_.first, allSongsSort_.second);
+    songs_.sort(allSongsSort_.first, allSongsSort_.second);
   } else {
     songs_.ShowSongs(playlistSongs_[index - 1]);
     header->setSortIndicator(-1, Qt::AscendingOrder);

@@ -185,6 +185,8 @@ private:
   // and their places among the iPod's playlists.
   std::vector<std::vector<int>> playlistSongs_;
   QList<int> playlistIndexes_;
+  // The order every song is shown in: the column and the direction.
+  std::pair<int, Qt::SortOrder> allSongsSort_{SongList::kFileName, Qt::AscendingOrder};
   OneInstance<SongDetailsDrawer> songDetails_;
   OneInstance<ExportWindow> export_;
   QMenu* listMenu_;

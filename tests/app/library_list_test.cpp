@@ -3,6 +3,7 @@
 // read behind it and its rows updated in place, songs the library does not
 // know and library songs without a file, ratings and plays, and the
 // playlists.
+#include <algorithm>
 #include <QComboBox>
 #include <QHeaderView>
 #include <QLabel>
@@ -150,7 +151,8 @@ TEST_F(LibraryListTest, RatingsAndPlaysAreColumnsThatSort) {
 }
 
 // Each playlist shows its songs in its order, repeats kept; "All Songs"
-// returns to the scan's order; Export offers the playlist shown.
+// returns to the order the user chose for every song; Export offers the
+// playlist shown.
 TEST_F(LibraryListTest, PlaylistsShowTheirSongsInOrderAndTheExportFollows) {
   Start();
   window_->FindIpod();
@@ -170,7 +172,11 @@ TEST_F(LibraryListTest, PlaylistsShowTheirSongsInOrderAndTheExportFollows) {
   playlists->setCurrentIndex(2);
   EXPECT_EQ(Column(SongList::kFileName), QStringList{"AAAA.mp3"});
   playlists->setCurrentIndex(0);
-  EXPECT_EQ(Column(SongList::kFileName), (QStringList{"AAAA.mp3", "BBBB.mp3", "CCCC.mp3", "DDDD.m4a"}));
+  EXPECT_EQ(Find<QTreeView>(window_, "songView")->header()->sortIndicatorSection(), SongList::kTrack);
+  QStringList titles = Column(SongList::kTrack);
+  EXPECT_TRUE(std::is_sorted(titles.begin(), titles.end(), [](const QString& a, const QString& b) {
+    return a.compare(b, Qt::CaseInsensitive) < 0;
+  })) << "still sorted by title";
 
   playlists->setCurrentIndex(1);
   window_->ExportSongs();
