@@ -24,6 +24,8 @@
 #include <QRegularExpression>
 #include <QSplitter>
 #include <QThreadPool>
+#include <QFutureWatcher>
+#include <QtConcurrent>
 #include <QTreeView>
 #include <algorithm>
 
@@ -255,6 +257,8 @@ void MainWindow::MakeSongView() {
     // The list's order wins over an album's track order.
     browser_.Songs().sort(-1);
     songs_.sort(column, order);
+    // All Songs keeps its order while a playlist is shown.
+    if (songs_.ShowsAll()) allSongsSort_ = {column, order};
   });
   connect(header, &QHeaderView::sectionResized, this, [this](int column, int, int width) {
     if (layingOutColumns_) return;
@@ -316,7 +320,7 @@ void MainWindow::MakeStatusLine() {
   stopReadingButton_->setAccessibleName(tr("Stop reading the songs' tags"));
   statusBar()->addPermanentWidget(stopReadingButton_);
   connect(stopReadingButton_, &QPushButton::clicked, this, [this] {
-    if (scan_) scan_->requestInterruption();
+    if (scan_) scan_->Stop();
   });
   // As tall with the progress as without, so that the window keeps its size
   // when a scan shows it.
@@ -326,7 +330,7 @@ void MainWindow::MakeStatusLine() {
   statusBar()->setSizeGripEnabled(false);
 }
 
-MainWindow::~MainWindow() { StopScan(); }
+MainWindow::~MainWindow() { StopBackgroundWork(); }
 
 bool MainWindow::IpodInfoOpen() const {
   const IpodInfoDrawer* drawer = IpodInfoDrawer::Existing();
@@ -490,11 +494,12 @@ void MainWindow::FindSongs() {
   ScanProgressWindow* progress = ScanProgressWindow::Shared(this);
   progress->show();
 
-  auto* thread = new SongScan(this, ipod, app_.showDetails);
+  scan_ = std::make_unique<SongScan>(ipod, app_.showDetails);
+  SongScan* thread = scan_.get();
   // Signals of a scan that was stopped for a newer one are not this list's.
   const int generation = ++scanGeneration_;
   auto current = [this, generation] { return generation == scanGeneration_; };
-  connect(progress, &ScanProgressWindow::cancelRequested, thread, [thread] { thread->requestInterruption(); });
+  connect(progress, &ScanProgressWindow::cancelRequested, thread, &SongScan::Stop);
   connect(thread, &SongScan::rowsFound, this, [this, current](const QList<SongRow>& rows) {
     if (!current()) return;
     songs_.AddRows(rows);
@@ -519,10 +524,8 @@ void MainWindow::FindSongs() {
     ShowReading(0, 0);
     emit tagsFinished();
   });
-  connect(thread, &QThread::finished, thread, &QObject::deleteLater);
-  scan_ = thread;
   emit scanStarting(thread);
-  thread->start();
+  thread->Start();
 }
 
 // The first note in the status line, all of them in its tooltip.
@@ -566,6 +569,7 @@ void MainWindow::ScanDone() {
     songView_->header()->setSortIndicator(scanOrder_, Qt::AscendingOrder);
   }
   if (!columnsChosen_) ShowDefaultColumns(library);
+  allSongsSort_ = {scanOrder_, Qt::AscendingOrder};
   ShowPlaylists();
   // The names' columns show whenever the names are known.
   if ((columnPercents_.size() > 1) != NamesKnown()) ApplyColumnLayout();
@@ -576,15 +580,10 @@ void MainWindow::ScanDone() {
 
 void MainWindow::StopScan() {
   if (!scan_) return;
-  scan_->requestInterruption();
   ++scanGeneration_;  // what it still sends is no longer wanted
-  // The scan looks for the request after every file, and no file holds it
-  // up for long; should a failing disk hold one read for good, quitting
-  // still goes on, and the thread is left to end with the process.
-  if (scan_->wait(QDeadlineTimer(1000)))
-    delete scan_.data();
-  else
-    scan_ = nullptr;
+  // The scan looks for the request after every song and inside the
+  // listing, so the wait is for one song's read at most.
+  scan_.reset();
   if (listing_) {
     listing_ = false;
     app_.UnlockIpodControls();
@@ -626,8 +625,10 @@ void MainWindow::ShowPlaylist(int index) {
   QHeaderView* header = songView_->header();
   const QSignalBlocker quiet(header);
   if (index <= 0 || index > static_cast<int>(playlistSongs_.size())) {
+    // Back to every song, in the order the user chose for them.
     songs_.ShowAll();
-    header->setSortIndicator(scanOrder_, Qt::AscendingOrder);
+    header->setSortIndicator(allSongsSort_.first, allSongsSort_.second);
+    songs_.sort(allSongsSort_.first, allSongsSort_.second);
   } else {
     songs_.ShowSongs(playlistSongs_[index - 1]);
     header->setSortIndicator(-1, Qt::AscendingOrder);
@@ -783,6 +784,14 @@ void MainWindow::SaveSongs() {
   app_.platform().MessageBox(this, FolderCopyMessage(copier.Summary()));
 }
 
+void MainWindow::StopBackgroundWork() {
+  StopScan();
+  if (SongDetailsDrawer* details = ExistingSongDetails()) details->StopCoverRead();
+  if (ExportWindow* exporting = ExistingExportWindow()) exporting->StopPlanning();
+  playsRead_.cancel();
+  playsRead_.waitForFinished();
+}
+
 void MainWindow::SavePlays() {
   const QString ipod = SelectedIPod();
   if (ipod.isEmpty()) {
@@ -795,17 +804,16 @@ void MainWindow::SavePlays() {
     OfferPlays(ipodSongs_->Known());
     return;
   }
-  // A slow iPod takes seconds to give its library.
-  QPointer<MainWindow> window(this);
-  QThreadPool::globalInstance()->start([window, root] {
-    std::optional<library::Library> known = library::ReadIpodLibrary(root);
-    QMetaObject::invokeMethod(
-        qApp,
-        [window, known = std::move(known)] {
-          if (window) window->OfferPlays(known);
-        },
-        Qt::QueuedConnection);
+  // A slow iPod takes seconds to give its library; a second request while
+  // it is read waits for the first one's answer.
+  if (playsRead_.isRunning()) return;
+  playsRead_ = QtConcurrent::run([root] { return library::ReadIpodLibrary(root); });
+  auto* watcher = new QFutureWatcher<std::optional<library::Library>>(this);
+  connect(watcher, &QFutureWatcher<std::optional<library::Library>>::finished, this, [this, watcher] {
+    watcher->deleteLater();
+    if (!playsRead_.isCanceled() && playsRead_.resultCount() > 0) OfferPlays(playsRead_.result());
   });
+  watcher->setFuture(playsRead_);
 }
 
 void MainWindow::OfferPlays(const std::optional<library::Library>& known) {

@@ -5,6 +5,7 @@
 // "Save file" along the bottom.
 #pragma once
 
+#include <QFuture>
 #include <QHash>
 #include <QList>
 #include <QMainWindow>
@@ -82,9 +83,13 @@ public:
   QString SelectedIPod() const;
   // The scan that is running, if any: listing the songs, or reading their
   // tags behind the list.
-  SongScan* RunningScan() const { return scan_; }
-  // Stops a running scan and waits for its thread to end.
+  SongScan* RunningScan() const { return scan_ && scan_->IsRunning() ? scan_.get() : nullptr; }
+  // Stops a running scan and waits for its work to end.
   void StopScan();
+  // Stops and waits for all the window's background work: the scan, the
+  // details drawer's cover read, the export's plan and the plays' read.
+  // Nothing of it outlives the call.
+  void StopBackgroundWork();
   // Shows a playlist's songs (index in the playlist popup; 0 for all songs).
   void ShowPlaylist(int index);
 
@@ -211,13 +216,16 @@ private:
   // What the last scan listed: the iPod's library, for the details drawer.
   std::shared_ptr<const library::IpodSongs> ipodSongs_;
   QList<int> columnPercents_;
-  QPointer<SongScan> scan_;
+  std::unique_ptr<SongScan> scan_;
+  QFuture<std::optional<library::Library>> playsRead_;
   bool listing_ = false;  // a scan is listing the songs: the controls are locked
   int scanGeneration_ = 0;
   // The playlists of the popup, after "All Songs": their songs in order,
   // and their places among the iPod's playlists.
   std::vector<std::vector<int>> playlistSongs_;
   QList<int> playlistIndexes_;
+  // The order every song is shown in: the column and the direction.
+  std::pair<int, Qt::SortOrder> allSongsSort_{SongList::kFileName, Qt::AscendingOrder};
   OneInstance<SongDetailsDrawer> songDetails_;
   OneInstance<ExportWindow> export_;
   QMenu* listMenu_;

@@ -114,6 +114,8 @@ void SongList::Update(const QList<SongRow>& rows) {
   }
   // One signal for the whole batch: the view redraws the rows it shows.
   if (changed && !shown_.empty()) emit dataChanged(index(0, 0), index(rowCount() - 1, kColumnCount - 1));
+  // Rows whose cells changed move to their places in the chosen order.
+  if (changed && sortColumn_ >= 0) sort(sortColumn_, sortOrder_);
 }
 
 void SongList::SetCell(int row, int column, const QString& text) {
@@ -200,6 +202,7 @@ void SongList::RemoveAllRows() {
   shown_.clear();
   allOrder_.clear();
   showsAll_ = true;
+  sortColumn_ = -1;
   endResetModel();
 }
 
@@ -209,6 +212,7 @@ void SongList::ShowSongs(const std::vector<int>& songs) {
   for (int song : songs)
     if (song >= 0 && song < static_cast<int>(songs_.size())) shown_.push_back(song);
   showsAll_ = false;
+  sortColumn_ = -1;  // the playlist's own order
   endResetModel();
 }
 
@@ -216,6 +220,7 @@ void SongList::ShowAll() {
   beginResetModel();
   shown_ = allOrder_;
   showsAll_ = true;
+  sortColumn_ = -1;  // the scan's order, until sorted again
   endResetModel();
 }
 
@@ -231,6 +236,8 @@ void SongList::SortByArtist() {
 
 void SongList::sort(int column, Qt::SortOrder order) {
   if (column < 0 || column >= kColumnCount) return;
+  sortColumn_ = column;
+  sortOrder_ = order;
   const qsizetype count = rowCount();
   // Numbers compare by value, text by collation key; both made once.
   const bool numeric = column == kTrackNumber || column == kLength || column == kYear || column == kBitrate ||

@@ -108,7 +108,12 @@ public:
   // by value, empty cells last; rows that compare equal keep their order,
   // and the selection stays with its rows. Songs of one artist or album
   // come in album order: by album (for an artist), disc and track number.
+  // The order is kept: rows updated later move to their places, until
+  // other songs are shown.
   void sort(int column, Qt::SortOrder order = Qt::AscendingOrder) override;
+  // The column the rows are kept sorted by, or -1 (a playlist's order).
+  int SortColumn() const { return sortColumn_; }
+  Qt::SortOrder SortOrder() const { return sortOrder_; }
   // Search: the first row after `after` whose file name, artist, title or
   // album matches pattern, or -1. The search never wraps to the top.
   int FindNext(const QRegularExpression& pattern, int after) const;
@@ -126,4 +131,6 @@ private:
   std::vector<int> shown_;     // songs, by row
   std::vector<int> allOrder_;  // the scan's order, for ShowAll
   bool showsAll_ = true;
+  int sortColumn_ = -1;
+  Qt::SortOrder sortOrder_ = Qt::AscendingOrder;
 };

@@ -194,7 +194,10 @@ SongDetailsDrawer::SongDetailsDrawer(std::unique_ptr<MediaPlayer> player, Select
   PitchChanged(pitchSlider_->value());
 }
 
-SongDetailsDrawer::~SongDetailsDrawer() {
+SongDetailsDrawer::~SongDetailsDrawer() { StopCoverRead(); }
+
+void SongDetailsDrawer::StopCoverRead() {
+  delete coverWatcher_;
   coverRead_.cancel();
   coverRead_.waitForFinished();
 }

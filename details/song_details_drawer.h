@@ -64,9 +64,9 @@ public:
   // Holds and plays the loaded song; it has no control of its own.
   MediaPlayer& Player() { return *player_; }
 
-  // The cover read still running, if any: the main window waits for it
-  // when the program quits.
-  QFuture<QImage> CoverRead() const { return coverRead_; }
+  // Cancels the cover read still running, if any, and waits for it: the
+  // main window has nothing left running when the program quits.
+  void StopCoverRead();
 
 signals:
   // The cover of the song last shown is in place (or "No cover").

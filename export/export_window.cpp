@@ -15,7 +15,8 @@
 #include <QProgressDialog>
 #include <QPushButton>
 #include <QStandardPaths>
-#include <QThread>
+#include <QFutureWatcher>
+#include <QtConcurrent>
 #include <QTimer>
 #include <QVBoxLayout>
 
@@ -81,16 +82,19 @@ bool RunExportWithProgress(QWidget* window, exporting::Exporter& exporter) {
       dialog, [&exporter] { exporter.Run(); }, [&exporter] { exporter.Cancel(); });
 }
 
-// Runs work on a thread of its own and then done(result) on receiver's
-// thread; nothing when receiver is gone by then.
-template <class Result>
-void RunInBackground(QObject* receiver, std::function<Result()> work, std::function<void(Result)> done) {
-  auto result = std::make_shared<Result>();
-  QThread* thread = QThread::create([result, work = std::move(work)] { *result = work(); });
-  QObject::connect(thread, &QThread::finished, receiver,
-                   [result, done = std::move(done)] { done(std::move(*result)); });
-  QObject::connect(thread, &QThread::finished, thread, &QObject::deleteLater);
-  thread->start();
+// Runs work on the thread pool and then done(result) on receiver's thread;
+// nothing when receiver is gone by then or the work was cancelled. The
+// future lets the caller cancel the work and wait for it.
+template <class Result, class Work, class Done>
+QFuture<Result> RunInBackground(QObject* receiver, Work work, Done done) {
+  QFuture<Result> future = QtConcurrent::run(std::move(work));
+  auto* watcher = new QFutureWatcher<Result>(receiver);
+  QObject::connect(watcher, &QFutureWatcher<Result>::finished, receiver, [watcher, done = std::move(done)] {
+    watcher->deleteLater();
+    if (!watcher->isCanceled() && watcher->future().resultCount() > 0) done(watcher->future().result());
+  });
+  watcher->setFuture(future);
+  return future;
 }
 
 }  // namespace
@@ -195,17 +199,27 @@ ExportWindow::ExportWindow(Platform& platform, const QString& ipod, std::shared_
     std::vector<library::IpodPlaylist> playlists;
     QStringList notes;
   };
-  RunInBackground<Read>(
+  work_.append(QFuture<void>(RunInBackground<Read>(
       this,
-      [listing, root, wanted, playlist] {
+      [listing, root, wanted, playlist](QPromise<Read>& promise) {
         const std::shared_ptr<const library::IpodSongs> ipod =
-            listing ? listing : std::make_shared<const library::IpodSongs>(root);
+            listing ? listing
+                    : std::make_shared<const library::IpodSongs>(root, [&promise] { return promise.isCanceled(); });
+        if (promise.isCanceled()) return;
         Read read;
         read.ipod = ipod;
+        // Each song's tags are a read of the iPod: a window closed or a
+        // program quitting meanwhile stops between them.
         if (wanted.empty()) {
-          read.songs = ipod->All();
+          for (const library::SongFile& file : ipod->Files().songs) {
+            if (promise.isCanceled()) return;
+            read.songs.push_back(ipod->Describe(file));
+          }
         } else {
-          for (const std::string& path : wanted) read.songs.push_back(ipod->Describe(path));
+          for (const std::string& path : wanted) {
+            if (promise.isCanceled()) return;
+            read.songs.push_back(ipod->Describe(path));
+          }
         }
         read.playlists = ipod->Playlists();
         if (playlist >= 0) {
@@ -215,7 +229,7 @@ ExportWindow::ExportWindow(Platform& platform, const QString& ipod, std::shared_
         }
         for (const std::string& note : ipod->Notes("will not be copied"))
           read.notes.append(TextFromBytes(QByteArray::fromStdString(note)));
-        return read;
+        promise.addResult(std::move(read));
       },
       [this](Read read) {
         ipod_ = std::move(read.ipod);
@@ -223,10 +237,16 @@ ExportWindow::ExportWindow(Platform& platform, const QString& ipod, std::shared_
         playlists_ = std::move(read.playlists);
         notes_ = std::move(read.notes);
         Replan();
-      });
+      })));
 }
 
-ExportWindow::~ExportWindow() = default;
+ExportWindow::~ExportWindow() { StopPlanning(); }
+
+void ExportWindow::StopPlanning() {
+  for (QFuture<void>& work : work_) work.cancel();
+  for (QFuture<void>& work : work_) work.waitForFinished();
+  work_.clear();
+}
 
 exporting::Options ExportWindow::Choices() const {
   exporting::Options options;
@@ -255,7 +275,10 @@ void ExportWindow::Replan() {
     examples.append(exporting::TargetName((*songs_)[i], options));
   preview->setText(examples.join('\n'));
   const int generation = ++planGeneration_;
-  RunInBackground<std::shared_ptr<exporting::Plan>>(
+  // A plan for earlier choices is no longer wanted.
+  for (QFuture<void>& work : work_) work.cancel();
+  work_.removeIf([](const QFuture<void>& work) { return work.isFinished(); });
+  work_.append(QFuture<void>(RunInBackground<std::shared_ptr<exporting::Plan>>(
       this,
       [songs = songs_, playlists = playlists_, options] {
         return std::make_shared<exporting::Plan>(exporting::PlanExport(*songs, playlists, options));
@@ -265,7 +288,7 @@ void ExportWindow::Replan() {
         plan_ = std::make_unique<exporting::Plan>(std::move(*plan));
         ShowPlan();
         emit planned();
-      });
+      })));
 }
 
 void ExportWindow::ShowPlan() {

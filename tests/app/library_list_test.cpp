@@ -3,6 +3,7 @@
 // read behind it and its rows updated in place, songs the library does not
 // know and library songs without a file, ratings and plays, and the
 // playlists.
+#include <algorithm>
 #include <QComboBox>
 #include <QHeaderView>
 #include <QLabel>
@@ -62,10 +63,10 @@ TEST_F(LibraryListTest, EverySongIsNamedFromTheLibraryWithoutOpeningItsFile) {
   ScanAndWait();
   const int64_t read = testfiles::BytesReadSoFar() - before;
   // In a music player's order: artist, album, track; the song the library
-  // does not know has no artist yet when the list is sorted.
-  EXPECT_EQ(Column(SongList::kFileName), (QStringList{"CCCC.mp3", "BBBB.mp3", "AAAA.mp3", "DDDD.m4a"}));
-  EXPECT_EQ(Column(SongList::kArtist), (QStringList{"Library Artist", "Library Band", "Library Band", "Björk Ålund"}));
-  EXPECT_EQ(Column(SongList::kTrack), (QStringList{"Library Title", "Apple Song", "Zebra Song", "Café Noir"}));
+  // does not know takes its place once its tags are read.
+  EXPECT_EQ(Column(SongList::kFileName), (QStringList{"DDDD.m4a", "CCCC.mp3", "BBBB.mp3", "AAAA.mp3"}));
+  EXPECT_EQ(Column(SongList::kArtist), (QStringList{"Björk Ålund", "Library Artist", "Library Band", "Library Band"}));
+  EXPECT_EQ(Column(SongList::kTrack), (QStringList{"Café Noir", "Library Title", "Apple Song", "Zebra Song"}));
   EXPECT_GT(Find<QTreeView>(window_, "songView")->header()->sectionSize(SongList::kArtist), 0)
       << "the three columns are shown";
   const qint64 database = QFileInfo(root_ + "/iPod_Control/iTunes/iTunesDB").size();
@@ -84,9 +85,9 @@ TEST_F(LibraryListTest, TagsReadAfterTheListingUpdateTheRowsInPlace) {
   QObject::connect(window_, &MainWindow::scanFinished, window_, [&] { artistsAtFirst = Column(SongList::kArtist); });
   ScanAndWait();
   EXPECT_EQ(artistsAtFirst.value(0), "Library Artist") << "named by the library as soon as the list is there";
-  EXPECT_EQ(Column(SongList::kArtist), (QStringList{"The Testers", "Library Band", "Library Band", "Björk Ålund"}));
-  EXPECT_EQ(Column(SongList::kTrack), (QStringList{"Café Ünïcode", "Apple Song", "Zebra Song", "Café Noir"}));
-  EXPECT_EQ(Column(SongList::kAlbum), (QStringList{"Fixtures", "Library Album", "Library Album", "Über Straße"}));
+  EXPECT_EQ(Column(SongList::kArtist), (QStringList{"Björk Ålund", "Library Band", "Library Band", "The Testers"}));
+  EXPECT_EQ(Column(SongList::kTrack), (QStringList{"Café Noir", "Apple Song", "Zebra Song", "Café Ünïcode"}));
+  EXPECT_EQ(Column(SongList::kAlbum), (QStringList{"Über Straße", "Library Album", "Library Album", "Fixtures"}));
   EXPECT_FALSE(Find<QProgressBar>(window_, "readingBar")->isVisible());
 }
 
@@ -143,8 +144,8 @@ TEST_F(LibraryListTest, RatingsAndPlaysAreColumnsThatSort) {
   EXPECT_EQ(Find<QTreeView>(window_, "songView")->model()->headerData(SongList::kRating, Qt::Horizontal).toString(),
             "Rating");
   EXPECT_FALSE(Find<QTreeView>(window_, "songView")->header()->isSectionHidden(SongList::kPlays));
-  EXPECT_EQ(Column(SongList::kRating), (QStringList{"★★★☆☆", "★★☆☆☆", "★★★★★", ""}));
-  EXPECT_EQ(Column(SongList::kPlays), (QStringList{"1", "12", "10", ""}));
+  EXPECT_EQ(Column(SongList::kRating), (QStringList{"", "★★★☆☆", "★★☆☆☆", "★★★★★"}));
+  EXPECT_EQ(Column(SongList::kPlays), (QStringList{"", "1", "12", "10"}));
   Find<QTreeView>(window_, "songView")->header()->setSortIndicator(SongList::kPlays, Qt::DescendingOrder);
   EXPECT_EQ(Column(SongList::kFileName), (QStringList{"BBBB.mp3", "AAAA.mp3", "CCCC.mp3", "DDDD.m4a"}));
   Find<QTreeView>(window_, "songView")->header()->setSortIndicator(SongList::kRating, Qt::AscendingOrder);
@@ -152,7 +153,8 @@ TEST_F(LibraryListTest, RatingsAndPlaysAreColumnsThatSort) {
 }
 
 // Each playlist shows its songs in its order, repeats kept; "All Songs"
-// returns to the scan's order; Export offers the playlist shown.
+// returns to the order the user chose for every song; Export offers the
+// playlist shown.
 TEST_F(LibraryListTest, PlaylistsShowTheirSongsInOrderAndTheExportFollows) {
   Start();
   window_->FindIpod();
@@ -172,7 +174,11 @@ TEST_F(LibraryListTest, PlaylistsShowTheirSongsInOrderAndTheExportFollows) {
   playlists->setCurrentIndex(2);
   EXPECT_EQ(Column(SongList::kFileName), QStringList{"AAAA.mp3"});
   playlists->setCurrentIndex(0);
-  EXPECT_EQ(Column(SongList::kFileName), (QStringList{"CCCC.mp3", "BBBB.mp3", "AAAA.mp3", "DDDD.m4a"}));
+  EXPECT_EQ(Find<QTreeView>(window_, "songView")->header()->sortIndicatorSection(), SongList::kTrack);
+  QStringList titles = Column(SongList::kTrack);
+  EXPECT_TRUE(std::is_sorted(titles.begin(), titles.end(), [](const QString& a, const QString& b) {
+    return a.compare(b, Qt::CaseInsensitive) < 0;
+  })) << "still sorted by title";
 
   playlists->setCurrentIndex(1);
   window_->ExportSongs();

@@ -10,6 +10,8 @@
 #include <QPushButton>
 #include <QSignalSpy>
 #include <QTemporaryDir>
+#include <QTest>
+#include <QThreadPool>
 #include <QTreeView>
 #include <cstdlib>
 #include <atomic>
@@ -313,3 +315,42 @@ TEST_F(ScanTest, CancelStopsALongScanAndKeepsTheSongsFound) {
   QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
   EXPECT_EQ(ScanProgressWindow::Existing(), nullptr);
 }
+
+namespace {
+
+// Quitting while a scan reads the tags of many songs, the export window
+// reads the same iPod and the details drawer reads covers: every one of
+// them stops, the program is done within a second, and nothing is left
+// running on the thread pool to outlive the window it reports to.
+TEST_F(ScanTest, QuittingWithAScanAnExportAndCoverReadsRunningEndsThemAllWithinASecond) {
+  const QString root = MakeVolume("IPOD", {{"iPod_Control/Music/F00/", ""}});
+  constexpr int kSongs = 20000;
+  const QByteArray first = (root + "/iPod_Control/Music/F00/S00000.mp3").toLocal8Bit();
+  ASSERT_TRUE(QFile::copy(TestData("id3v2_3.mp3"), QString::fromLocal8Bit(first)));
+  for (int i = 1; i < kSongs; ++i)
+    ASSERT_EQ(
+        link(
+            first.constData(),
+            QString("%1/iPod_Control/Music/F00/S%2.mp3").arg(root).arg(i, 5, 10, QChar('0')).toLocal8Bit().constData()),
+        0);
+  WritePrefs("cbDetail\ntrue\n");
+  Start();
+  window_->FindIpod();
+  window_->ExportSongs();  // reads every song's tags before it plans
+  ASSERT_NE(window_->ExistingExportWindow(), nullptr);
+  window_->FindSongs();
+  ASSERT_NE(window_->RunningScan(), nullptr);
+  QTest::qWait(50);
+  // A cover read for each row shown so far, the last one wanted.
+  for (int row = 0; row < std::min(10, window_->Songs().rowCount()); ++row) SelectRows({row});
+
+  QElapsedTimer quitting;
+  quitting.start();
+  app_->Quit();
+  EXPECT_LT(quitting.elapsed(), 1000);
+  EXPECT_EQ(window_->RunningScan(), nullptr);
+  EXPECT_TRUE(QThreadPool::globalInstance()->waitForDone(200)) << "work left running after quitting";
+  QCoreApplication::processEvents();  // what the stopped work had queued arrives harmlessly
+}
+
+}  // namespace

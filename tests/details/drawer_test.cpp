@@ -332,3 +332,31 @@ TEST_F(DrawerTest, ShowsTheSongsCoverOrTheIpodsOrNone) {
 }
 
 }  // namespace
+
+namespace {
+
+// The kind of file and its bit rate come from the file itself; Play says
+// when nothing can be heard, and the next song or Stop takes the words away.
+TEST_F(DrawerTest, ShowsTheKindAndBitRateAndSaysWhyPlayIsNotHeard) {
+  StartWithSongs({"id3v2_3.mp3", "aac_mutagen.m4a"});
+  window_->ShowSongDetails();
+  Select(0);
+  SongDetailsDrawer* d = Drawer();
+  ASSERT_NE(d, nullptr);
+  EXPECT_EQ(Find<QLabel>(d, "kindText")->text(), "MP3 audio file");
+  EXPECT_TRUE(Find<QLabel>(d, "bitrateText")->text().endsWith(" kbit/s"));
+  Select(1);
+  EXPECT_EQ(Find<QLabel>(d, "kindText")->text(), "AAC audio file");
+
+  QLabel* problem = Find<QLabel>(d, "playProblem");
+  d->Play();
+  EXPECT_FALSE(problem->isVisible()) << "nothing to say when the song is heard";
+  Player().problem = "No sound device was found: the song cannot be heard.";
+  d->Play();
+  EXPECT_TRUE(problem->isVisible());
+  EXPECT_EQ(problem->text(), Player().problem);
+  d->Stop();
+  EXPECT_FALSE(problem->isVisible());
+}
+
+}  // namespace
