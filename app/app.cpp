@@ -29,7 +29,7 @@ void App::Close() {
   if (closed_) return;
   closed_ = true;
   if (window_) {
-    window_->StopScan();
+    window_->StopBackgroundWork();
     window_->RememberLayout();
   }
   PreferenceFile::Write();

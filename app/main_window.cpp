@@ -12,8 +12,11 @@
 #include <QLocale>
 #include <QLabel>
 #include <QLineEdit>
+#include <QListView>
 #include <QStatusBar>
 #include <QKeyEvent>
+#include <QGridLayout>
+#include <QBoxLayout>
 #include <QMenu>
 #include <QSignalBlocker>
 #include <QMenuBar>
@@ -22,7 +25,10 @@
 #include <QPointer>
 #include <QPushButton>
 #include <QRegularExpression>
+#include <QSplitter>
 #include <QThreadPool>
+#include <QFutureWatcher>
+#include <QtConcurrent>
 #include <QTreeView>
 #include <algorithm>
 
@@ -40,113 +46,223 @@
 #include "song_copier.h"
 #include "scan_progress_window.h"
 #include "ipod_info_drawer.h"
+#include "browser_panes.h"
+#include "ipod_watch.h"
 
 namespace {
 
-constexpr int kContentWidth = 571;
-constexpr int kContentHeight = 411;
+// The size the window first opens at, where the font leaves it room: the
+// list then takes what the controls leave.
+constexpr int kFirstWidth = 571;
+constexpr int kFirstHeight = 411;
+
+QPushButton* NewButton(const QString& caption, const char* name, QWidget* parent) {
+  auto* button = new QPushButton(caption, parent);
+  button->setObjectName(name);
+  return button;
+}
 
 }  // namespace
 
-MainWindow::MainWindow(App& app) : app_(app) {
+MainWindow::MainWindow(App& app) : app_(app), ipods_{QString()} {
   setObjectName("MainWindow");
-  setWindowTitle("Songhaul");
+  setWindowTitle(tr("Songhaul"));
   setMenuBar(app.Menu());
   UseProgramFont(this);
 
-  auto* content = new QWidget(this);
-  content->setObjectName("content");
-  // Smaller than its first size, the controls would overlap.
-  content->setMinimumSize(kContentWidth, kContentHeight);
-  content->setMaximumSize(32000, 32000);
-  setCentralWidget(content);
-  content->installEventFilter(this);
-
-  const Qt::Edges leftTop = Qt::LeftEdge | Qt::TopEdge;
-  const Qt::Edges all = Qt::LeftEdge | Qt::TopEdge | Qt::RightEdge | Qt::BottomEdge;
-  const Qt::Edges rightBottom = Qt::RightEdge | Qt::BottomEdge;
-  const Qt::Edges leftBottom = Qt::LeftEdge | Qt::BottomEdge;
-
-  findIpodButton = Place(new QPushButton("Find iPod", content), "findIpodButton", {16, 14, 128, 20}, leftTop);
-
-  songView = Place(new QTreeView(content), "songView", {150, 9, 414, 348}, all);
-  songView->setModel(&songs_);
-  songView->setRootIsDecorated(false);
-  songView->setUniformRowHeights(true);  // lets the view lay out 10,000 rows at once
-  songView->setItemsExpandable(false);
-  songView->setSelectionMode(QAbstractItemView::ExtendedSelection);
-  songView->setSelectionBehavior(QAbstractItemView::SelectRows);
-  songView->setEditTriggers(QAbstractItemView::NoEditTriggers);
-  songView->header()->setStretchLastSection(false);
-  songView->header()->setMinimumSectionSize(0);
-  songView->header()->setSectionsMovable(false);
-  songView->setAccessibleName("Songs");
-  songView->viewport()->installEventFilter(this);
-  songView->installEventFilter(this);
-
-  ipodChoice = Place(new QComboBox(content), "ipodChoice", {16, 83, 128, 20}, leftTop);
-  // Under "Find Songs", whose scan fills it.
-  playlistChoice = Place(new QComboBox(content), "playlistChoice", {16, 178, 128, 20}, leftTop);
-  playlistChoice->setAccessibleName("Playlists");
-
-  findSongsButton = Place(new QPushButton("Find Songs", content), "findSongsButton", {16, 153, 128, 20}, leftTop);
-  saveFileButton = Place(new QPushButton("Save file", content), "saveFileButton", {446, 372, 105, 22}, rightBottom);
-  ipodInfoButton = Place(new QPushButton("iPod Info", content), "ipodInfoButton", {16, 121, 128, 20}, leftTop);
-
-  ipodPicture = Place(new IpodPicture(content), "ipodPicture", {16, 198, 128, 128}, leftBottom);
-
-  fileInfosButton = Place(new QPushButton("File infos", content), "fileInfosButton", {331, 372, 105, 22}, rightBottom);
-
-  searchField = Place(new QLineEdit(content), "searchField", {16, 372, 140, 22}, leftBottom);
-  QPalette white = searchField->palette();
-  white.setColor(QPalette::Base, Qt::white);
-  searchField->setPalette(white);
-
-  searchButton = Place(new QPushButton("Search", content), "searchButton", {168, 372, 105, 22}, leftBottom);
-  ejectButton = Place(new QPushButton("Eject iPod", content), "ejectButton", {16, 46, 128, 20}, leftTop);
+  MakeControls();
+  MakeSongView();
+  BuildLayout();
+  MakeStatusLine();
 
   for (QWidget* control : IpodControls()) control->setEnabled(false);
-  ipodChoice->setAccessibleName("iPods found");
-  searchField->setAccessibleName("Search file names");
   // Tab goes down the left side, into the list, then along the bottom.
-  const QList<QWidget*> readingOrder{findIpodButton,  ejectButton,     ipodChoice,    ipodInfoButton,
-                                     findSongsButton, playlistChoice,  songView,      searchField,
-                                     searchButton,    fileInfosButton, saveFileButton};
+  const QList<QWidget*> readingOrder{findIpodButton_,
+                                     ejectButton_,
+                                     ipodChoice_,
+                                     ipodInfoButton_,
+                                     findSongsButton_,
+                                     playlistChoice_,
+                                     exportButton_,
+                                     browserPanes_->ArtistList(),
+                                     browserPanes_->AlbumList(),
+                                     songView_,
+                                     searchField_,
+                                     searchButton_,
+                                     browseButton_,
+                                     fileInfosButton_,
+                                     saveFileButton_};
   for (qsizetype i = 1; i < readingOrder.size(); ++i) setTabOrder(readingOrder[i - 1], readingOrder[i]);
 
-  connect(findIpodButton, &QPushButton::clicked, this, &MainWindow::FindIpod);
-  connect(findSongsButton, &QPushButton::clicked, this, &MainWindow::FindSongs);
-  connect(searchButton, &QPushButton::clicked, this, &MainWindow::FindNext);
-  connect(saveFileButton, &QPushButton::clicked, this, &MainWindow::SaveSongs);
-  connect(ipodInfoButton, &QPushButton::clicked, this, &MainWindow::ShowIpodInfo);
-  connect(ejectButton, &QPushButton::clicked, this, &MainWindow::EjectIpod);
-  connect(fileInfosButton, &QPushButton::clicked, this, &MainWindow::ShowSongDetails);
-  connect(playlistChoice, &QComboBox::currentIndexChanged, this, &MainWindow::ShowPlaylist);
-  connect(songView->selectionModel(), &QItemSelectionModel::selectionChanged, this, &MainWindow::SelectionChanged);
+  connect(findIpodButton_, &QPushButton::clicked, this, &MainWindow::FindIpod);
+  connect(findSongsButton_, &QPushButton::clicked, this, &MainWindow::FindSongs);
+  connect(searchButton_, &QPushButton::clicked, this, &MainWindow::FindNext);
+  connect(saveFileButton_, &QPushButton::clicked, this, &MainWindow::SaveSongs);
+  connect(ipodInfoButton_, &QPushButton::clicked, this, &MainWindow::ShowIpodInfo);
+  connect(ejectButton_, &QPushButton::clicked, this, &MainWindow::EjectIpod);
+  connect(fileInfosButton_, &QPushButton::clicked, this, &MainWindow::ShowSongDetails);
+  connect(playlistChoice_, &QComboBox::currentIndexChanged, this, &MainWindow::ShowPlaylist);
+  connect(exportButton_, &QPushButton::clicked, this, &MainWindow::ExportSongs);
+  connect(searchField_, &QLineEdit::textChanged, this, &MainWindow::FilterSongs);
+  connect(searchField_, &QLineEdit::returnPressed, this, &MainWindow::SelectFirstMatch);
+  connect(browseButton_, &QPushButton::toggled, this, &MainWindow::ShowBrowser);
+  connect(&browser_, &SongBrowser::refreshed, this, &MainWindow::ShowSongCount);
+
+  ShowPlaylists();
+  ApplyColumnLayout();
+
+  // The first size where the font lets it be, else what the controls need.
+  layout()->activate();
+  resize(size() + (QSize(kFirstWidth, kFirstHeight) - centralWidget()->size()));
+  // Where the user left the window last time, if it still fits a screen.
+  if (const QByteArray geometry = QByteArray::fromBase64(Remembered::Get("WindowGeometry", QString()).toLatin1());
+      !geometry.isEmpty())
+    restoreGeometry(geometry);
+  browseButton_->setChecked(Remembered::Get("BrowserShown", "true") == "true");
+  ShowBrowser(browseButton_->isChecked());
+
+  ipodWatch_ = new IpodWatch(app_.platform(), this);
+  connect(ipodWatch_, &IpodWatch::ipodsChanged, this, &MainWindow::IpodsMounted);
+}
+
+void MainWindow::MakeControls() {
+  findIpodButton_ = NewButton(tr("Find iPod"), "findIpodButton", this);
+  ejectButton_ = NewButton(tr("Eject iPod"), "ejectButton", this);
+  ipodChoice_ = new QComboBox(this);
+  ipodChoice_->setObjectName("ipodChoice");
+  ipodChoice_->setAccessibleName(tr("iPods found"));
+  ipodInfoButton_ = NewButton(tr("iPod Info"), "ipodInfoButton", this);
+  findSongsButton_ = NewButton(tr("Find Songs"), "findSongsButton", this);
+  // Under "Find Songs", whose scan fills it.
+  playlistChoice_ = new QComboBox(this);
+  playlistChoice_->setObjectName("playlistChoice");
+  playlistChoice_->setAccessibleName(tr("Playlists"));
+  ipodPicture_ = new IpodPicture(this);
+  ipodPicture_->setObjectName("ipodPicture");
+  ipodPicture_->setFixedSize(128, 128);
+
+  searchField_ = new QLineEdit(this);
+  searchField_->setObjectName("searchField");
+  searchField_->setAccessibleName(tr("Search artists, titles, albums and file names"));
+  searchField_->setPlaceholderText(tr("Artist, title, album or file"));
+  QPalette white = searchField_->palette();
+  white.setColor(QPalette::Base, Qt::white);
+  searchField_->setPalette(white);
+  searchButton_ = NewButton(tr("Search"), "searchButton", this);
+  fileInfosButton_ = NewButton(tr("File infos"), "fileInfosButton", this);
+  saveFileButton_ = NewButton(tr("Save file"), "saveFileButton", this);
+  exportButton_ = NewButton(tr("Export Songs…"), "exportButton", this);
+  browseButton_ = NewButton(tr("Browse"), "browseButton", this);
+  browseButton_->setCheckable(true);
+  browseButton_->setAccessibleName(tr("Artists and albums"));
+  browseButton_->setToolTip(tr("Show the Artists and Albums lists"));
+  browserPanes_ = new BrowserPanes(browser_, this);
+}
+
+// Down the left side "Find iPod", "Eject iPod", the popup, "iPod Info",
+// "Find Songs" with its playlists, and the picture at the foot; the list
+// takes the rest; the search field, "Search", "File infos" and "Save file"
+// along the bottom, the first two on the left and the last two on the right.
+void MainWindow::BuildLayout() {
+  auto* left = new QVBoxLayout;
+  left->setSpacing(6);
+  left->addWidget(findIpodButton_);
+  left->addWidget(ejectButton_);
+  left->addSpacing(4);
+  left->addWidget(ipodChoice_);
+  left->addSpacing(4);
+  left->addWidget(ipodInfoButton_);
+  left->addWidget(findSongsButton_);
+  left->addWidget(playlistChoice_);
+  left->addWidget(exportButton_);
+  left->addStretch(1);
+  left->addWidget(ipodPicture_, 0, Qt::AlignHCenter);
+
+  auto* bottom = new QHBoxLayout;
+  bottom->addWidget(searchField_);
+  bottom->addSpacing(6);
+  bottom->addWidget(searchButton_);
+  bottom->addSpacing(6);
+  bottom->addWidget(browseButton_);
+  bottom->addStretch(1);
+  bottom->addWidget(fileInfosButton_);
+  bottom->addSpacing(4);
+  bottom->addWidget(saveFileButton_);
+  // Room for a few words to search for.
+  searchField_->setMinimumWidth(140);
+
+  auto* content = new QWidget(this);
+  content->setObjectName("content");
+  auto* grid = new QGridLayout(content);
+  grid->setContentsMargins(16, 9, 7, 8);
+  grid->setHorizontalSpacing(6);
+  grid->setVerticalSpacing(9);
+  grid->addLayout(left, 0, 0);
+  // The Artists and Albums lists above the songs, as a music player's
+  // browser shows a device.
+  songArea_ = new QSplitter(Qt::Vertical, content);
+  songArea_->setObjectName("songArea");
+  songArea_->setChildrenCollapsible(false);
+  songArea_->addWidget(browserPanes_);
+  songArea_->addWidget(songView_);
+  songArea_->setStretchFactor(1, 2);
+  grid->addWidget(songArea_, 0, 1);
+  grid->addLayout(bottom, 1, 0, 1, 2);
+  grid->setColumnStretch(1, 1);
+  grid->setRowStretch(0, 1);
+  // The left column is as wide as its widest control, and never narrower
+  // than the picture.
+  grid->setColumnMinimumWidth(0, 128);
+  setCentralWidget(content);
+}
+
+void MainWindow::MakeSongView() {
+  songView_ = new QTreeView(this);
+  songView_->setObjectName("songView");
+  songView_->setModel(&browser_.Songs());
+  songView_->setRootIsDecorated(false);
+  songView_->setUniformRowHeights(true);  // lets the view lay out 10,000 rows at once
+  songView_->setItemsExpandable(false);
+  songView_->setSelectionMode(QAbstractItemView::ExtendedSelection);
+  songView_->setSelectionBehavior(QAbstractItemView::SelectRows);
+  songView_->setEditTriggers(QAbstractItemView::NoEditTriggers);
+  songView_->setMinimumSize(200, 150);
+  songView_->header()->setStretchLastSection(false);
+  songView_->header()->setMinimumSectionSize(0);
+  songView_->header()->setSectionsMovable(false);
+  songView_->setAccessibleName(tr("Songs"));
+  songView_->viewport()->installEventFilter(this);
+  songView_->installEventFilter(this);
+  connect(songView_->selectionModel(), &QItemSelectionModel::selectionChanged, this, &MainWindow::SelectionChanged);
 
   // The list's context menu offers what the buttons below it do, and the
   // export.
   listMenu_ = new QMenu(this);
   listMenu_->setObjectName("listMenu");
-  listMenu_->addAction("Save file", this, &MainWindow::SaveSongs);
-  listMenu_->addAction("File infos", this, &MainWindow::ShowSongDetails);
+  listMenu_->addAction(tr("Save file"), this, &MainWindow::SaveSongs);
+  listMenu_->addAction(tr("File infos"), this, &MainWindow::ShowSongDetails);
   listMenu_->addSeparator();
-  listMenu_->addAction("Export Songs…", this, &MainWindow::ExportSongs);
-  songView->setContextMenuPolicy(Qt::CustomContextMenu);
-  connect(songView, &QWidget::customContextMenuRequested, this, [this](const QPoint& at) {
+  listMenu_->addAction(tr("Export Songs…"), this, &MainWindow::ExportSongs);
+  songView_->setContextMenuPolicy(Qt::CustomContextMenu);
+  connect(songView_, &QWidget::customContextMenuRequested, this, [this](const QPoint& at) {
     // Like the buttons, the menu waits for a scan to end.
-    if (!saveFileButton->isEnabled()) return;
-    listMenu_->popup(songView->viewport()->mapToGlobal(at));
+    if (!saveFileButton_->isEnabled()) return;
+    listMenu_->popup(songView_->viewport()->mapToGlobal(at));
   });
 
   // Clicking a column's header sorts by it; the scan's own order is by
   // file name. The header's context menu adds and removes columns.
-  QHeaderView* header = songView->header();
+  QHeaderView* header = songView_->header();
   header->setSectionsClickable(true);
   header->setSortIndicatorShown(true);
   header->setSortIndicator(SongList::kFileName, Qt::AscendingOrder);
-  connect(header, &QHeaderView::sortIndicatorChanged, this,
-          [this](int column, Qt::SortOrder order) { songs_.sort(column, order); });
+  connect(header, &QHeaderView::sortIndicatorChanged, this, [this](int column, Qt::SortOrder order) {
+    // The list's order wins over an album's track order.
+    browser_.Songs().sort(-1);
+    songs_.sort(column, order);
+    // All Songs keeps its order while a playlist is shown.
+    if (songs_.ShowsAll()) allSongsSort_ = {column, order};
+  });
   connect(header, &QHeaderView::sectionResized, this, [this](int column, int, int width) {
     if (layingOutColumns_) return;
     userSizedColumns_ = true;
@@ -165,7 +281,9 @@ MainWindow::MainWindow(App& app) : app_(app) {
   connect(header, &QWidget::customContextMenuRequested, this,
           [this, header](const QPoint& at) { headerMenu_->popup(header->mapToGlobal(at)); });
   // The columns added and their widths, as the user left them.
-  for (const QString& column : Remembered::Get("ListColumns", QString()).split(',', Qt::SkipEmptyParts)) {
+  const QString columns = Remembered::Get("ListColumns", QString());
+  columnsChosen_ = !columns.isEmpty();
+  for (const QString& column : columns.split(',', Qt::SkipEmptyParts)) {
     const QStringList parts = column.split(':');
     const int number = parts.value(0).toInt();
     if (number < SongList::kFirstExtraColumn || number >= SongList::kColumnCount || extraShown_.contains(number))
@@ -174,52 +292,62 @@ MainWindow::MainWindow(App& app) : app_(app) {
     if (const int width = parts.value(1).toInt(); width > 0) extraWidths_[number] = width;
     headerMenu_->actions()[number - SongList::kFirstExtraColumn]->setChecked(true);
   }
+}
 
-  ShowPlaylists();
-
-  // The open steps.
-  ipods = QStringList{QString()};
-  ipodInfoOpen = false;
-  songDetailsOpen = false;
-  ApplyColumnLayout();
-
-  // The status line under the controls: what a scan had to leave out.
-  scanNotes = new QLabel(this);
-  scanNotes->setObjectName("scanNotes");
-  scanNotes->setTextFormat(Qt::PlainText);
-  statusBar()->addWidget(scanNotes, 1);
-  readingBar = new QProgressBar(this);
-  readingBar->setObjectName("readingBar");
-  readingBar->setAccessibleName("Reading the songs' tags");
-  readingBar->setFixedWidth(readingBar->fontMetrics().horizontalAdvance("Tags: 40,000 of 40,000") + 40);
-  readingBar->setTextVisible(true);
-  statusBar()->addPermanentWidget(readingBar);
-  stopReadingButton = new QPushButton("Stop", this);
-  stopReadingButton->setObjectName("stopReadingButton");
-  stopReadingButton->setAccessibleName("Stop reading the songs' tags");
-  statusBar()->addPermanentWidget(stopReadingButton);
-  connect(stopReadingButton, &QPushButton::clicked, this, [this] {
-    if (scan_) scan_->requestInterruption();
+// The status line under the controls: what a scan had to leave out, and how
+// far the reading of the tags is.
+void MainWindow::MakeStatusLine() {
+  scanNotes_ = new QLabel(this);
+  scanNotes_->setObjectName("scanNotes");
+  scanNotes_->setTextFormat(Qt::PlainText);
+  statusBar()->addWidget(scanNotes_, 1);
+  // A label rather than a passing message, so that a screen reader finds it.
+  searchNote_ = new QLabel(this);
+  searchNote_->setObjectName("searchNote");
+  searchNote_->setTextFormat(Qt::PlainText);
+  searchNote_->hide();
+  statusBar()->addWidget(searchNote_);
+  songCount_ = new QLabel(this);
+  songCount_->setObjectName("songCount");
+  songCount_->setAccessibleName(tr("Songs shown"));
+  statusBar()->addPermanentWidget(songCount_);
+  ShowSongCount();
+  readingBar_ = new QProgressBar(this);
+  readingBar_->setObjectName("readingBar");
+  readingBar_->setAccessibleName(tr("Reading the songs' tags"));
+  readingBar_->setMinimumWidth(
+      readingBar_->fontMetrics().horizontalAdvance(tr("Tags: %1 of %2").arg(40000).arg(40000)) + 40);
+  readingBar_->setTextVisible(true);
+  statusBar()->addPermanentWidget(readingBar_);
+  stopReadingButton_ = NewButton(tr("Stop"), "stopReadingButton", this);
+  stopReadingButton_->setAccessibleName(tr("Stop reading the songs' tags"));
+  statusBar()->addPermanentWidget(stopReadingButton_);
+  connect(stopReadingButton_, &QPushButton::clicked, this, [this] {
+    if (scan_) scan_->Stop();
   });
   // As tall with the progress as without, so that the window keeps its size
   // when a scan shows it.
-  statusBar()->setMinimumHeight(std::max(stopReadingButton->sizeHint().height(), readingBar->sizeHint().height()) + 4);
+  statusBar()->setMinimumHeight(std::max(stopReadingButton_->sizeHint().height(), readingBar_->sizeHint().height()) +
+                                4);
   ShowReading(0, 0);
   statusBar()->setSizeGripEnabled(false);
-
-  resize(kContentWidth, kContentHeight + menuBar()->sizeHint().height() + statusBar()->minimumHeight());
-  // Where the user left the window last time, if it still fits a screen.
-  if (const QByteArray geometry = QByteArray::fromBase64(Remembered::Get("WindowGeometry", QString()).toLatin1());
-      !geometry.isEmpty())
-    restoreGeometry(geometry);
-  PlaceControls();
 }
 
-MainWindow::~MainWindow() { StopScan(); }
+MainWindow::~MainWindow() { StopBackgroundWork(); }
+
+bool MainWindow::IpodInfoOpen() const {
+  const IpodInfoDrawer* drawer = IpodInfoDrawer::Existing();
+  return drawer && drawer->IsOpen();
+}
+
+bool MainWindow::SongDetailsOpen() const {
+  const SongDetailsDrawer* drawer = songDetails_.Existing();
+  return drawer && drawer->IsOpen();
+}
 
 QList<QWidget*> MainWindow::IpodControls() const {
-  return {findSongsButton, saveFileButton, ipodInfoButton, searchButton,
-          ejectButton,     ipodChoice,     searchField,    fileInfosButton};
+  return {findSongsButton_, saveFileButton_, ipodInfoButton_,  searchButton_, ejectButton_,
+          ipodChoice_,      searchField_,    fileInfosButton_, exportButton_};
 }
 
 QMenu* MainWindow::ProgramMenu() const { return menuBar()->findChild<QMenu*>("programMenu"); }
@@ -227,45 +355,17 @@ QAction* MainWindow::PreferencesItem() const { return menuBar()->findChild<QActi
 QAction* MainWindow::AboutItem() const { return menuBar()->findChild<QAction*>("about"); }
 QAction* MainWindow::CheckForUpdateItem() const { return menuBar()->findChild<QAction*>("checkForUpdate"); }
 
-// Each control keeps its distance to the edges it is anchored to; anchored to
-// two opposite edges, it stretches with the window.
-void MainWindow::PlaceControls() {
-  const int dx = centralWidget()->width() - kContentWidth;
-  const int dy = centralWidget()->height() - kContentHeight;
-  for (const Anchored& a : anchored_) {
-    QRect r = a.design;
-    if (a.edges & Qt::RightEdge) {
-      if (a.edges & Qt::LeftEdge)
-        r.setWidth(r.width() + dx);
-      else
-        r.moveLeft(r.left() + dx);
-    }
-    if (a.edges & Qt::BottomEdge) {
-      if (a.edges & Qt::TopEdge)
-        r.setHeight(r.height() + dy);
-      else
-        r.moveTop(r.top() + dy);
-    }
-    a.control->setGeometry(r);
-  }
-}
-
 bool MainWindow::eventFilter(QObject* watched, QEvent* event) {
   // Enter in the list opens File infos; Ctrl+A (select all) is the list's
   // own, and Delete does nothing: nothing on the iPod is ever removed.
-  if (watched == songView && event->type() == QEvent::KeyPress) {
+  if (watched == songView_ && event->type() == QEvent::KeyPress) {
     const int key = static_cast<QKeyEvent*>(event)->key();
-    if ((key == Qt::Key_Return || key == Qt::Key_Enter) && fileInfosButton->isEnabled()) {
+    if ((key == Qt::Key_Return || key == Qt::Key_Enter) && fileInfosButton_->isEnabled()) {
       ShowSongDetails();
       return true;
     }
   }
-  if (event->type() == QEvent::Resize) {
-    if (watched == centralWidget())
-      PlaceControls();
-    else if (watched == songView->viewport() && !userSizedColumns_)
-      LayOutColumns();
-  }
+  if (event->type() == QEvent::Resize && watched == songView_->viewport() && !userSizedColumns_) LayOutColumns();
   return QMainWindow::eventFilter(watched, event);
 }
 
@@ -287,7 +387,7 @@ int ExtraColumnWidth(int column) { return column == SongList::kAlbum || column =
 void MainWindow::LayOutColumns() {
   layingOutColumns_ = true;
   columnPercents_ = NamesKnown() ? QList<int>{33, 0, 33, 33} : QList<int>{100};
-  QHeaderView* header = songView->header();
+  QHeaderView* header = songView_->header();
   int extras = 0;
   for (int column = SongList::kFirstExtraColumn; column < SongList::kColumnCount; ++column) {
     const bool shown = extraShown_.contains(column);
@@ -296,7 +396,7 @@ void MainWindow::LayOutColumns() {
     header->resizeSection(column, extraWidths_.value(column, ExtraColumnWidth(column)));
     extras += header->sectionSize(column);
   }
-  const int width = std::max(songView->viewport()->width() - extras, 100);
+  const int width = std::max(songView_->viewport()->width() - extras, 100);
   for (int column = 0; column < SongList::kFirstExtraColumn; ++column) {
     // The path column is never shown, whatever the widths say.
     int percent = column == SongList::kPath ? 0 : columnPercents_.value(column, 0);
@@ -308,6 +408,7 @@ void MainWindow::LayOutColumns() {
 
 void MainWindow::ShowExtraColumn(int column, bool shown) {
   if (column < SongList::kFirstExtraColumn || column >= SongList::kColumnCount) return;
+  columnsChosen_ = true;
   if (shown == extraShown_.contains(column)) return;
   if (shown)
     extraShown_.append(column);
@@ -320,8 +421,8 @@ void MainWindow::ShowExtraColumn(int column, bool shown) {
   if (userSizedColumns_) {
     // The user's widths stay; the new column comes at its own width.
     layingOutColumns_ = true;
-    songView->header()->setSectionHidden(column, !shown);
-    if (shown) songView->header()->resizeSection(column, extraWidths_.value(column, ExtraColumnWidth(column)));
+    songView_->header()->setSectionHidden(column, !shown);
+    if (shown) songView_->header()->resizeSection(column, extraWidths_.value(column, ExtraColumnWidth(column)));
     layingOutColumns_ = false;
   } else {
     LayOutColumns();
@@ -329,37 +430,52 @@ void MainWindow::ShowExtraColumn(int column, bool shown) {
   RememberLayout();
 }
 
+// The added columns the list starts with until the user chooses: an iPod's
+// library knows albums and lengths without reading a song.
+void MainWindow::ShowDefaultColumns(bool library) {
+  const QList<int> wanted = library ? QList<int>{SongList::kAlbum, SongList::kLength} : QList<int>{};
+  if (wanted == extraShown_) return;
+  extraShown_ = wanted;
+  for (int column = SongList::kFirstExtraColumn; column < SongList::kColumnCount; ++column) {
+    QAction* action = headerMenu_->actions().value(column - SongList::kFirstExtraColumn);
+    const QSignalBlocker quiet(action);
+    action->setChecked(extraShown_.contains(column));
+  }
+  LayOutColumns();
+}
+
 void MainWindow::RememberLayout() {
   QStringList columns;
   for (int column : extraShown_)
     columns.append(extraWidths_.contains(column) ? QStringLiteral("%1:%2").arg(column).arg(extraWidths_[column])
                                                  : QString::number(column));
-  Remembered::Set("ListColumns", columns.join(','));
+  // Until the user chooses, an iPod's library brings its own columns.
+  if (columnsChosen_) Remembered::Set("ListColumns", columns.join(','));
   Remembered::Set("WindowGeometry", QString::fromLatin1(saveGeometry().toBase64()));
 }
 
 QString MainWindow::SelectedIPod() const {
-  int row = ipodChoice->currentIndex();
-  return row >= 0 && row + 1 < ipods.size() ? ipods[row + 1] : QString();
+  int row = ipodChoice_->currentIndex();
+  return row >= 0 && row + 1 < ipods_.size() ? ipods_[row + 1] : QString();
 }
 
 // Find iPod: every volume whose root holds an item named "iPod_Control".
 void MainWindow::FindIpod() {
-  ipods = QStringList{QString()};
-  ipodChoice->clear();
+  ipods_ = QStringList{QString()};
+  ipodChoice_->clear();
   for (const Volume& volume : app_.platform().MountedVolumes()) {
     if (!ipod::IsIpod(volume.root)) continue;
     songs_.AddRow("Found an iPod : " + volume.name);
-    ipods.append(volume.root);
-    ipodChoice->addItem(volume.name);
+    ipods_.append(volume.root);
+    ipodChoice_->addItem(volume.name);
     // While a scan lists the songs the group stays locked, so that no
     // second scan can start; the scan unlocks it when every song is listed.
     if (!listing_) {
       app_.UnlockIpodControls();
-      fileInfosButton->setEnabled(true);
+      fileInfosButton_->setEnabled(true);
     }
   }
-  if (ipodChoice->count() > 0) ipodChoice->setCurrentIndex(0);
+  if (ipodChoice_->count() > 0) ipodChoice_->setCurrentIndex(0);
 }
 
 // Find Songs: empties the list and scans the iPod chosen in the popup on a
@@ -371,20 +487,22 @@ void MainWindow::FindSongs() {
   StopScan();
   songs_.RemoveAllRows();
   ipodSongs_.reset();
+  listedIpod_ = ipod;
   ShowPlaylists();
   ShowScanNotes({});
-  songView->setEnabled(false);
+  songView_->setEnabled(false);
   // Locked before the thread starts, so a second press cannot slip in.
   app_.LockIpodControls();
   listing_ = true;
   ScanProgressWindow* progress = ScanProgressWindow::Shared(this);
   progress->show();
 
-  auto* thread = new SongScan(this, ipod, app_.showDetails);
+  scan_ = std::make_unique<SongScan>(ipod, app_.showDetails);
+  SongScan* thread = scan_.get();
   // Signals of a scan that was stopped for a newer one are not this list's.
   const int generation = ++scanGeneration_;
   auto current = [this, generation] { return generation == scanGeneration_; };
-  connect(progress, &ScanProgressWindow::cancelRequested, thread, [thread] { thread->requestInterruption(); });
+  connect(progress, &ScanProgressWindow::cancelRequested, thread, &SongScan::Stop);
   connect(thread, &SongScan::rowsFound, this, [this, current](const QList<SongRow>& rows) {
     if (!current()) return;
     songs_.AddRows(rows);
@@ -409,10 +527,8 @@ void MainWindow::FindSongs() {
     ShowReading(0, 0);
     emit tagsFinished();
   });
-  connect(thread, &QThread::finished, thread, &QObject::deleteLater);
-  scan_ = thread;
   emit scanStarting(thread);
-  thread->start();
+  thread->Start();
 }
 
 // The first note in the status line, all of them in its tooltip.
@@ -420,20 +536,20 @@ void MainWindow::ShowScanNotes(const QStringList& notes) {
   QString first = notes.value(0);
   if (!first.isEmpty()) first[0] = first[0].toUpper();
   if (notes.size() > 1) first += QStringLiteral(" (and %1 more: point here)").arg(notes.size() - 1);
-  scanNotes->setText(first);
+  scanNotes_->setText(first);
   QStringList sentences;
   for (const QString& note : notes) sentences.append(note.left(1).toUpper() + note.mid(1) + '.');
-  scanNotes->setToolTip(notes.size() > 1 ? sentences.join('\n') : QString());
+  scanNotes_->setToolTip(notes.size() > 1 ? sentences.join('\n') : QString());
 }
 
 // How far the reading of the songs' tags is, in the status line with a way
 // to stop it; nothing once it is over (total 0).
 void MainWindow::ShowReading(int done, int total) {
-  readingBar->setVisible(total > 0);
-  stopReadingButton->setVisible(total > 0);
-  readingBar->setRange(0, std::max(total, 1));
-  readingBar->setValue(done);
-  readingBar->setFormat(QStringLiteral("Tags: %1 of %2").arg(QLocale().toString(done), QLocale().toString(total)));
+  readingBar_->setVisible(total > 0);
+  stopReadingButton_->setVisible(total > 0);
+  readingBar_->setRange(0, std::max(total, 1));
+  readingBar_->setValue(done);
+  readingBar_->setFormat(QStringLiteral("Tags: %1 of %2").arg(QLocale().toString(done), QLocale().toString(total)));
 }
 
 // Every song is listed: the list and the controls are the user's again,
@@ -441,35 +557,40 @@ void MainWindow::ShowReading(int done, int total) {
 void MainWindow::ScanDone() {
   listing_ = false;
   app_.UnlockIpodControls();
-  songs_.SortByName();
+  // With the iPod's library the songs go as a music player lists a device:
+  // by artist, album, disc and track, the album and length shown. Without
+  // one, the names are the files', by file name.
+  const bool library = ipodSongs_ && ipodSongs_->Known();
+  scanOrder_ = library ? SongList::kArtist : SongList::kFileName;
+  if (library)
+    songs_.SortByArtist();
+  else
+    songs_.SortByName();
   {
-    // The scan's order is by file name, whatever the list was sorted by.
-    const QSignalBlocker quiet(songView->header());
-    songView->header()->setSortIndicator(SongList::kFileName, Qt::AscendingOrder);
+    // The scan's order, whatever the list was sorted by.
+    const QSignalBlocker quiet(songView_->header());
+    songView_->header()->setSortIndicator(scanOrder_, Qt::AscendingOrder);
   }
+  if (!columnsChosen_) ShowDefaultColumns(library);
+  allSongsSort_ = {scanOrder_, Qt::AscendingOrder};
   ShowPlaylists();
   // The names' columns show whenever the names are known.
   if ((columnPercents_.size() > 1) != NamesKnown()) ApplyColumnLayout();
   if (ScanProgressWindow* progress = ScanProgressWindow::Existing()) progress->close();
-  songView->setEnabled(true);
+  songView_->setEnabled(true);
   emit scanFinished();
 }
 
 void MainWindow::StopScan() {
   if (!scan_) return;
-  scan_->requestInterruption();
   ++scanGeneration_;  // what it still sends is no longer wanted
-  // The scan looks for the request after every file, and no file holds it
-  // up for long; should a failing disk hold one read for good, quitting
-  // still goes on, and the thread is left to end with the process.
-  if (scan_->wait(QDeadlineTimer(1000)))
-    delete scan_.data();
-  else
-    scan_ = nullptr;
+  // The scan looks for the request after every song and inside the
+  // listing, so the wait is for one song's read at most.
+  scan_.reset();
   if (listing_) {
     listing_ = false;
     app_.UnlockIpodControls();
-    songView->setEnabled(true);
+    songView_->setEnabled(true);
   }
   ShowReading(0, 0);
   if (ScanProgressWindow* progress = ScanProgressWindow::Existing()) progress->close();
@@ -479,11 +600,11 @@ void MainWindow::StopScan() {
 // order (the list of every song it keeps itself left out), each with its
 // songs in its order.
 void MainWindow::ShowPlaylists() {
-  const QSignalBlocker quiet(playlistChoice);
-  playlistChoice->clear();
+  const QSignalBlocker quiet(playlistChoice_);
+  playlistChoice_->clear();
   playlistSongs_.clear();
   playlistIndexes_.clear();
-  playlistChoice->addItem(QStringLiteral("All Songs"));
+  playlistChoice_->addItem(QStringLiteral("All Songs"));
   if (ipodSongs_) {
     const std::vector<library::IpodPlaylist> playlists = ipodSongs_->Playlists();
     for (size_t index = 0; index < playlists.size(); ++index) {
@@ -493,56 +614,141 @@ void MainWindow::ShowPlaylists() {
       for (const std::string& path : playlist.paths)
         if (const int song = songs_.SongAt(TextFromBytes(QByteArray::fromStdString(path))); song >= 0)
           rows.push_back(song);
-      playlistChoice->addItem(TextFromBytes(QByteArray::fromStdString(playlist.name)));
+      playlistChoice_->addItem(TextFromBytes(QByteArray::fromStdString(playlist.name)));
       playlistSongs_.push_back(std::move(rows));
       playlistIndexes_.append(static_cast<int>(index));
     }
   }
-  playlistChoice->setEnabled(playlistChoice->count() > 1 && !listing_);
+  playlistChoice_->setEnabled(playlistChoice_->count() > 1 && !listing_);
 }
 
 // A playlist chosen: its songs in its order, repeats kept, the sort
 // indicator cleared; "All Songs": every song in the scan's order.
 void MainWindow::ShowPlaylist(int index) {
-  QHeaderView* header = songView->header();
+  QHeaderView* header = songView_->header();
   const QSignalBlocker quiet(header);
   if (index <= 0 || index > static_cast<int>(playlistSongs_.size())) {
+    // Back to every song, in the order the user chose for them.
     songs_.ShowAll();
-    header->setSortIndicator(SongList::kFileName, Qt::AscendingOrder);
+    header->setSortIndicator(allSongsSort_.first, allSongsSort_.second);
+    songs_.sort(allSongsSort_.first, allSongsSort_.second);
   } else {
     songs_.ShowSongs(playlistSongs_[index - 1]);
     header->setSortIndicator(-1, Qt::AscendingOrder);
   }
 }
 
-// Search: selects the next row after the first selected one whose file name
-// matches the field's text as a regular expression, letter case ignored.
+// Search: the next song shown after the first one selected, from the top
+// after the last. Every song shown matches the field's text.
 void MainWindow::FindNext() {
-  const QString text = searchField->text();
-  if (text.isEmpty()) return;
-  const QRegularExpression pattern("^.*" + text + ".*$", QRegularExpression::CaseInsensitiveOption);
-  if (!pattern.isValid()) return;
-
+  const QString text = searchField_->text();
+  if (text.isEmpty() || !ShowMatches(text)) return;
+  const int shown = browser_.Songs().rowCount();
+  if (shown == 0) return;
   int first = -1;
-  for (const QModelIndex& index : songView->selectionModel()->selectedRows())
+  for (const QModelIndex& index : songView_->selectionModel()->selectedRows())
     first = first < 0 ? index.row() : std::min(first, index.row());
-  auto select = [this](int row) {
-    QModelIndex index = songs_.index(row, SongList::kFileName);
-    songView->selectionModel()->setCurrentIndex(index, QItemSelectionModel::ClearAndSelect | QItemSelectionModel::Rows);
-    songView->scrollTo(index);
-  };
-  // Past the last row there is nothing to move to or find.
-  if (first + 1 >= songs_.rowCount()) return;
-  // The selection moves on even when nothing matches: pressing again goes on
-  // from there.
-  select(first + 1);
-  if (const int found = songs_.FindNext(pattern, first); found >= 0) select(found);
+  SelectShownRow((first + 1) % shown);
+}
+
+void MainWindow::FilterSongs(const QString& text) { ShowMatches(text); }
+
+void MainWindow::SelectFirstMatch() {
+  if (!searchField_->text().isEmpty() && ShowMatches(searchField_->text()) && browser_.Songs().rowCount() > 0)
+    SelectShownRow(0);
+}
+
+// A text that matches no song would empty the list and drop the selection,
+// so that a miss would look like the end of a search: the list stays as it
+// was and the status line says so.
+bool MainWindow::ShowMatches(const QString& text) {
+  if (!text.isEmpty() && browser_.CountMatching(text) == 0) {
+    searchNote_->setText(tr("No song matches “%1”").arg(text));
+    searchNote_->show();
+    return false;
+  }
+  searchNote_->hide();
+  searchNote_->clear();
+  if (browser_.Filter().text != text) browser_.SetText(text);
+  return true;
+}
+
+void MainWindow::SelectShownRow(int row) {
+  const QModelIndex index = browser_.Songs().index(row, SongList::kFileName);
+  songView_->selectionModel()->setCurrentIndex(index, QItemSelectionModel::ClearAndSelect | QItemSelectionModel::Rows);
+  songView_->scrollTo(index);
+}
+
+void MainWindow::ShowSongCount() {
+  const QLocale locale;
+  const int shown = browser_.ShownSongs(), all = browser_.AllSongs();
+  if (all == 0)
+    songCount_->clear();
+  else if (browser_.Narrows())
+    songCount_->setText(tr("%1 of %2 songs").arg(locale.toString(shown), locale.toString(all)));
+  else
+    songCount_->setText(all == 1 ? tr("1 song") : tr("%1 songs").arg(locale.toString(all)));
+}
+
+// Hidden, the lists choose nothing: every song shows again.
+void MainWindow::ShowBrowser(bool shown) {
+  browserPanes_->setVisible(shown);
+  if (!shown) browser_.ChooseArtist(std::nullopt);
+  Remembered::Set("BrowserShown", shown ? "true" : "false");
+}
+
+// The popup follows the iPods as they come and go. The first iPod to come
+// when none is chosen is chosen and its songs are listed; when the iPod
+// whose songs are listed goes, the list says so, and with no iPod left
+// the controls that need one are locked.
+void MainWindow::IpodsMounted(const QList<Volume>& mounted) {
+  const bool noneChosen = SelectedIPod().isEmpty();
+  QStringList roots;
+  for (const Volume& volume : mounted) roots.append(volume.root);
+  for (qsizetype entry = ipods_.size() - 1; entry >= 1; --entry) {
+    if (roots.contains(ipods_[entry])) continue;
+    const QString gone = ipods_.takeAt(entry);
+    const QString name = ipodChoice_->itemText(static_cast<int>(entry - 1));
+    ipodChoice_->removeItem(static_cast<int>(entry - 1));
+    if (gone == listedIpod_) IpodLeft(name);
+  }
+  for (const Volume& volume : mounted) {
+    if (ipods_.contains(volume.root)) continue;
+    ipods_.append(volume.root);
+    ipodChoice_->addItem(volume.name);
+  }
+  if (ipodChoice_->count() == 0) {
+    if (!listing_) app_.LockIpodControls();
+    return;
+  }
+  if (!listing_) {
+    app_.UnlockIpodControls();
+    fileInfosButton_->setEnabled(true);
+  }
+  if (noneChosen) {
+    ipodChoice_->setCurrentIndex(0);
+    FindSongs();
+  }
+}
+
+void MainWindow::IpodLeft(const QString& name) {
+  if (SongDetailsDrawer* details = ExistingSongDetails()) details->ReleaseSong();
+  StopScan();
+  if (IpodInfoOpen()) ShowIpodInfo();
+  if (SongDetailsOpen()) ShowSongDetails();
+  songs_.RemoveAllRows();
+  ipodSongs_.reset();
+  listedIpod_.clear();
+  ShowPlaylists();
+  songs_.AddRow(tr("%1 has been unplugged").arg(name));
 }
 
 QList<int> MainWindow::SelectedRows() const {
+  QList<int> shown;
+  for (const QModelIndex& index : songView_->selectionModel()->selectedRows()) shown.append(index.row());
+  std::sort(shown.begin(), shown.end());
   QList<int> rows;
-  for (const QModelIndex& index : songView->selectionModel()->selectedRows()) rows.append(index.row());
-  std::sort(rows.begin(), rows.end());
+  for (int row : shown) rows.append(browser_.Songs().SourceRow(row));
   return rows;
 }
 
@@ -589,6 +795,14 @@ void MainWindow::SaveSongs() {
   app_.platform().MessageBox(this, FolderCopyMessage(copier.Summary()));
 }
 
+void MainWindow::StopBackgroundWork() {
+  StopScan();
+  if (SongDetailsDrawer* details = ExistingSongDetails()) details->StopCoverRead();
+  if (ExportWindow* exporting = ExistingExportWindow()) exporting->StopPlanning();
+  playsRead_.cancel();
+  playsRead_.waitForFinished();
+}
+
 void MainWindow::SavePlays() {
   const QString ipod = SelectedIPod();
   if (ipod.isEmpty()) {
@@ -601,17 +815,16 @@ void MainWindow::SavePlays() {
     OfferPlays(ipodSongs_->Known());
     return;
   }
-  // A slow iPod takes seconds to give its library.
-  QPointer<MainWindow> window(this);
-  QThreadPool::globalInstance()->start([window, root] {
-    std::optional<library::Library> known = library::ReadIpodLibrary(root);
-    QMetaObject::invokeMethod(
-        qApp,
-        [window, known = std::move(known)] {
-          if (window) window->OfferPlays(known);
-        },
-        Qt::QueuedConnection);
+  // A slow iPod takes seconds to give its library; a second request while
+  // it is read waits for the first one's answer.
+  if (playsRead_.isRunning()) return;
+  playsRead_ = QtConcurrent::run([root] { return library::ReadIpodLibrary(root); });
+  auto* watcher = new QFutureWatcher<std::optional<library::Library>>(this);
+  connect(watcher, &QFutureWatcher<std::optional<library::Library>>::finished, this, [this, watcher] {
+    watcher->deleteLater();
+    if (!playsRead_.isCanceled() && playsRead_.resultCount() > 0) OfferPlays(playsRead_.result());
   });
+  watcher->setFuture(playsRead_);
 }
 
 void MainWindow::OfferPlays(const std::optional<library::Library>& known) {
@@ -634,9 +847,8 @@ bool MainWindow::RunCopy(SongCopier& copier) {
 // it when it is open. Without SysInfo, or without a chosen iPod, nothing
 // opens.
 void MainWindow::ShowIpodInfo() {
-  if (ipodInfoOpen) {
-    if (IpodInfoDrawer* drawer = IpodInfoDrawer::Existing()) drawer->close();
-    ipodInfoOpen = false;
+  if (IpodInfoOpen()) {
+    IpodInfoDrawer::Existing()->close();
     return;
   }
   const QString ipod = SelectedIPod();
@@ -646,7 +858,6 @@ void MainWindow::ShowIpodInfo() {
   IpodInfoDrawer* drawer = IpodInfoDrawer::Shared(this);
   drawer->ShowIpod(ipod, *text);
   drawer->Open();
-  ipodInfoOpen = true;
 }
 
 // Eject iPod: unmounts the chosen iPod; once it is gone its songs leave the
@@ -666,10 +877,11 @@ void MainWindow::EjectIpod() {
     app_.platform().MessageBox(this, QString("The iPod could not be ejected: %1. Do not unplug it yet.").arg(why));
     return;
   }
-  if (ipodInfoOpen) ShowIpodInfo();
-  if (songDetailsOpen) ShowSongDetails();
+  if (IpodInfoOpen()) ShowIpodInfo();
+  if (SongDetailsOpen()) ShowSongDetails();
   songs_.RemoveAllRows();
   ipodSongs_.reset();
+  listedIpod_.clear();
   ShowPlaylists();
   app_.LockIpodControls();
   app_.platform().MessageBox(this, unmounted == Unmounted::kYes
@@ -680,11 +892,9 @@ void MainWindow::EjectIpod() {
 }
 
 std::optional<QString> MainWindow::SelectedSong() const {
-  int first = -1;
-  for (const QModelIndex& index : songView->selectionModel()->selectedRows())
-    first = first < 0 ? index.row() : std::min(first, index.row());
-  if (first < 0) return std::nullopt;
-  return songs_.Cell(first, SongList::kPath);
+  const QList<int> rows = SelectedRows();
+  if (rows.isEmpty()) return std::nullopt;
+  return songs_.Cell(rows.first(), SongList::kPath);
 }
 
 SongDetailsDrawer* MainWindow::SongDetails() {
@@ -706,27 +916,28 @@ void MainWindow::SelectionChanged() {
 // File infos: opens the details drawer on the window's right edge, or closes
 // it. Closing destroys it, and the song it plays stops with it.
 void MainWindow::ShowSongDetails() {
-  if (songDetailsOpen) {
-    if (SongDetailsDrawer* drawer = songDetails_.Existing()) {
-      drawer->close();
-      delete drawer;
-    }
-    songDetailsOpen = false;
+  if (SongDetailsOpen()) {
+    SongDetailsDrawer* drawer = songDetails_.Existing();
+    drawer->close();
+    delete drawer;
   } else {
     SongDetails()->Open();
-    songDetailsOpen = true;
   }
 }
 
 void MainWindow::ExportSongs() {
   const QString ipod = SelectedIPod();
   if (ipod.isEmpty() || listing_) return;
-  // The rows selected; with none, the playlist shown (and its playlist
-  // file), else every song of the iPod.
+  // The rows selected; with none, the songs the search or the browser
+  // shows, else the playlist shown (and its playlist file), else every
+  // song of the iPod.
   QList<int> rows = SelectedRows();
-  const int chosen = playlistChoice->currentIndex();
-  const int playlist = rows.isEmpty() && chosen > 0 ? playlistIndexes_.value(chosen - 1, -1) : -1;
-  if (playlist >= 0)
+  const int chosen = playlistChoice_->currentIndex();
+  const bool narrowed = rows.isEmpty() && browser_.Narrows();
+  const int playlist = rows.isEmpty() && !narrowed && chosen > 0 ? playlistIndexes_.value(chosen - 1, -1) : -1;
+  if (narrowed)
+    for (int row = 0; row < browser_.Songs().rowCount(); ++row) rows.append(browser_.Songs().SourceRow(row));
+  else if (playlist >= 0)
     for (int row = 0; row < songs_.rowCount(); ++row) rows.append(row);
   QStringList paths;
   for (int row : rows)

@@ -5,21 +5,25 @@
 // "Save file" along the bottom.
 #pragma once
 
+#include <QFuture>
 #include <QHash>
 #include <QList>
 #include <QMainWindow>
 #include <QPointer>
-#include <QRect>
 #include <QStringList>
 #include <optional>
 
 #include "export_window.h"
 #include "song_scan.h"
 #include "one_instance.h"
+#include "platform.h"
+#include "song_browser.h"
 #include "song_list.h"
 #include "song_details_drawer.h"
 
 class App;
+class BrowserPanes;
+class IpodWatch;
 
 class SongCopier;
 class QAction;
@@ -29,6 +33,7 @@ class QProgressBar;
 class QLineEdit;
 class QMenu;
 class QPushButton;
+class QSplitter;
 class QTreeView;
 
 class MainWindow : public QMainWindow {
@@ -39,34 +44,17 @@ public:
 
   // Root folders of the iPods found; entry 0 is a placeholder, so popup row k
   // is entry k + 1.
-  QStringList ipods;
-  bool ipodInfoOpen = false;
-  bool songDetailsOpen = false;
-
-  // Controls, in the order they are created.
-  QPushButton* findIpodButton;  // "Find iPod"
-  QTreeView* songView;
-  QComboBox* ipodChoice;
-  QPushButton* findSongsButton;  // "Find Songs"
-  QPushButton* saveFileButton;   // "Save file"
-  QPushButton* ipodInfoButton;   // "iPod Info"
-  QWidget* ipodPicture;
-  QPushButton* fileInfosButton;  // "File infos"
-  QLineEdit* searchField;
-  QPushButton* searchButton;  // "Search"
-  QPushButton* ejectButton;   // "Eject iPod"
-  QComboBox* playlistChoice;  // "All Songs" and the iPod's playlists
-  // In the status line: what a scan left out, and how far the reading of
-  // the songs' tags is, with a button that stops it.
-  QLabel* scanNotes;
-  QProgressBar* readingBar;
-  QPushButton* stopReadingButton;
+  const QStringList& Ipods() const { return ipods_; }
+  // Whether the drawers are out, as the drawers themselves say.
+  bool IpodInfoOpen() const;
+  bool SongDetailsOpen() const;
 
   // The controls that LockIpodControls and UnlockIpodControls act on.
   QList<QWidget*> IpodControls() const;
 
-  // The rows behind songView.
+  // The rows behind songView, and the view's filter and browser over them.
   SongList& Songs() { return songs_; }
+  SongBrowser& Browser() { return browser_; }
 
   // The menu bar's items by name.
   QMenu* ProgramMenu() const;
@@ -95,9 +83,13 @@ public:
   QString SelectedIPod() const;
   // The scan that is running, if any: listing the songs, or reading their
   // tags behind the list.
-  SongScan* RunningScan() const { return scan_; }
-  // Stops a running scan and waits for its thread to end.
+  SongScan* RunningScan() const { return scan_ && scan_->IsRunning() ? scan_.get() : nullptr; }
+  // Stops a running scan and waits for its work to end.
   void StopScan();
+  // Stops and waits for all the window's background work: the scan, the
+  // details drawer's cover read, the export's plan and the plays' read.
+  // Nothing of it outlives the call.
+  void StopBackgroundWork();
   // Shows a playlist's songs (index in the playlist popup; 0 for all songs).
   void ShowPlaylist(int index);
 
@@ -110,9 +102,17 @@ public:
   std::optional<QString> SelectedSong() const;
 
   // Handlers.
-  void FindIpod();      // Find iPod
-  void FindSongs();     // Find Songs
-  void FindNext();      // Search
+  void FindIpod();   // Find iPod
+  void FindSongs();  // Find Songs
+  void FindNext();   // Search
+  // Typing in the search field: the list shows the songs that match.
+  void FilterSongs(const QString& text);
+  // Return in the search field: the first song that matches.
+  void SelectFirstMatch();
+  // The Artists and Albums lists shown or hidden; remembered.
+  void ShowBrowser(bool shown);
+  // iPods mounted or unmounted while the window is open.
+  void IpodsMounted(const QList<Volume>& ipods);
   void SaveSongs();     // Save file
   void ShowIpodInfo();  // iPod Info
   void EjectIpod();     // Eject iPod
@@ -147,46 +147,85 @@ protected:
   bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
-  struct Anchored {
-    QWidget* control;
-    QRect design;  // geometry in the 571 x 411 content area
-    Qt::Edges edges;
-  };
-
-  // Names a new control, puts it at its place in the design and keeps it
-  // there as the window is resized.
-  template <class Control>
-  Control* Place(Control* control, const char* name, const QRect& design, Qt::Edges edges) {
-    control->setObjectName(name);
-    control->setGeometry(design);
-    anchored_.append({control, design, edges});
-    return control;
-  }
+  // The controls, named for tests and for the accessibility tree.
+  void MakeControls();
+  // The one place that arranges them: the left column, the list beside it,
+  // the bottom row under both, the status line.
+  void BuildLayout();
+  // The song list's view over its model, with its header and menus.
+  void MakeSongView();
+  void MakeStatusLine();
   void LayOutColumns();
-  void PlaceControls();
   void ScanDone();
   void ShowScanNotes(const QStringList& notes);
   void ShowReading(int done, int total);
   void ShowPlaylists();
   void OfferPlays(const std::optional<library::Library>& known);
+  // The song list's rows selected in the view, in the view's order.
   QList<int> SelectedRows() const;
+  // Shows the songs text matches, or, when it matches none, leaves the list
+  // as it is and says so. False then.
+  bool ShowMatches(const QString& text);
+  void ShowSongCount();
+  void ShowDefaultColumns(bool library);
+  // Selects a row of the view and shows it.
+  void SelectShownRow(int row);
+  // The iPod whose songs are listed has been unplugged.
+  void IpodLeft(const QString& name);
   // Lets a test see the copier, then copies. False when the program quit
   // meanwhile.
   bool RunCopy(SongCopier& copier);
 
   App& app_;
   SongList songs_;
+  QStringList ipods_;
+
+  QPushButton* findIpodButton_;  // "Find iPod"
+  QPushButton* ejectButton_;     // "Eject iPod"
+  QComboBox* ipodChoice_;
+  QPushButton* ipodInfoButton_;   // "iPod Info"
+  QPushButton* findSongsButton_;  // "Find Songs"
+  QComboBox* playlistChoice_;     // "All Songs" and the iPod's playlists
+  QWidget* ipodPicture_;
+  QTreeView* songView_;
+  QLineEdit* searchField_;
+  QPushButton* searchButton_;     // "Search"
+  QPushButton* fileInfosButton_;  // "File infos"
+  QPushButton* saveFileButton_;   // "Save file"
+  QPushButton* exportButton_;     // "Export Songs…"
+  QPushButton* browseButton_;     // "Browse": shows or hides the Artists and Albums lists
+  BrowserPanes* browserPanes_;
+  QSplitter* songArea_;  // the browser above the songs
+  // In the status line: what a scan left out, and how far the reading of
+  // the songs' tags is, with a button that stops it.
+  QLabel* scanNotes_;
+  QProgressBar* readingBar_;
+  QPushButton* stopReadingButton_;
+  QLabel* songCount_;   // how many songs are shown
+  QLabel* searchNote_;  // "No song matches …"
+
+  SongBrowser browser_{songs_};
+  IpodWatch* ipodWatch_;
+  // The iPod whose songs the list shows, while it does.
+  QString listedIpod_;
+  // Whether the user chose the added columns: otherwise an iPod's library
+  // brings its own.
+  bool columnsChosen_ = false;
+  // The column the scan's order goes by.
+  int scanOrder_ = SongList::kFileName;
   // What the last scan listed: the iPod's library, for the details drawer.
   std::shared_ptr<const library::IpodSongs> ipodSongs_;
-  QList<Anchored> anchored_;
   QList<int> columnPercents_;
-  QPointer<SongScan> scan_;
+  std::unique_ptr<SongScan> scan_;
+  QFuture<std::optional<library::Library>> playsRead_;
   bool listing_ = false;  // a scan is listing the songs: the controls are locked
   int scanGeneration_ = 0;
   // The playlists of the popup, after "All Songs": their songs in order,
   // and their places among the iPod's playlists.
   std::vector<std::vector<int>> playlistSongs_;
   QList<int> playlistIndexes_;
+  // The order every song is shown in: the column and the direction.
+  std::pair<int, Qt::SortOrder> allSongsSort_{SongList::kFileName, Qt::AscendingOrder};
   OneInstance<SongDetailsDrawer> songDetails_;
   OneInstance<ExportWindow> export_;
   QMenu* listMenu_;

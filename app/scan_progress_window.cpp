@@ -2,6 +2,7 @@
 #include "scan_progress_window.h"
 
 #include <QCloseEvent>
+#include <QGridLayout>
 #include <QLabel>
 #include <QPushButton>
 
@@ -19,41 +20,50 @@ ScanProgressWindow* ScanProgressWindow::Shared(QWidget* parent) {
 
 ScanProgressWindow* ScanProgressWindow::Existing() { return shared.Existing(); }
 
+// The picture on the left; beside it the message, and under it how many
+// songs have been found, with Cancel on the right.
 ScanProgressWindow::ScanProgressWindow(QWidget* parent) : QDialog(parent) {
   setObjectName("ScanProgressWindow");
   setAttribute(Qt::WA_DeleteOnClose);
-  setWindowTitle("Finding songs...");
-  setFixedSize(378, 136);
+  setWindowTitle(tr("Finding songs..."));
   UseProgramFont(this);
 
-  message = new QLabel("Songhaul is finding your songs, please wait... ", this);
+  auto* message = new QLabel(tr("Songhaul is finding your songs, please wait... "), this);
   message->setObjectName("message");
   // Wrapped beside the picture, so the whole text shows whatever the font.
   message->setWordWrap(true);
   message->setAlignment(Qt::AlignLeft | Qt::AlignVCenter);
-  message->setGeometry(102, 14, 262, 75);
+  message->setMinimumWidth(262);
 
-  picture = new IpodPicture(this);
+  auto* picture = new IpodPicture(this);
   picture->setObjectName("picture");
-  picture->setGeometry(20, 14, 64, 64);
+  picture->setFixedSize(64, 64);
 
-  found = new QLabel(this);
-  found->setObjectName("found");
-  found->setGeometry(102, 100, 160, 24);
-  cancel = new QPushButton("Cancel", this);
-  cancel->setObjectName("cancel");
-  cancel->setGeometry(272, 100, 92, 24);
-  connect(cancel, &QPushButton::clicked, this, &ScanProgressWindow::reject);
+  found_ = new QLabel(this);
+  found_->setObjectName("found");
+  cancel_ = new QPushButton(tr("Cancel"), this);
+  cancel_->setObjectName("cancel");
+  connect(cancel_, &QPushButton::clicked, this, &ScanProgressWindow::reject);
+
+  auto* grid = new QGridLayout(this);
+  grid->setContentsMargins(20, 14, 14, 12);
+  grid->setHorizontalSpacing(18);
+  grid->addWidget(picture, 0, 0, Qt::AlignTop);
+  grid->addWidget(message, 0, 1, 1, 2);
+  grid->addWidget(found_, 1, 1);
+  grid->addWidget(cancel_, 1, 2);
+  grid->setColumnStretch(1, 1);
+  grid->setSizeConstraint(QLayout::SetFixedSize);
   SetFound(0);
 }
 
 void ScanProgressWindow::SetFound(int songs) {
-  found->setText(songs == 1 ? QStringLiteral("1 song found") : QStringLiteral("%1 songs found").arg(songs));
+  found_->setText(songs == 1 ? tr("1 song found") : tr("%1 songs found").arg(songs));
 }
 
 // The scan closes the window once it has stopped.
 void ScanProgressWindow::reject() {
-  cancel->setEnabled(false);
+  cancel_->setEnabled(false);
   emit cancelRequested();
 }
 

@@ -19,11 +19,6 @@ public:
   // The shared instance if one is open, else nullptr.
   static ScanProgressWindow* Existing();
 
-  QLabel* message;
-  QWidget* picture;
-  QLabel* found;        // "N songs found"
-  QPushButton* cancel;  // "Cancel"
-
   // Shows how many songs the scan has found.
   void SetFound(int songs);
   void reject() override;
@@ -36,4 +31,7 @@ protected:
 
 private:
   explicit ScanProgressWindow(QWidget* parent);
+
+  QLabel* found_;        // "N songs found"
+  QPushButton* cancel_;  // "Cancel"
 };

@@ -19,6 +19,15 @@ QCollatorSortKey FileNameKey(const QCollator& collator, const QString& name) {
   return collator.sortKey(name.toCaseFolded());
 }
 
+int LeadingNumber(const QString& text) {
+  int number = 0;
+  for (const QChar c : text) {
+    if (!c.isDigit() || number > 100000) break;
+    number = number * 10 + c.digitValue();
+  }
+  return number;
+}
+
 QString SongList::Stars(int rating) {
   if (rating <= 0) return {};
   return QString(std::min(rating, 5), QChar(0x2605)) + QString(5 - std::min(rating, 5), QChar(0x2606));
@@ -105,6 +114,8 @@ void SongList::Update(const QList<SongRow>& rows) {
   }
   // One signal for the whole batch: the view redraws the rows it shows.
   if (changed && !shown_.empty()) emit dataChanged(index(0, 0), index(rowCount() - 1, kColumnCount - 1));
+  // Rows whose cells changed move to their places in the chosen order.
+  if (changed && sortColumn_ >= 0) sort(sortColumn_, sortOrder_);
 }
 
 void SongList::SetCell(int row, int column, const QString& text) {
@@ -191,6 +202,7 @@ void SongList::RemoveAllRows() {
   shown_.clear();
   allOrder_.clear();
   showsAll_ = true;
+  sortColumn_ = -1;
   endResetModel();
 }
 
@@ -200,6 +212,7 @@ void SongList::ShowSongs(const std::vector<int>& songs) {
   for (int song : songs)
     if (song >= 0 && song < static_cast<int>(songs_.size())) shown_.push_back(song);
   showsAll_ = false;
+  sortColumn_ = -1;  // the playlist's own order
   endResetModel();
 }
 
@@ -207,6 +220,7 @@ void SongList::ShowAll() {
   beginResetModel();
   shown_ = allOrder_;
   showsAll_ = true;
+  sortColumn_ = -1;  // the scan's order, until sorted again
   endResetModel();
 }
 
@@ -215,8 +229,15 @@ void SongList::SortByName() {
   if (showsAll_) allOrder_ = shown_;
 }
 
+void SongList::SortByArtist() {
+  sort(kArtist, Qt::AscendingOrder);
+  if (showsAll_) allOrder_ = shown_;
+}
+
 void SongList::sort(int column, Qt::SortOrder order) {
   if (column < 0 || column >= kColumnCount) return;
+  sortColumn_ = column;
+  sortOrder_ = order;
   const qsizetype count = rowCount();
   // Numbers compare by value, text by collation key; both made once.
   const bool numeric = column == kTrackNumber || column == kLength || column == kYear || column == kBitrate ||
@@ -256,14 +277,32 @@ void SongList::sort(int column, Qt::SortOrder order) {
     if (column == kFileName) return songs_[shown_[a]].sortKey->compare(*songs_[shown_[b]].sortKey);
     return keys[a].compare(keys[b]);
   };
+  // Within an artist, and within an album, songs go as the album goes:
+  // album, disc, track number, always ascending.
+  std::vector<QCollatorSortKey> albumKeys;
+  std::vector<std::pair<int, int>> places;
+  const bool albumOrder = column == kArtist || column == kAlbum;
+  if (albumOrder) {
+    for (qsizetype row = 0; row < count; ++row) {
+      const SongRow& song = songs_[shown_[row]];
+      if (column == kArtist) albumKeys.push_back(FileNameKey(collator, song.album));
+      places.emplace_back(song.disc, LeadingNumber(song.trackNumber));
+    }
+  }
+  auto inAlbumOrder = [&](qsizetype a, qsizetype b) {
+    if (!albumOrder) return false;
+    if (column == kArtist)
+      if (const int c = albumKeys[a].compare(albumKeys[b]); c != 0) return c < 0;
+    return places[a] < places[b];
+  };
   std::vector<qsizetype> sorted(count);
   std::iota(sorted.begin(), sorted.end(), 0);
   std::stable_sort(sorted.begin(), sorted.end(), [&](qsizetype a, qsizetype b) {
     const bool emptyA = blank[a], emptyB = blank[b];
     if (emptyA != emptyB) return emptyB;  // empty cells last, either way
-    if (emptyA) return false;
-    const int c = compare(a, b);
-    return order == Qt::AscendingOrder ? c < 0 : c > 0;
+    const int c = emptyA ? 0 : compare(a, b);
+    if (c != 0) return order == Qt::AscendingOrder ? c < 0 : c > 0;
+    return inAlbumOrder(a, b);
   });
   Reorder(sorted);
 }

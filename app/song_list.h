@@ -37,6 +37,7 @@ struct SongRow {
   std::optional<QCollatorSortKey> sortKey;
   int rating = 0;  // stars, 0 to 5
   int plays = -1;  // -1 when unknown
+  int disc = 0;    // 0 when unknown
 };
 Q_DECLARE_METATYPE(SongRow)
 
@@ -44,6 +45,8 @@ Q_DECLARE_METATYPE(SongRow)
 class QCollator;
 QCollator FileNameCollator();
 QCollatorSortKey FileNameKey(const QCollator& collator, const QString& name);
+// The number a track number starts with ("3" of "3/12"), or 0.
+int LeadingNumber(const QString& text);
 
 class SongList : public QAbstractTableModel {
   Q_OBJECT
@@ -83,6 +86,8 @@ public:
   QString Cell(int row, int column) const;
   // The song a row shows (its index in the order they were added).
   int SongOf(int row) const;
+  // What is known of the song a row shows; row must be a row of the list.
+  const SongRow& Row(int row) const { return songs_[shown_[row]]; }
   // The song of the file at path, or -1.
   int SongAt(const QString& path) const;
   void RemoveAllRows();
@@ -96,10 +101,19 @@ public:
   // Ascending by file name; rows that compare equal keep their order. The
   // order becomes the one ShowAll returns to.
   void SortByName();
+  // By artist, then album, disc and track number, as a music player lists
+  // a device; the order becomes the one ShowAll returns to.
+  void SortByArtist();
   // By a column: text in the user's language ignoring letter case, numbers
   // by value, empty cells last; rows that compare equal keep their order,
-  // and the selection stays with its rows.
+  // and the selection stays with its rows. Songs of one artist or album
+  // come in album order: by album (for an artist), disc and track number.
+  // The order is kept: rows updated later move to their places, until
+  // other songs are shown.
   void sort(int column, Qt::SortOrder order = Qt::AscendingOrder) override;
+  // The column the rows are kept sorted by, or -1 (a playlist's order).
+  int SortColumn() const { return sortColumn_; }
+  Qt::SortOrder SortOrder() const { return sortOrder_; }
   // Search: the first row after `after` whose file name, artist, title or
   // album matches pattern, or -1. The search never wraps to the top.
   int FindNext(const QRegularExpression& pattern, int after) const;
@@ -117,4 +131,6 @@ private:
   std::vector<int> shown_;     // songs, by row
   std::vector<int> allOrder_;  // the scan's order, for ShowAll
   bool showsAll_ = true;
+  int sortColumn_ = -1;
+  Qt::SortOrder sortOrder_ = Qt::AscendingOrder;
 };

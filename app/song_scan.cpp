@@ -3,6 +3,7 @@
 
 #include <QCollator>
 #include <QElapsedTimer>
+#include <QtConcurrent>
 #include <filesystem>
 #include <functional>
 #include <memory>
@@ -48,6 +49,7 @@ SongRow RowOf(const library::SongFile& file, const AudioTagX* tags, const QColla
                  : track.lengthMs      ? qint64{track.lengthMs}
                                        : -1;
   if (row.lengthMs >= 0) row.length = QString::fromStdString(AudioTagX::SecondsToTime(row.lengthMs / 1000));
+  row.disc = static_cast<int>(std::min<uint32_t>(track.discNumber, INT32_MAX));
   if (file.track) {
     row.rating = static_cast<int>(std::min<uint32_t>(track.rating, 100) / 20);
     row.plays = static_cast<int>(std::min<uint32_t>(track.playCount, INT32_MAX));
@@ -78,11 +80,30 @@ private:
 
 }  // namespace
 
-SongScan::SongScan(MainWindow* window, QString ipod, const std::atomic<bool>& details)
-    : caller(window), ipod_(std::move(ipod)), details_(details) {}
+SongScan::SongScan(QString ipod, const std::atomic<bool>& details) : ipod_(std::move(ipod)), details_(details) {
+  // A scan runs for minutes on a large iPod: on a thread of its own, so the
+  // shared pool stays free for the covers and the export's plans.
+  pool_.setMaxThreadCount(1);
+}
 
-void SongScan::Run() {
-  const auto listing = std::make_shared<const library::IpodSongs>(BytesFromText(ipod_).toStdString());
+SongScan::~SongScan() {
+  Stop();
+  Wait();
+}
+
+void SongScan::Start() {
+  if (started_) return;
+  started_ = true;
+  future_ = QtConcurrent::run(&pool_, [this](QPromise<void>& promise) { Run(promise); });
+}
+
+void SongScan::Stop() { future_.cancel(); }
+
+void SongScan::Wait() { future_.waitForFinished(); }
+
+void SongScan::Run(QPromise<void>& promise) {
+  const auto listing = std::make_shared<const library::IpodSongs>(BytesFromText(ipod_).toStdString(),
+                                                                  [&promise] { return promise.isCanceled(); });
   const library::SongFiles& files = listing->Files();
   emit listed(listing);
   const bool fromLibrary = listing->Known().has_value();
@@ -95,7 +116,7 @@ void SongScan::Run() {
   Batches listed([this](const QList<SongRow>& rows) { emit rowsFound(rows); });
   bool stopped = false;
   for (const library::SongFile& file : files.songs) {
-    if (isInterruptionRequested()) {
+    if (promise.isCanceled()) {
       stopped = true;  // what was found so far is kept
       break;
     }
@@ -117,13 +138,13 @@ void SongScan::Run() {
     notes.append(TextFromBytes(QByteArray::fromStdString(note)));
   if (!notes.isEmpty()) emit notesFound(notes);
   emit scanDone();
-  if (fromLibrary && !stopped) ReadTags(listing);
+  if (fromLibrary && !stopped && !promise.isCanceled()) ReadTags(listing, promise);
   emit tagsDone();
 }
 
 // The tags of the files the library does not list first (they have no
 // names yet), then, while the details flag is set, of the others.
-void SongScan::ReadTags(const std::shared_ptr<const library::IpodSongs>& listing) {
+void SongScan::ReadTags(const std::shared_ptr<const library::IpodSongs>& listing, QPromise<void>& promise) {
   const std::vector<library::SongFile>& songs = listing->Files().songs;
   std::vector<int> order;
   for (size_t i = 0; i < songs.size(); ++i)
@@ -139,7 +160,7 @@ void SongScan::ReadTags(const std::shared_ptr<const library::IpodSongs>& listing
   const int total = static_cast<int>(order.size());
   Batches read([&](const QList<SongRow>& rows) { emit tagsRead(rows, done, total); });
   for (int song : order) {
-    if (isInterruptionRequested()) break;
+    if (promise.isCanceled()) break;
     const library::SongFile& file = songs[song];
     ++done;
     if (file.track && !details_.load()) continue;  // the flag was turned off meanwhile

@@ -17,26 +17,35 @@
 #include <QList>
 #include <QString>
 #include <QStringList>
-#include <QThread>
+#include <QFuture>
+#include <QObject>
+#include <QPromise>
+#include <QThreadPool>
 #include <atomic>
 #include <memory>
 
 #include "ipod_songs.h"
 #include "song_list.h"
 
-class MainWindow;
-
-class SongScan : public QThread {
+class SongScan : public QObject {
   Q_OBJECT
 public:
   // ipod: the iPod's root folder; details: the application's details flag,
   // read once at the start and again for every file. A song's tags come
   // first; what they leave empty, the iPod's library fills where it has one.
-  SongScan(MainWindow* window, QString ipod, const std::atomic<bool>& details);
+  SongScan(QString ipod, const std::atomic<bool>& details);
+  // Stops the work and waits for it: nothing is left running.
+  ~SongScan() override;
 
-  MainWindow* const caller;
-
-  void Run();
+  // Starts the work on the thread pool; once.
+  void Start();
+  // Asks the work to stop; it ends at the next song, or inside the listing.
+  void Stop();
+  bool IsRunning() const { return future_.isRunning(); }
+  // Returns once the work has ended.
+  void Wait();
+  // The work itself, for a caller that runs it on a thread of its own.
+  void Run(QPromise<void>& promise);
 
 signals:
   // The iPod's songs have been listed, before any row is sent: what the
@@ -59,12 +68,12 @@ signals:
   // The tags are read, or the reading was stopped: the last signal.
   void tagsDone();
 
-protected:
-  void run() override { Run(); }
-
 private:
-  void ReadTags(const std::shared_ptr<const library::IpodSongs>& listing);
+  void ReadTags(const std::shared_ptr<const library::IpodSongs>& listing, QPromise<void>& promise);
 
   const QString ipod_;
   const std::atomic<bool>& details_;
+  QThreadPool pool_;
+  QFuture<void> future_;
+  bool started_ = false;
 };

@@ -52,7 +52,7 @@ int main(int argc, char** argv) {
     std::fprintf(stderr, "copy_bench: the scan listed %d rows\n", window.Songs().rowCount());
     return 1;
   }
-  window.songView->selectAll();
+  window.findChild<QTreeView*>("songView")->selectAll();
 
   // The progress dialog's updates arrive as these signals do.
   QElapsedTimer sinceUpdate;

@@ -119,8 +119,9 @@ int main(int argc, char** argv) {
   // Sorting the list by a clicked column, on the rows the last scan left.
   int sorts = 0;
   const std::vector<double> sortSeconds = TimeRounds(start.rounds, [&] {
-    window.songView->header()->setSortIndicator(sorts++ % 2 ? SongList::kArtist : SongList::kFileName,
-                                                Qt::AscendingOrder);
+    window.findChild<QTreeView*>("songView")
+        ->header()
+        ->setSortIndicator(sorts++ % 2 ? SongList::kArtist : SongList::kFileName, Qt::AscendingOrder);
   });
   std::printf("sorting the list        %8.1f ms   by file name and by artist in turn\n", Median(sortSeconds) * 1e3);
 

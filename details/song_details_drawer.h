@@ -1,12 +1,17 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
-// SongDetailsDrawer: the song details drawer. It shows the tags of the song selected in
-// the main window's list (artist, album, title, track, size, year) and its
-// cover, and plays
-// the song with a volume and a pitch control. The main window makes one when
-// the selection first changes or "File infos" is first pressed, shows it on
-// its right edge, and destroys it, with any song it plays, when it closes.
+// SongDetailsDrawer: the song details drawer. It shows the tags of the song
+// selected in the main window's list (artist, album, title, genre, track,
+// size, year, disc, rating, plays, kind of file, bit rate, date added) and
+// its cover, and plays the song with a volume and a pitch control. The main
+// window makes one when the selection first changes or "File infos" is first
+// pressed, shows it on its right edge, and destroys it, with any song it
+// plays, when it closes.
 #pragma once
 
+#include <QFuture>
+#include <QFutureWatcher>
+#include <QPointer>
+#include <QImage>
 #include <QString>
 #include <atomic>
 #include <functional>
@@ -19,11 +24,8 @@ class MediaPlayer;
 namespace library {
 class IpodSongs;
 }
-class QImage;
-class QGroupBox;
 class QLabel;
 class QMainWindow;
-class QPushButton;
 class QSlider;
 
 class SongDetailsDrawer : public Drawer {
@@ -34,6 +36,7 @@ public:
   using SelectedSong = std::function<std::optional<QString>()>;
 
   SongDetailsDrawer(std::unique_ptr<MediaPlayer> player, SelectedSong selectedSong, QMainWindow* parent);
+  // Waits for a cover still being read: it may hold the iPod's listing.
   ~SongDetailsDrawer() override;
 
   // The playback rate for a pitch slider value: 0.9 to 1.1.
@@ -46,7 +49,7 @@ public:
   // they have no value what the iPod's library knows of it (ipod, if the
   // list came from it). Its cover, the song's own picture or the iPod's,
   // follows when it has been read, off the user-interface thread
-  // (coverShown).
+  // (coverShown); the read of an earlier song's cover is cancelled.
   void ShowSong(const QString& path, std::shared_ptr<const library::IpodSongs> ipod = nullptr);
 
   // Stops the song and lets go of its file, so that its volume can be
@@ -59,46 +62,47 @@ public:
   void PitchChanged(int value);
   void VolumeChanged(int value);
 
-  // Controls.
-  QGroupBox* infoGroup;   // "Infos"
-  QLabel* artistCaption;  // "Artist:"
-  QLabel* artistText;
-  QLabel* albumCaption;  // "Album:"
-  QLabel* albumText;
-  QLabel* titleCaption;  // "Title:"
-  QLabel* titleText;
-  QLabel* trackCaption;  // "Track:"
-  QLabel* trackText;
-  QLabel* sizeCaption;  // "Size:"
-  QLabel* sizeText;
-  QLabel* yearCaption;  // "Year:"
-  QLabel* yearText;
-  QGroupBox* playerGroup;  // "Player"
-  QPushButton* playButton;
-  QPushButton* stopButton;  // "Stop"
-  QLabel* volumeCaption;    // "Volume"
-  QSlider* volumeSlider;
-  QLabel* pitchCaption;  // "Pitch"
-  QSlider* pitchSlider;
-  QLabel* pitchText;
-  QGroupBox* coverGroup;  // "Cover"
-  QLabel* coverPicture;   // the cover, or "No cover"
-
   // Holds and plays the loaded song; it has no control of its own.
   MediaPlayer& Player() { return *player_; }
+
+  // Cancels the cover read still running, if any, and waits for it: the
+  // main window has nothing left running when the program quits.
+  void StopCoverRead();
 
 signals:
   // The cover of the song last shown is in place (or "No cover").
   void coverShown();
 
+protected:
+  bool eventFilter(QObject* watched, QEvent* event) override;
+
 private:
   void StopAndRewind();
-  void ShowCover(const QImage& cover);
+  void ShowCover();
 
   std::unique_ptr<MediaPlayer> player_;
   SelectedSong selectedSong_;
-  int coverGeneration_ = 0;  // covers of songs shown before the last are dropped
-  // The generation whose cover is still wanted, shared with the reads: one
-  // no longer wanted (or any, once the drawer is gone) stops between reads.
-  std::shared_ptr<std::atomic<int>> wantedCover_ = std::make_shared<std::atomic<int>>(0);
+
+  QLabel* artistText_;
+  QLabel* albumText_;
+  QLabel* titleText_;
+  QLabel* genreText_;
+  QLabel* trackText_;
+  QLabel* sizeText_;
+  QLabel* yearText_;
+  QLabel* discText_;
+  QLabel* ratingText_;
+  QLabel* playsText_;
+  QLabel* kindText_;
+  QLabel* bitrateText_;
+  QLabel* addedText_;
+  QSlider* volumeSlider_;
+  QSlider* pitchSlider_;
+  QLabel* pitchText_;
+  QLabel* playProblem_;  // why Play could not play, shown only then
+  QLabel* coverPicture_;
+
+  QImage cover_;  // at its own size; the picture shows it scaled to its room
+  QFuture<QImage> coverRead_;
+  QPointer<QFutureWatcher<QImage>> coverWatcher_;
 };

@@ -6,6 +6,7 @@
 #include <QCheckBox>
 #include <QComboBox>
 #include <QDialogButtonBox>
+#include <QDir>
 #include <QElapsedTimer>
 #include <QFileInfo>
 #include <QFormLayout>
@@ -16,7 +17,8 @@
 #include <QProgressDialog>
 #include <QPushButton>
 #include <QStandardPaths>
-#include <QThread>
+#include <QFutureWatcher>
+#include <QtConcurrent>
 #include <QTimer>
 #include <QVBoxLayout>
 
@@ -82,16 +84,19 @@ bool RunExportWithProgress(QWidget* window, exporting::Exporter& exporter) {
       dialog, [&exporter] { exporter.Run(); }, [&exporter] { exporter.Cancel(); });
 }
 
-// Runs work on a thread of its own and then done(result) on receiver's
-// thread; nothing when receiver is gone by then.
-template <class Result>
-void RunInBackground(QObject* receiver, std::function<Result()> work, std::function<void(Result)> done) {
-  auto result = std::make_shared<Result>();
-  QThread* thread = QThread::create([result, work = std::move(work)] { *result = work(); });
-  QObject::connect(thread, &QThread::finished, receiver,
-                   [result, done = std::move(done)] { done(std::move(*result)); });
-  QObject::connect(thread, &QThread::finished, thread, &QObject::deleteLater);
-  thread->start();
+// Runs work on the thread pool and then done(result) on receiver's thread;
+// nothing when receiver is gone by then or the work was cancelled. The
+// future lets the caller cancel the work and wait for it.
+template <class Result, class Work, class Done>
+QFuture<Result> RunInBackground(QObject* receiver, Work work, Done done) {
+  QFuture<Result> future = QtConcurrent::run(std::move(work));
+  auto* watcher = new QFutureWatcher<Result>(receiver);
+  QObject::connect(watcher, &QFutureWatcher<Result>::finished, receiver, [watcher, done = std::move(done)] {
+    watcher->deleteLater();
+    if (!watcher->isCanceled() && watcher->future().resultCount() > 0) done(watcher->future().result());
+  });
+  watcher->setFuture(future);
+  return future;
 }
 
 }  // namespace
@@ -207,11 +212,13 @@ ExportWindow::ExportWindow(Platform& platform, const QString& ipod, std::shared_
     QStringList notes;
   };
   auto readSoFar = reading_;
-  RunInBackground<Read>(
+  work_.append(QFuture<void>(RunInBackground<Read>(
       this,
-      [listing, root, wanted, playlist, readSoFar] {
+      [listing, root, wanted, playlist, readSoFar](QPromise<Read>& promise) {
         const std::shared_ptr<const library::IpodSongs> songs =
-            listing ? listing : std::make_shared<const library::IpodSongs>(root);
+            listing ? listing
+                    : std::make_shared<const library::IpodSongs>(root, [&promise] { return promise.isCanceled(); });
+        if (promise.isCanceled()) return;
         Read read;
         read.ipod = songs;
         std::vector<library::SongFile> files;
@@ -220,7 +227,10 @@ ExportWindow::ExportWindow(Platform& platform, const QString& ipod, std::shared_
         else
           for (const std::string& path : wanted) files.push_back({path, songs->TrackOf(path)});
         readSoFar->total = static_cast<int>(files.size());
+        // Each song's tags are a read of the iPod: a window closed or a
+        // program quitting meanwhile stops between them.
         for (const library::SongFile& file : files) {
+          if (promise.isCanceled()) return;
           read.songs.push_back(songs->Recall(file));
           ++readSoFar->done;
         }
@@ -232,7 +242,7 @@ ExportWindow::ExportWindow(Platform& platform, const QString& ipod, std::shared_
         }
         for (const std::string& note : songs->Notes("will not be copied"))
           read.notes.append(TextFromBytes(QByteArray::fromStdString(note)));
-        return read;
+        promise.addResult(std::move(read));
       },
       [this](Read read) {
         ipod_ = std::move(read.ipod);
@@ -241,7 +251,7 @@ ExportWindow::ExportWindow(Platform& platform, const QString& ipod, std::shared_
         notes_ = std::move(read.notes);
         readingShown_->stop();
         Replan();
-      });
+      })));
   // A count while songs are read, for an iPod without a scan's listing.
   readingShown_ = new QTimer(this);
   readingShown_->setInterval(200);
@@ -249,7 +259,13 @@ ExportWindow::ExportWindow(Platform& platform, const QString& ipod, std::shared_
   readingShown_->start();
 }
 
-ExportWindow::~ExportWindow() = default;
+ExportWindow::~ExportWindow() { StopPlanning(); }
+
+void ExportWindow::StopPlanning() {
+  for (QFuture<void>& work : work_) work.cancel();
+  for (QFuture<void>& work : work_) work.waitForFinished();
+  work_.clear();
+}
 
 exporting::Options ExportWindow::Choices() const {
   exporting::Options options;
@@ -279,7 +295,10 @@ void ExportWindow::Replan() {
     examples.append(exporting::TargetName((*songs_)[i], options));
   preview->setText(examples.join('\n'));
   const int generation = ++planGeneration_;
-  RunInBackground<std::shared_ptr<exporting::Plan>>(
+  // A plan for earlier choices is no longer wanted.
+  for (QFuture<void>& work : work_) work.cancel();
+  work_.removeIf([](const QFuture<void>& work) { return work.isFinished(); });
+  work_.append(QFuture<void>(RunInBackground<std::shared_ptr<exporting::Plan>>(
       this,
       [songs = songs_, playlists = playlists_, options, ipod = ipod_] {
         // A playlist's songs outside the selection are looked for where an
@@ -293,7 +312,7 @@ void ExportWindow::Replan() {
         plan_ = std::make_unique<exporting::Plan>(std::move(*plan));
         ShowPlan();
         emit planned();
-      });
+      })));
 }
 
 void ExportWindow::ShowPlan() {
@@ -344,7 +363,12 @@ void ExportWindow::Export() {
   const exporting::Summary result = exporter.Result();
   const QString message = exporting::SummaryMessage(result);
   if (clock.elapsed() > kNotifyAfterMs) platform_.Notify(tr("Export finished"), message.section('\n', 0, 0));
-  platform_.MessageBox(this, message);
+  // Where the songs went is where the user goes next.
+  if (QDir(options.folder).exists()) {
+    if (platform_.MessageBoxWithAction(this, message, tr("Open Folder"))) platform_.OpenFolder(options.folder);
+  } else {
+    platform_.MessageBox(this, message);
+  }
   emit exported();
   if (result.Complete())
     accept();

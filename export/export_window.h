@@ -11,6 +11,8 @@
 #pragma once
 
 #include <QDialog>
+#include <QFuture>
+#include <QList>
 #include <QStringList>
 #include <atomic>
 #include <functional>
@@ -59,6 +61,8 @@ public:
   // Handlers.
   void ChooseFolder();
   void Export();
+  // Cancels the reading and planning still running and waits for them.
+  void StopPlanning();
 
 signals:
   // The plan for the current choices has arrived (and the window shows it).
@@ -78,6 +82,7 @@ private:
   QStringList notes_;  // what the listing of the songs must tell
   std::unique_ptr<exporting::Plan> plan_;
   int planGeneration_ = 0;
+  QList<QFuture<void>> work_;  // the reading and the plans, while they run
   QTimer* replanSoon_;
   // How far the songs' records are made, shared with the thread that makes
   // them.

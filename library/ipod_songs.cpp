@@ -87,12 +87,14 @@ struct Entry {
   std::string name;
   bool link = false;
 };
-std::vector<Entry> Entries(const std::string& folder) {
+// A stop asked meanwhile ends the list where it is.
+std::vector<Entry> Entries(const std::string& folder, const std::function<bool()>& stop = {}) {
   std::vector<Entry> entries;
   if (DIR* dir = opendir(folder.c_str())) {
     // Each call reads a stream of its own, which makes readdir safe on any
     // thread (glibc); readdir_r is deprecated.
     while (const dirent* entry = readdir(dir)) {  // NOLINT(concurrency-mt-unsafe)
+      if (stop && stop()) break;
       const std::string name = entry->d_name;
       if (name == "." || name == "..") continue;
       bool link = entry->d_type == DT_LNK;
@@ -139,7 +141,7 @@ std::optional<std::string> LocationPath(std::string_view location) {
 // The song files of the music folder's song folders, in name order, and
 // those among them (or the folders themselves) that are links out of the
 // iPod.
-SongFolders WalkMusicFolders(const std::string& root) {
+SongFolders WalkMusicFolders(const std::string& root, const std::function<bool()>& stop) {
   SongFolders walk;
   const std::string realRoot = RealPath(root);
   const std::string music = ResolveLocation(root, ":iPod_Control:Music");
@@ -148,14 +150,15 @@ SongFolders WalkMusicFolders(const std::string& root) {
     walk.outside.push_back(music);
     return walk;
   }
-  for (const Entry& entry : Entries(music)) {
+  for (const Entry& entry : Entries(music, stop)) {
+    if (stop && stop()) break;
     const std::string folder = music + "/" + entry.name;
     if (!IsFolder(folder)) continue;
     if (entry.link && !Inside(realRoot, folder)) {
       walk.outside.push_back(folder);
       continue;
     }
-    for (const Entry& item : Entries(folder)) {
+    for (const Entry& item : Entries(folder, stop)) {
       if (strcasecmp(item.name.c_str(), ".DS_Store") == 0) continue;
       std::string path = folder + "/" + item.name;
       (item.link && !Inside(realRoot, path) ? walk.outside : walk.paths).push_back(std::move(path));
@@ -185,8 +188,9 @@ uint32_t IpodSong::Number(std::string_view name) const {
 
 // On a slow disk reading the library and walking the song folders each take
 // about a second: they are done side by side.
-IpodSongs::IpodSongs(std::string root) : root_(std::move(root)) {
-  std::future<SongFolders> walk = std::async(std::launch::async, [this] { return WalkMusicFolders(root_); });
+IpodSongs::IpodSongs(std::string root, const std::function<bool()>& stop) : root_(std::move(root)) {
+  std::future<SongFolders> walk =
+      std::async(std::launch::async, [this, &stop] { return WalkMusicFolders(root_, stop); });
   library_ = ReadIpodLibrary(root_);
   walk_ = walk.get();
 }

@@ -99,7 +99,9 @@ struct SongFolders {
 class IpodSongs {
 public:
   // Reads the library of the iPod whose root folder is root, if it has one.
-  explicit IpodSongs(std::string root);
+  // stop, asked between the song folders' items, ends the listing early:
+  // the files listed then are those found so far.
+  explicit IpodSongs(std::string root, const std::function<bool()>& stop = {});
 
   const std::string& Root() const { return root_; }
   // The library, or nothing for an iPod without one.

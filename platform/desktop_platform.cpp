@@ -15,15 +15,18 @@
 #include <QDBusVariant>
 #include <QDBusMetaType>
 #include <QDBusObjectPath>
+#include <QDesktopServices>
 #include <QDir>
 #include <QFileDialog>
 #include <QFileInfo>
 #include <QGridLayout>
 #include <QMessageBox>
+#include <QPushButton>
 #include <QProcess>
 #include <QRegularExpression>
 #include <QStandardPaths>
 #include <QStorageInfo>
+#include <QUrl>
 
 #include "ipod.h"
 #include "lossless_text.h"
@@ -95,6 +98,8 @@ QList<Volume> DesktopPlatform::MountedVolumes() {
       add(VolumeName({}, point), point);
   return volumes;
 }
+
+std::unique_ptr<VolumeWatch> DesktopPlatform::WatchVolumes() { return std::make_unique<MountTableWatch>(); }
 
 namespace {
 
@@ -356,5 +361,16 @@ void DesktopPlatform::MessageBox(QWidget* parent, const QString& text) {
 }
 
 void DesktopPlatform::Warning(QWidget* parent, const QString& text) { ShowMessage(QMessageBox::Warning, parent, text); }
+
+bool DesktopPlatform::MessageBoxWithAction(QWidget* parent, const QString& text, const QString& action) {
+  QMessageBox box(QMessageBox::Information, QStringLiteral("Songhaul"), text, QMessageBox::Ok, parent);
+  QPushButton* extra = box.addButton(action, QMessageBox::ActionRole);
+  box.setDefaultButton(QMessageBox::Ok);
+  box.exec();
+  return box.clickedButton() == extra;
+}
+
+// The desktop's file manager, as the desktop's settings choose it.
+void DesktopPlatform::OpenFolder(const QString& folder) { QDesktopServices::openUrl(QUrl::fromLocalFile(folder)); }
 
 std::unique_ptr<MediaPlayer> DesktopPlatform::NewMediaPlayer() { return std::make_unique<PreviewPlayer>(); }

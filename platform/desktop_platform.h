@@ -13,12 +13,15 @@ public:
   explicit DesktopPlatform(QStringList extraVolumes = {});
 
   QList<Volume> MountedVolumes() override;
+  std::unique_ptr<VolumeWatch> WatchVolumes() override;
   Unmounted Unmount(const QString& path, QString* why) override;
   QString ChooseFolder(QWidget* parent, const QString& start, const QString& title) override;
   void Notify(const QString& title, const QString& body) override;
   QString SaveFileName(QWidget* parent, const QString& proposedName, const QString& title) override;
   void MessageBox(QWidget* parent, const QString& text) override;
   void Warning(QWidget* parent, const QString& text) override;
+  bool MessageBoxWithAction(QWidget* parent, const QString& text, const QString& action) override;
+  void OpenFolder(const QString& folder) override;
   std::unique_ptr<MediaPlayer> NewMediaPlayer() override;
 
   // A volume's name: its label, else the last part of its root's path.

@@ -1,7 +1,8 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 // What the program needs from the desktop beyond Qt's widgets: the mounted
-// volumes, unmounting, the folder chooser, the save dialog, the message box,
-// desktop notifications and a media player. The windows reach the desktop only through this
+// volumes and word of their comings and goings, unmounting, the folder
+// chooser, the save dialog, the message boxes, opening a folder in the file
+// manager, desktop notifications and a media player. The windows reach the desktop only through this
 // interface, so tests drive them with a fake that answers in place of a
 // person or a device (tests/app/fake_platform.h).
 #pragma once
@@ -9,6 +10,8 @@
 #include <QList>
 #include <QString>
 #include <memory>
+
+#include "volume_watch.h"
 
 class QWidget;
 
@@ -32,6 +35,9 @@ public:
   virtual void SetRate(double rate) = 0;
   // 0 to 256, 256 being full volume.
   virtual void SetVolume(int volume) = 0;
+  // What keeps the song from being heard (no sound device, a file that
+  // cannot be played), in words for the user; empty when nothing does.
+  virtual QString Problem() const { return {}; }
 };
 
 // What became of a volume asked to unmount.
@@ -47,6 +53,9 @@ public:
 
   // Every volume to look at for an iPod, in a stable order.
   virtual QList<Volume> MountedVolumes() = 0;
+  // Emits changed() after volumes were mounted or unmounted, for as long as
+  // it lives.
+  virtual std::unique_ptr<VolumeWatch> WatchVolumes() = 0;
   // Unmounts the volume that holds path. When refused, why says, in words
   // for the user, what stopped it ("it is busy: ...").
   virtual Unmounted Unmount(const QString& path, QString* why) = 0;
@@ -60,6 +69,11 @@ public:
   virtual void MessageBox(QWidget* parent, const QString& text) = 0;
   // The same with a warning sign: what the user asked for failed.
   virtual void Warning(QWidget* parent, const QString& text) = 0;
+  // A modal message with OK and one more button labelled action: true when
+  // the user pressed that one.
+  virtual bool MessageBoxWithAction(QWidget* parent, const QString& text, const QString& action) = 0;
+  // Shows a folder in the desktop's file manager.
+  virtual void OpenFolder(const QString& folder) = 0;
   // A desktop notification, for the end of long work; nothing where no
   // notification service runs.
   virtual void Notify(const QString& title, const QString& body) = 0;

@@ -1,6 +1,9 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "preview_player.h"
 
+#include <QCoreApplication>
+#include <QAudioDevice>
+#include <QMediaDevices>
 #include <QUrl>
 
 #include "lossless_text.h"
@@ -34,3 +37,12 @@ void PreviewPlayer::SetRate(double rate) {
 
 // The drawer's scale runs from 0 to 256; the output's from 0 to 1, linear.
 void PreviewPlayer::SetVolume(int volume) { output_.setVolume(float(volume) / 256.0f); }
+
+QString PreviewPlayer::Problem() const {
+  // Without a device the player stays silent and says nothing of it.
+  if (QMediaDevices::audioOutputs().isEmpty())
+    return QCoreApplication::translate("PreviewPlayer", "No sound device was found: the song cannot be heard.");
+  if (player_.error() != QMediaPlayer::NoError)
+    return QCoreApplication::translate("PreviewPlayer", "The song cannot be played: %1").arg(player_.errorString());
+  return {};
+}

@@ -18,6 +18,7 @@ public:
   void SetPosition(qint64 milliseconds) override;
   void SetRate(double rate) override;
   void SetVolume(int volume) override;
+  QString Problem() const override;
 
   // For tests that watch the real playback.
   const QMediaPlayer& Player() const { return player_; }

@@ -10,8 +10,6 @@
 #include <functional>
 
 class QCheckBox;
-class QGroupBox;
-class QPushButton;
 
 class PreferencesWindow : public QWidget {
   Q_OBJECT
@@ -25,11 +23,8 @@ public:
   void ShowCurrentSetting();
   void Confirm();  // Ok
 
-  QGroupBox* listOptions;
-  QCheckBox* detailsBox;
-  QPushButton* okButton;
-
 private:
+  QCheckBox* detailsBox_;
   std::atomic<bool>& showDetails_;
   std::function<void()> applyColumnLayout_;
 };

@@ -63,7 +63,7 @@ TEST_F(CopyTest, OneRowIsCopiedUnderTheConfirmedName) {
   EXPECT_EQ(Copies(), QStringList{"mine.mp3"});
   EXPECT_EQ(Bytes(out_.filePath("mine.mp3")), Bytes(TestData("id3v2_3.mp3")));
   EXPECT_EQ(platform_.messages, QStringList{"File copied"});
-  EXPECT_EQ(window_->songView->selectionModel()->selectedRows().size(), 1) << "the selection stays";
+  EXPECT_EQ(Find<QTreeView>(window_, "songView")->selectionModel()->selectedRows().size(), 1) << "the selection stays";
 }
 
 // The save dialog asked about replacing; a copy that fails keeps the old file

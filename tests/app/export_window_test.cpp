@@ -1,7 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 // Export Songs in the program: the menu item and the list's context menu,
-// the window's preview and summary, an export of the selected songs, and a
-// second one that copies nothing.
+// the window's preview and summary, an export of the selected songs that
+// offers to open its folder, and a second one that copies nothing.
 #include <QCheckBox>
 #include <QComboBox>
 #include <QDialogButtonBox>
@@ -110,10 +110,15 @@ TEST_F(ExportWindowTest, ExportsTheSelectedSongsOnceAndRemembersTheFolder) {
   itunesLibrary->setChecked(true);
   ASSERT_TRUE(replanned.wait(10000));
 
+  // The finishing message offers the folder, and opens it when asked.
+  platform_.pressAction = true;
   ASSERT_TRUE(Export(window));
   ASSERT_FALSE(platform_.messages.isEmpty());
   EXPECT_TRUE(platform_.messages.last().startsWith("2 songs copied, 0 already there"))
       << platform_.messages.last().toStdString();
+  EXPECT_TRUE(platform_.messages.last().endsWith("[Open Folder]")) << platform_.messages.last().toStdString();
+  EXPECT_EQ(platform_.openedFolders, QStringList{out_.path()});
+  platform_.pressAction = false;
   EXPECT_TRUE(QFile::exists(out_.filePath("The Testers - Café Ünïcode.mp3")));
   EXPECT_TRUE(QFile::exists(out_.filePath("Unknown Artist - IJKL.mp3")));
   EXPECT_TRUE(platform_.notifications.isEmpty()) << "a quick export needs no notification";
@@ -131,6 +136,7 @@ TEST_F(ExportWindowTest, ExportsTheSelectedSongsOnceAndRemembersTheFolder) {
   EXPECT_TRUE(platform_.messages.last().startsWith("0 songs copied, 2 already there"))
       << platform_.messages.last().toStdString();
   EXPECT_EQ(QDir(out_.path()).entryList(QDir::Files).size(), 2);
+  EXPECT_EQ(platform_.openedFolders.size(), 1) << "OK opens nothing";
 }
 
 // A template that would give wrong names is named under the template, and

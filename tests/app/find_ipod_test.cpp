@@ -32,11 +32,11 @@ TEST_F(AppTest, FindIpodListsEveryIpodInVolumeOrder) {
   Start();
   window_->FindIpod();
   EXPECT_EQ(FirstCells(window_->Songs()), (QStringList{"Found an iPod : FIRST", "Found an iPod : SECOND"}));
-  EXPECT_EQ(window_->ipods, (QStringList{QString(), first, second}));
-  ASSERT_EQ(window_->ipodChoice->count(), 2);
-  EXPECT_EQ(window_->ipodChoice->itemText(0), "FIRST");
-  EXPECT_EQ(window_->ipodChoice->itemText(1), "SECOND");
-  EXPECT_EQ(window_->ipodChoice->currentIndex(), 0);
+  EXPECT_EQ(window_->Ipods(), (QStringList{QString(), first, second}));
+  ASSERT_EQ(Find<QComboBox>(window_, "ipodChoice")->count(), 2);
+  EXPECT_EQ(Find<QComboBox>(window_, "ipodChoice")->itemText(0), "FIRST");
+  EXPECT_EQ(Find<QComboBox>(window_, "ipodChoice")->itemText(1), "SECOND");
+  EXPECT_EQ(Find<QComboBox>(window_, "ipodChoice")->currentIndex(), 0);
   EXPECT_TRUE(IpodControlsEnabled());
   EXPECT_EQ(window_->SelectedIPod(), first);
 }
@@ -47,15 +47,15 @@ TEST_F(AppTest, FindIpodTwiceAddsTheAnnouncementTwiceButTheIpodOnce) {
   window_->FindIpod();
   window_->FindIpod();
   EXPECT_EQ(FirstCells(window_->Songs()), (QStringList{"Found an iPod : IPOD", "Found an iPod : IPOD"}));
-  EXPECT_EQ(window_->ipodChoice->count(), 1);
-  EXPECT_EQ(window_->ipods.size(), 2);
+  EXPECT_EQ(Find<QComboBox>(window_, "ipodChoice")->count(), 1);
+  EXPECT_EQ(window_->Ipods().size(), 2);
 }
 
 TEST_F(AppTest, PlainFileNamedIpodControlCounts) {
   MakeVolume("ODD", {{"iPod_Control", ""}});
   Start();
   window_->FindIpod();
-  EXPECT_EQ(window_->ipodChoice->count(), 1);
+  EXPECT_EQ(Find<QComboBox>(window_, "ipodChoice")->count(), 1);
 }
 
 TEST_F(AppTest, NoIpodChangesNothingAndARemovedIpodLeavesTheGroupEnabled) {
@@ -63,16 +63,16 @@ TEST_F(AppTest, NoIpodChangesNothingAndARemovedIpodLeavesTheGroupEnabled) {
   Start();
   window_->FindIpod();
   EXPECT_EQ(window_->Songs().rowCount(), 0);
-  EXPECT_EQ(window_->ipodChoice->count(), 0);
+  EXPECT_EQ(Find<QComboBox>(window_, "ipodChoice")->count(), 0);
   for (QWidget* control : window_->IpodControls()) EXPECT_FALSE(control->isEnabled());
 
   QString ipod = MakeVolume("IPOD", {{"iPod_Control/", ""}});
   window_->FindIpod();
-  ASSERT_EQ(window_->ipodChoice->count(), 1);
+  ASSERT_EQ(Find<QComboBox>(window_, "ipodChoice")->count(), 1);
   QDir(ipod).removeRecursively();
   window_->FindIpod();
-  EXPECT_EQ(window_->ipodChoice->count(), 0);
-  EXPECT_EQ(window_->ipods, QStringList{QString()});
+  EXPECT_EQ(Find<QComboBox>(window_, "ipodChoice")->count(), 0);
+  EXPECT_EQ(window_->Ipods(), QStringList{QString()});
   EXPECT_TRUE(IpodControlsEnabled());
   // With no iPod chosen, Find Songs has nothing to scan and does nothing.
   window_->FindSongs();
@@ -150,9 +150,9 @@ TEST_F(AppTest, FindsAnIpodOnAMountedTmpfs) {
   app_->Open();
   window_ = app_->Window();
   window_->FindIpod();
-  int row = window_->ipodChoice->findText("TMPIPOD");
+  int row = Find<QComboBox>(window_, "ipodChoice")->findText("TMPIPOD");
   ASSERT_GE(row, 0) << "the tmpfs was not among the mounted volumes";
-  EXPECT_EQ(window_->ipods[row + 1], point);
+  EXPECT_EQ(window_->Ipods()[row + 1], point);
   app_.reset();
 }
 
@@ -180,10 +180,10 @@ TEST_F(AppTest, FindsAnIpodOnAFuseMountedFatImage) {
   app_->Open();
   window_ = app_->Window();
   window_->FindIpod();
-  const int row = window_->ipodChoice->findText("FATIPOD");
+  const int row = Find<QComboBox>(window_, "ipodChoice")->findText("FATIPOD");
   ASSERT_GE(row, 0) << "the FUSE volume was not offered";
-  EXPECT_EQ(window_->ipods[row + 1], point);
-  window_->ipodChoice->setCurrentIndex(row);
+  EXPECT_EQ(window_->Ipods()[row + 1], point);
+  Find<QComboBox>(window_, "ipodChoice")->setCurrentIndex(row);
   ScanAndWait();
   ASSERT_EQ(window_->Songs().rowCount(), 1);
   EXPECT_EQ(window_->Songs().Cell(0, SongList::kFileName).toUpper(), "ABCD.MP3");

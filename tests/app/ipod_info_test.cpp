@@ -53,7 +53,7 @@ protected:
     WriteSysInfo(two_, kTwoInfo);
     Start();
     window_->FindIpod();
-    ASSERT_EQ(window_->ipodChoice->count(), 3);
+    ASSERT_EQ(Find<QComboBox>(window_, "ipodChoice")->count(), 3);
   }
   void WriteSysInfo(const QString& root, const QByteArray& text) {
     QDir().mkpath(root + "/iPod_Control/Device");
@@ -70,43 +70,44 @@ protected:
   QString one_, two_;
 };
 
-// The drawer opens below the window, which grows so that its own controls
-// keep their size, and shrinks back when the drawer closes.
+// The drawer opens under the list, inside the window: the list gives up the
+// room, and the window grows only where its controls would not fit, by its
+// layout rather than by hand; closing gives the room back to the list.
 TEST_F(InfoTest, PressedTwiceOpensTheDrawerWithSysInfoThenClosesIt) {
   Settle();
   const QSize content = window_->centralWidget()->size();
-  const int height = window_->height();
   window_->ShowIpodInfo();
   Settle();
-  EXPECT_TRUE(window_->ipodInfoOpen);
+  EXPECT_TRUE(window_->IpodInfoOpen());
   EXPECT_EQ(DrawerText(), QString::fromUtf8(kOneInfo).remove('\r'));
   EXPECT_EQ(window_->dockWidgetArea(IpodInfoDrawer::Existing()), Qt::BottomDockWidgetArea);
-  EXPECT_EQ(window_->centralWidget()->size(), content);
-  EXPECT_GT(window_->height(), height);
-  EXPECT_EQ(window_->ipodInfoButton->text(), "iPod Info");
+  EXPECT_GE(IpodInfoDrawer::Existing()->y(), window_->centralWidget()->geometry().bottom());
+  EXPECT_EQ(window_->centralWidget()->size(),
+            window_->centralWidget()->size().expandedTo(window_->centralWidget()->minimumSizeHint()));
+  EXPECT_EQ(Find<QPushButton>(window_, "ipodInfoButton")->text(), "iPod Info");
 
   window_->ShowIpodInfo();
   Settle();
-  EXPECT_FALSE(window_->ipodInfoOpen);
+  EXPECT_FALSE(window_->IpodInfoOpen());
   EXPECT_EQ(IpodInfoDrawer::Existing(), nullptr) << "closing destroys the drawer";
-  EXPECT_EQ(window_->height(), height);
-  EXPECT_EQ(window_->centralWidget()->size(), content);
+  EXPECT_EQ(window_->centralWidget()->width(), content.width());
+  EXPECT_GE(window_->centralWidget()->height(), content.height());
 }
 
 TEST_F(InfoTest, WithoutSysInfoNothingOpensAndTheNextPressTriesAgain) {
-  window_->ipodChoice->setCurrentIndex(2);  // BARE
+  Find<QComboBox>(window_, "ipodChoice")->setCurrentIndex(2);  // BARE
   window_->ShowIpodInfo();
-  EXPECT_FALSE(window_->ipodInfoOpen);
+  EXPECT_FALSE(window_->IpodInfoOpen());
   EXPECT_EQ(IpodInfoDrawer::Existing(), nullptr);
   WriteSysInfo(disks_.filePath("BARE"), "now here");
   window_->ShowIpodInfo();
-  EXPECT_TRUE(window_->ipodInfoOpen);
+  EXPECT_TRUE(window_->IpodInfoOpen());
   EXPECT_EQ(DrawerText(), "now here");
 }
 
 TEST_F(InfoTest, AnotherIpodChosenWhileOpenClosesThenShowsTheNewOne) {
   window_->ShowIpodInfo();
-  window_->ipodChoice->setCurrentIndex(1);
+  Find<QComboBox>(window_, "ipodChoice")->setCurrentIndex(1);
   EXPECT_EQ(DrawerText(), QString::fromUtf8(kOneInfo).remove('\r')) << "the drawer is not refreshed";
   window_->ShowIpodInfo();
   Settle();
@@ -129,9 +130,9 @@ TEST_F(InfoTest, EjectAcceptedReleasesThePlayerEmptiesTheListClosesTheDrawersAnd
   EXPECT_EQ(platform_.loadedAtUnmount, "");
   EXPECT_EQ(window_->Songs().rowCount(), 0);
   for (QWidget* control : window_->IpodControls()) EXPECT_FALSE(control->isEnabled());
-  EXPECT_EQ(window_->ipodChoice->count(), 3);
-  EXPECT_FALSE(window_->ipodInfoOpen);
-  EXPECT_FALSE(window_->songDetailsOpen);
+  EXPECT_EQ(Find<QComboBox>(window_, "ipodChoice")->count(), 3);
+  EXPECT_FALSE(window_->IpodInfoOpen());
+  EXPECT_FALSE(window_->SongDetailsOpen());
   EXPECT_EQ(window_->ExistingSongDetails(), nullptr);
   Settle();
   EXPECT_EQ(DrawerText(), "<closed>");
@@ -161,9 +162,9 @@ TEST_F(InfoTest, SysInfoIsReadWithoutWaitingAndOnlyAsFarAsAMegabyte) {
   ASSERT_TRUE(testfiles::EndsWithoutAWriter(pipe.toStdString(), [&] { text = ipod::ReadSysInfo(one_); }));
   EXPECT_FALSE(text);
   window_->ShowIpodInfo();
-  EXPECT_FALSE(window_->ipodInfoOpen);
+  EXPECT_FALSE(window_->IpodInfoOpen());
 
-  window_->ipodChoice->setCurrentIndex(1);
+  Find<QComboBox>(window_, "ipodChoice")->setCurrentIndex(1);
   const QByteArray line = QByteArray(63, 'x') + '\n';
   WriteSysInfo(two_, line.repeated(3 << 14));
   window_->ShowIpodInfo();
@@ -175,22 +176,22 @@ TEST_F(InfoTest, SysInfoIsReadWithoutWaitingAndOnlyAsFarAsAMegabyte) {
 
 TEST_F(InfoTest, EjectRefusedChangesNothingAndSaysWhy) {
   platform_.unmountSucceeds = false;
-  window_->ipodChoice->setCurrentIndex(1);
+  Find<QComboBox>(window_, "ipodChoice")->setCurrentIndex(1);
   window_->EjectIpod();
   EXPECT_EQ(platform_.unmounted, QStringList{two_ + "/iPod_Control/Music"});
   EXPECT_EQ(platform_.messages, QStringList{"The iPod could not be ejected: it is busy. Do not unplug it yet."});
   EXPECT_EQ(window_->Songs().rowCount(), 3);
   EXPECT_TRUE(IpodControlsEnabled());
-  EXPECT_EQ(window_->ipodChoice->currentIndex(), 1);
+  EXPECT_EQ(Find<QComboBox>(window_, "ipodChoice")->currentIndex(), 1);
 }
 
 TEST_F(InfoTest, WithoutAChosenIpodInfoAndEjectDoNothing) {
   platform_.volumes.clear();
   window_->FindIpod();  // finds none: the popup is empty
-  ASSERT_EQ(window_->ipodChoice->currentIndex(), -1);
+  ASSERT_EQ(Find<QComboBox>(window_, "ipodChoice")->currentIndex(), -1);
   window_->ShowIpodInfo();
   window_->EjectIpod();
-  EXPECT_FALSE(window_->ipodInfoOpen);
+  EXPECT_FALSE(window_->IpodInfoOpen());
   EXPECT_EQ(IpodInfoDrawer::Existing(), nullptr);
   EXPECT_TRUE(platform_.unmounted.isEmpty());
   EXPECT_TRUE(IpodControlsEnabled());
@@ -337,9 +338,9 @@ TEST_F(AppTest, EjectUnmountsAMountedTmpfs) {
   app_->Open();
   window_ = app_->Window();
   window_->FindIpod();
-  const int row = window_->ipodChoice->findText("TMPIPOD");
+  const int row = Find<QComboBox>(window_, "ipodChoice")->findText("TMPIPOD");
   ASSERT_GE(row, 0) << "the tmpfs was not among the mounted volumes";
-  window_->ipodChoice->setCurrentIndex(row);
+  Find<QComboBox>(window_, "ipodChoice")->setCurrentIndex(row);
   const int rows = window_->Songs().rowCount();
 
   // A song held open keeps the volume busy: the eject is refused.
@@ -365,18 +366,13 @@ TEST_F(AppTest, EjectUnmountsAMountedTmpfs) {
 
 namespace {
 
-// The iPod Info drawer grows the window downwards, but never past the
-// screen: a window low on a small screen moves up, and a tall one grows only
-// as far as the screen lets it.
-TEST_F(InfoTest, TheDrawerNeverGrowsTheWindowPastTheScreen) {
-  const QRect screen = window_->screen()->availableGeometry();
-  window_->move(screen.left() + 10, screen.bottom() - window_->frameGeometry().height() - 5);
+// Opening a drawer never moves the window: where it lies is the user's.
+TEST_F(InfoTest, TheDrawerNeverMovesTheWindow) {
+  const QPoint place = window_->pos();
   window_->ShowIpodInfo();
   QCoreApplication::processEvents();
-  ASSERT_TRUE(window_->ipodInfoOpen);
-  EXPECT_TRUE(screen.contains(window_->frameGeometry()))
-      << "window " << window_->frameGeometry().top() << ".." << window_->frameGeometry().bottom() << ", screen "
-      << screen.top() << ".." << screen.bottom();
+  ASSERT_TRUE(window_->IpodInfoOpen());
+  EXPECT_EQ(window_->pos(), place);
 }
 
 }  // namespace

@@ -5,6 +5,7 @@
 // playlists.
 #include <sys/stat.h>
 
+#include <algorithm>
 #include <QComboBox>
 #include <QFileInfo>
 #include <QHeaderView>
@@ -65,14 +66,17 @@ TEST_F(LibraryListTest, EverySongIsNamedFromTheLibraryWithoutOpeningItsFile) {
   const int64_t before = testfiles::BytesReadSoFar();
   ScanAndWait();
   const int64_t read = testfiles::BytesReadSoFar() - before;
-  EXPECT_EQ(Column(SongList::kFileName), (QStringList{"AAAA.mp3", "BBBB.mp3", "CCCC.mp3", "DDDD.m4a"}));
-  EXPECT_EQ(Column(SongList::kArtist), (QStringList{"Library Band", "Library Band", "Library Artist", "Björk Ålund"}));
-  EXPECT_EQ(Column(SongList::kTrack), (QStringList{"Zebra Song", "Apple Song", "Library Title", "Café Noir"}));
-  EXPECT_GT(window_->songView->header()->sectionSize(SongList::kArtist), 0) << "the three columns are shown";
+  // In a music player's order: artist, album, track; the song the library
+  // does not know takes its place once its tags are read.
+  EXPECT_EQ(Column(SongList::kFileName), (QStringList{"DDDD.m4a", "CCCC.mp3", "BBBB.mp3", "AAAA.mp3"}));
+  EXPECT_EQ(Column(SongList::kArtist), (QStringList{"Björk Ålund", "Library Artist", "Library Band", "Library Band"}));
+  EXPECT_EQ(Column(SongList::kTrack), (QStringList{"Café Noir", "Library Title", "Apple Song", "Zebra Song"}));
+  EXPECT_GT(Find<QTreeView>(window_, "songView")->header()->sectionSize(SongList::kArtist), 0)
+      << "the three columns are shown";
   const qint64 database = QFileInfo(root_ + "/iPod_Control/iTunes/iTunesDB").size();
   const qint64 unknownSong = QFileInfo(TestData("aac_mutagen.m4a")).size();
   EXPECT_LE(read, database + unknownSong + 65536) << "no more than the library and the one song it does not know";
-  EXPECT_EQ(window_->scanNotes->text(), "1 song in the iPod's library has no file");
+  EXPECT_EQ(Find<QLabel>(window_, "scanNotes")->text(), "1 song in the iPod's library has no file");
 }
 
 // With details on, the list is named from the library first; the tags then
@@ -84,11 +88,11 @@ TEST_F(LibraryListTest, TagsReadAfterTheListingUpdateTheRowsInPlace) {
   QStringList artistsAtFirst;
   QObject::connect(window_, &MainWindow::scanFinished, window_, [&] { artistsAtFirst = Column(SongList::kArtist); });
   ScanAndWait();
-  EXPECT_EQ(artistsAtFirst.value(2), "Library Artist") << "named by the library as soon as the list is there";
-  EXPECT_EQ(Column(SongList::kArtist), (QStringList{"Library Band", "Library Band", "The Testers", "Björk Ålund"}));
-  EXPECT_EQ(Column(SongList::kTrack), (QStringList{"Zebra Song", "Apple Song", "Café Ünïcode", "Café Noir"}));
-  EXPECT_EQ(Column(SongList::kAlbum), (QStringList{"Library Album", "Library Album", "Fixtures", "Über Straße"}));
-  EXPECT_FALSE(window_->readingBar->isVisible());
+  EXPECT_EQ(artistsAtFirst.value(0), "Library Artist") << "named by the library as soon as the list is there";
+  EXPECT_EQ(Column(SongList::kArtist), (QStringList{"Björk Ålund", "Library Band", "Library Band", "The Testers"}));
+  EXPECT_EQ(Column(SongList::kTrack), (QStringList{"Café Noir", "Apple Song", "Zebra Song", "Café Ünïcode"}));
+  EXPECT_EQ(Column(SongList::kAlbum), (QStringList{"Über Straße", "Library Album", "Library Album", "Fixtures"}));
+  EXPECT_FALSE(Find<QProgressBar>(window_, "readingBar")->isVisible());
 }
 
 // The list is the user's while the tags are read: it sorts and exports,
@@ -106,17 +110,17 @@ TEST_F(LibraryListTest, TheListCanBeUsedAndTheReadingStoppedMeanwhile) {
   });
   QSignalSpy tagsDone(window_, &MainWindow::tagsFinished);
   window_->FindSongs();
-  ASSERT_TRUE(QTest::qWaitFor([&] { return window_->readingBar->isVisible(); }, 20000));
-  EXPECT_TRUE(window_->stopReadingButton->isVisible());
-  EXPECT_TRUE(window_->songView->isEnabled());
-  EXPECT_TRUE(window_->saveFileButton->isEnabled());
-  window_->songView->header()->setSortIndicator(SongList::kTrack, Qt::AscendingOrder);
+  ASSERT_TRUE(QTest::qWaitFor([&] { return Find<QProgressBar>(window_, "readingBar")->isVisible(); }, 20000));
+  EXPECT_TRUE(Find<QPushButton>(window_, "stopReadingButton")->isVisible());
+  EXPECT_TRUE(Find<QTreeView>(window_, "songView")->isEnabled());
+  EXPECT_TRUE(Find<QPushButton>(window_, "saveFileButton")->isEnabled());
+  Find<QTreeView>(window_, "songView")->header()->setSortIndicator(SongList::kTrack, Qt::AscendingOrder);
   EXPECT_EQ(Column(SongList::kTrack).first(), "Apple Song");
-  window_->stopReadingButton->click();
+  Find<QPushButton>(window_, "stopReadingButton")->click();
   held.release(1000);
   ASSERT_TRUE(tagsDone.count() || tagsDone.wait(20000));
-  EXPECT_FALSE(window_->readingBar->isVisible());
-  EXPECT_FALSE(window_->stopReadingButton->isVisible());
+  EXPECT_FALSE(Find<QProgressBar>(window_, "readingBar")->isVisible());
+  EXPECT_FALSE(Find<QPushButton>(window_, "stopReadingButton")->isVisible());
 }
 
 // Rating and Plays: columns a user adds from the header, the plays counting
@@ -141,38 +145,44 @@ TEST_F(LibraryListTest, RatingsAndPlaysAreColumnsThatSort) {
   window_->ShowExtraColumn(SongList::kPlays, true);
   window_->FindIpod();
   ScanAndWait();
-  EXPECT_EQ(window_->songView->model()->headerData(SongList::kRating, Qt::Horizontal).toString(), "Rating");
-  EXPECT_FALSE(window_->songView->header()->isSectionHidden(SongList::kPlays));
-  EXPECT_EQ(Column(SongList::kRating), (QStringList{"★★★★★", "★★☆☆☆", "★★★☆☆", ""}));
-  EXPECT_EQ(Column(SongList::kPlays), (QStringList{"10", "12", "1", ""}));
-  window_->songView->header()->setSortIndicator(SongList::kPlays, Qt::DescendingOrder);
+  EXPECT_EQ(Find<QTreeView>(window_, "songView")->model()->headerData(SongList::kRating, Qt::Horizontal).toString(),
+            "Rating");
+  EXPECT_FALSE(Find<QTreeView>(window_, "songView")->header()->isSectionHidden(SongList::kPlays));
+  EXPECT_EQ(Column(SongList::kRating), (QStringList{"", "★★★☆☆", "★★☆☆☆", "★★★★★"}));
+  EXPECT_EQ(Column(SongList::kPlays), (QStringList{"", "1", "12", "10"}));
+  Find<QTreeView>(window_, "songView")->header()->setSortIndicator(SongList::kPlays, Qt::DescendingOrder);
   EXPECT_EQ(Column(SongList::kFileName), (QStringList{"BBBB.mp3", "AAAA.mp3", "CCCC.mp3", "DDDD.m4a"}));
-  window_->songView->header()->setSortIndicator(SongList::kRating, Qt::AscendingOrder);
+  Find<QTreeView>(window_, "songView")->header()->setSortIndicator(SongList::kRating, Qt::AscendingOrder);
   EXPECT_EQ(Column(SongList::kFileName), (QStringList{"BBBB.mp3", "CCCC.mp3", "AAAA.mp3", "DDDD.m4a"}));
 }
 
 // Each playlist shows its songs in its order, repeats kept; "All Songs"
-// returns to the scan's order; Export offers the playlist shown.
+// returns to the order the user chose for every song; Export offers the
+// playlist shown.
 TEST_F(LibraryListTest, PlaylistsShowTheirSongsInOrderAndTheExportFollows) {
   Start();
   window_->FindIpod();
   ScanAndWait();
-  QComboBox* playlists = window_->playlistChoice;
+  QComboBox* playlists = Find<QComboBox>(window_, "playlistChoice");
   ASSERT_TRUE(playlists->isEnabled());
   EXPECT_EQ(playlists->accessibleName(), "Playlists");
   QStringList names;
   for (int i = 0; i < playlists->count(); ++i) names.append(playlists->itemText(i));
   EXPECT_EQ(names, (QStringList{"All Songs", "Road Trip", "Quiet"}));
 
-  window_->songView->header()->setSortIndicator(SongList::kTrack, Qt::AscendingOrder);
+  Find<QTreeView>(window_, "songView")->header()->setSortIndicator(SongList::kTrack, Qt::AscendingOrder);
   playlists->setCurrentIndex(1);
   EXPECT_EQ(Column(SongList::kFileName), (QStringList{"BBBB.mp3", "CCCC.mp3", "BBBB.mp3"}))
       << "the playlist's order, the repeat kept; its track without a file left out";
-  EXPECT_EQ(window_->songView->header()->sortIndicatorSection(), -1);
+  EXPECT_EQ(Find<QTreeView>(window_, "songView")->header()->sortIndicatorSection(), -1);
   playlists->setCurrentIndex(2);
   EXPECT_EQ(Column(SongList::kFileName), QStringList{"AAAA.mp3"});
   playlists->setCurrentIndex(0);
-  EXPECT_EQ(Column(SongList::kFileName), (QStringList{"AAAA.mp3", "BBBB.mp3", "CCCC.mp3", "DDDD.m4a"}));
+  EXPECT_EQ(Find<QTreeView>(window_, "songView")->header()->sortIndicatorSection(), SongList::kTrack);
+  QStringList titles = Column(SongList::kTrack);
+  EXPECT_TRUE(std::is_sorted(titles.begin(), titles.end(), [](const QString& a, const QString& b) {
+    return a.compare(b, Qt::CaseInsensitive) < 0;
+  })) << "still sorted by title";
 
   playlists->setCurrentIndex(1);
   window_->ExportSongs();

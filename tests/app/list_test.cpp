@@ -35,7 +35,7 @@ protected:
     for (int row = 0; row < window_->Songs().rowCount(); ++row) cells.append(window_->Songs().Cell(row, column));
     return cells;
   }
-  QHeaderView* Header() const { return window_->songView->header(); }
+  QHeaderView* Header() const { return Find<QTreeView>(window_, "songView")->header(); }
   QAction* MenuItem(const QString& text) const {
     for (QAction* action : window_->HeaderMenu()->actions())
       if (action->text() == text) return action;
@@ -111,13 +111,51 @@ TEST_F(ListTest, WidthsTheUserSetSurviveAWindowResizeUntilTheLayoutIsAppliedAgai
 TEST_F(ListTest, EnterOpensFileInfosAndDeleteRemovesNothing) {
   StartAndScan();
   SelectRows({0});
-  window_->songView->setCurrentIndex(window_->Songs().index(0, 0));
-  window_->songView->setFocus();
-  QTest::keyClick(window_->songView, Qt::Key_Delete);
+  QTreeView* view = Find<QTreeView>(window_, "songView");
+  view->setCurrentIndex(view->model()->index(0, 0));
+  Find<QTreeView>(window_, "songView")->setFocus();
+  QTest::keyClick(Find<QTreeView>(window_, "songView"), Qt::Key_Delete);
   EXPECT_EQ(window_->Songs().rowCount(), 4);
-  EXPECT_FALSE(window_->songDetailsOpen);
-  QTest::keyClick(window_->songView, Qt::Key_Return);
-  EXPECT_TRUE(window_->songDetailsOpen);
-  QTest::keyClick(window_->songView, Qt::Key_A, Qt::ControlModifier);
-  EXPECT_EQ(window_->songView->selectionModel()->selectedRows().size(), 4);
+  EXPECT_FALSE(window_->SongDetailsOpen());
+  QTest::keyClick(Find<QTreeView>(window_, "songView"), Qt::Key_Return);
+  EXPECT_TRUE(window_->SongDetailsOpen());
+  QTest::keyClick(Find<QTreeView>(window_, "songView"), Qt::Key_A, Qt::ControlModifier);
+  EXPECT_EQ(Find<QTreeView>(window_, "songView")->selectionModel()->selectedRows().size(), 4);
 }
+
+namespace {
+
+// Sorted by a column, rows whose tags arrive after the sort move to their
+// places, within All Songs; a playlist keeps its own order.
+TEST_F(AppTest, TheListStaysSortedAsTagsArrive) {
+  Start();
+  SongList& songs = window_->Songs();
+  QList<SongRow> rows;
+  for (const char* name : {"a.mp3", "b.mp3", "c.mp3"}) {
+    SongRow row;
+    row.name = name;
+    row.path = QStringLiteral("/ipod/") + name;
+    rows.append(row);
+  }
+  songs.AddRows(rows);
+  Find<QTreeView>(window_, "songView")->header()->setSortIndicator(SongList::kArtist, Qt::AscendingOrder);
+  auto artists = [&songs] {
+    QStringList cells;
+    for (int row = 0; row < songs.rowCount(); ++row) cells.append(songs.Cell(row, SongList::kArtist));
+    return cells;
+  };
+  const char* arriving[] = {"Beta", "Gamma", "Alpha"};
+  for (int i = 0; i < 3; ++i) {
+    rows[i].artist = arriving[i];
+    songs.Update({rows[i]});
+  }
+  EXPECT_EQ(artists(), (QStringList{"Alpha", "Beta", "Gamma"}));
+
+  songs.ShowSongs({2, 0});  // a playlist: c.mp3, then a.mp3
+  rows[2].artist = "Aardvark";
+  rows[0].artist = "Zulu";
+  songs.Update({rows[0], rows[2]});
+  EXPECT_EQ(artists(), (QStringList{"Aardvark", "Zulu"})) << "the playlist's order";
+}
+
+}  // namespace

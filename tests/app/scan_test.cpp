@@ -10,6 +10,8 @@
 #include <QPushButton>
 #include <QSignalSpy>
 #include <QTemporaryDir>
+#include <QTest>
+#include <QThreadPool>
 #include <QTreeView>
 #include <cstdlib>
 #include <atomic>
@@ -63,9 +65,9 @@ TEST_F(ScanTest, ListsSongFolderItemsSortedByNameIgnoringCase) {
                                     root + "/iPod_Control/Music/F00/Zed.mp3"}));
   EXPECT_EQ(Column(2), QStringList(5, QString())) << "details off: no artist";
   EXPECT_EQ(Column(3), QStringList(5, QString())) << "details off: no title";
-  EXPECT_TRUE(window_->songView->isEnabled());
+  EXPECT_TRUE(Find<QTreeView>(window_, "songView")->isEnabled());
   for (QWidget* control : window_->IpodControls()) EXPECT_TRUE(control->isEnabled());
-  EXPECT_TRUE(window_->songView->selectionModel()->selectedRows().isEmpty());
+  EXPECT_TRUE(Find<QTreeView>(window_, "songView")->selectionModel()->selectedRows().isEmpty());
 }
 
 TEST_F(ScanTest, DetailsFillArtistAndTitleFromTheTags) {
@@ -107,7 +109,7 @@ TEST_F(ScanTest, ANamedPipeAmongTheSongsNeitherHoldsUpTheScanNorTheDrawer) {
   EXPECT_EQ(Column(0), (QStringList{"ABCD.mp3", "PIPE.mp3"}));
   EXPECT_EQ(Column(2).value(1), "");
   SelectRows({1});
-  EXPECT_EQ(window_->ExistingSongDetails()->titleText->text(), "");
+  EXPECT_EQ(Find<QLabel>(window_->ExistingSongDetails(), "titleText")->text(), "");
   done = true;
   rescue.join();
   EXPECT_LT(took.elapsed(), 5000) << "the program waited on the pipe";
@@ -138,14 +140,14 @@ TEST_F(ScanTest, TheIpodsLibraryFillsWhatTheTagsLeaveEmpty) {
   SelectRows({0});
   const SongDetailsDrawer* drawer = window_->ExistingSongDetails();
   ASSERT_NE(drawer, nullptr);
-  EXPECT_EQ(drawer->titleText->text(), "From the Library");
-  EXPECT_EQ(drawer->artistText->text(), "Library Band");
-  EXPECT_EQ(drawer->albumText->text(), "Library Album");
-  EXPECT_EQ(drawer->trackText->text(), "3");
-  EXPECT_EQ(drawer->yearText->text(), "1999");
+  EXPECT_EQ(Find<QLabel>(drawer, "titleText")->text(), "From the Library");
+  EXPECT_EQ(Find<QLabel>(drawer, "artistText")->text(), "Library Band");
+  EXPECT_EQ(Find<QLabel>(drawer, "albumText")->text(), "Library Album");
+  EXPECT_EQ(Find<QLabel>(drawer, "trackText")->text(), "3");
+  EXPECT_EQ(Find<QLabel>(drawer, "yearText")->text(), "1999");
   SelectRows({1});
-  EXPECT_EQ(drawer->titleText->text(), QString::fromStdString(tags.Title));
-  EXPECT_EQ(drawer->trackText->text(), QString::fromStdString(tags.Track + " of " + tags.TotTracks));
+  EXPECT_EQ(Find<QLabel>(drawer, "titleText")->text(), QString::fromStdString(tags.Title));
+  EXPECT_EQ(Find<QLabel>(drawer, "trackText")->text(), QString::fromStdString(tags.Track + " of " + tags.TotTracks));
 }
 
 TEST_F(ScanTest, WhileScanningTheGroupAndListAreLockedBehindTheProgressWindow) {
@@ -155,14 +157,14 @@ TEST_F(ScanTest, WhileScanningTheGroupAndListAreLockedBehindTheProgressWindow) {
   QSignalSpy finished(window_, &MainWindow::scanFinished);
   window_->FindSongs();
   EXPECT_EQ(window_->Songs().rowCount(), 0) << "the announcement rows are gone";
-  EXPECT_FALSE(window_->songView->isEnabled());
+  EXPECT_FALSE(Find<QTreeView>(window_, "songView")->isEnabled());
   for (QWidget* control : window_->IpodControls()) EXPECT_FALSE(control->isEnabled());
-  EXPECT_TRUE(window_->findIpodButton->isEnabled());
+  EXPECT_TRUE(Find<QPushButton>(window_, "findIpodButton")->isEnabled());
   ScanProgressWindow* progress = ScanProgressWindow::Existing();
   ASSERT_NE(progress, nullptr);
   EXPECT_TRUE(progress->isVisible());
   EXPECT_EQ(progress->windowTitle(), "Finding songs...");
-  EXPECT_EQ(progress->message->text(), "Songhaul is finding your songs, please wait... ");
+  EXPECT_EQ(Find<QLabel>(progress, "message")->text(), "Songhaul is finding your songs, please wait... ");
   ASSERT_TRUE(finished.wait(20000));
   QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
   EXPECT_EQ(ScanProgressWindow::Existing(), nullptr) << "closed and gone";
@@ -178,7 +180,8 @@ TEST_F(ScanTest, FindIpodDuringAScanKeepsTheGroupLockedAndNoSecondScanStarts) {
   QObject::connect(window_, &MainWindow::scanStarting, window_, [&](SongScan* thread) {
     running = thread;
     window_->FindIpod();
-    lockedDuringScan = !window_->findSongsButton->isEnabled() && !window_->ejectButton->isEnabled();
+    lockedDuringScan = !Find<QPushButton>(window_, "findSongsButton")->isEnabled() &&
+                       !Find<QPushButton>(window_, "ejectButton")->isEnabled();
     window_->FindSongs();
   });
   ScanAndWait();
@@ -193,7 +196,7 @@ TEST_F(ScanTest, ScansTheIpodChosenInThePopup) {
   MakeVolume("TWO", {{"iPod_Control/Music/F00/two.mp3", ""}});
   Start();
   window_->FindIpod();
-  window_->ipodChoice->setCurrentIndex(1);
+  Find<QComboBox>(window_, "ipodChoice")->setCurrentIndex(1);
   ScanAndWait();
   EXPECT_EQ(Column(0), QStringList{"two.mp3"});
 }
@@ -203,7 +206,7 @@ TEST_F(ScanTest, IpodWithoutMusicFolderGivesAnEmptyListAndUnlocks) {
   Start();
   Scan();
   EXPECT_EQ(window_->Songs().rowCount(), 0);
-  EXPECT_TRUE(window_->songView->isEnabled());
+  EXPECT_TRUE(Find<QTreeView>(window_, "songView")->isEnabled());
   for (QWidget* control : window_->IpodControls()) EXPECT_TRUE(control->isEnabled());
 }
 
@@ -294,14 +297,14 @@ TEST_F(ScanTest, CancelStopsALongScanAndKeepsTheSongsFound) {
   window_->FindSongs();
   ScanProgressWindow* progress = ScanProgressWindow::Existing();
   ASSERT_NE(progress, nullptr);
-  EXPECT_EQ(progress->found->text(), "0 songs found");
+  EXPECT_EQ(Find<QLabel>(progress, "found")->text(), "0 songs found");
   // Once some songs are in, the user cancels.
   QElapsedTimer waited;
   waited.start();
   while (window_->Songs().rowCount() == 0 && waited.elapsed() < 20000) QCoreApplication::processEvents();
-  EXPECT_TRUE(progress->found->text().endsWith(" songs found"));
-  EXPECT_NE(progress->found->text(), "0 songs found");
-  progress->cancel->click();
+  EXPECT_TRUE(Find<QLabel>(progress, "found")->text().endsWith(" songs found"));
+  EXPECT_NE(Find<QLabel>(progress, "found")->text(), "0 songs found");
+  Find<QPushButton>(progress, "cancel")->click();
   ASSERT_TRUE(finished.count() || finished.wait(20000));
   const int kept = window_->Songs().rowCount();
   EXPECT_GT(kept, 0);
@@ -312,3 +315,42 @@ TEST_F(ScanTest, CancelStopsALongScanAndKeepsTheSongsFound) {
   QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
   EXPECT_EQ(ScanProgressWindow::Existing(), nullptr);
 }
+
+namespace {
+
+// Quitting while a scan reads the tags of many songs, the export window
+// reads the same iPod and the details drawer reads covers: every one of
+// them stops, the program is done within a second, and nothing is left
+// running on the thread pool to outlive the window it reports to.
+TEST_F(ScanTest, QuittingWithAScanAnExportAndCoverReadsRunningEndsThemAllWithinASecond) {
+  const QString root = MakeVolume("IPOD", {{"iPod_Control/Music/F00/", ""}});
+  constexpr int kSongs = 20000;
+  const QByteArray first = (root + "/iPod_Control/Music/F00/S00000.mp3").toLocal8Bit();
+  ASSERT_TRUE(QFile::copy(TestData("id3v2_3.mp3"), QString::fromLocal8Bit(first)));
+  for (int i = 1; i < kSongs; ++i)
+    ASSERT_EQ(
+        link(
+            first.constData(),
+            QString("%1/iPod_Control/Music/F00/S%2.mp3").arg(root).arg(i, 5, 10, QChar('0')).toLocal8Bit().constData()),
+        0);
+  WritePrefs("cbDetail\ntrue\n");
+  Start();
+  window_->FindIpod();
+  window_->ExportSongs();  // reads every song's tags before it plans
+  ASSERT_NE(window_->ExistingExportWindow(), nullptr);
+  window_->FindSongs();
+  ASSERT_NE(window_->RunningScan(), nullptr);
+  QTest::qWait(50);
+  // A cover read for each row shown so far, the last one wanted.
+  for (int row = 0; row < std::min(10, window_->Songs().rowCount()); ++row) SelectRows({row});
+
+  QElapsedTimer quitting;
+  quitting.start();
+  app_->Quit();
+  EXPECT_LT(quitting.elapsed(), 1000);
+  EXPECT_EQ(window_->RunningScan(), nullptr);
+  EXPECT_TRUE(QThreadPool::globalInstance()->waitForDone(200)) << "work left running after quitting";
+  QCoreApplication::processEvents();  // what the stopped work had queued arrives harmlessly
+}
+
+}  // namespace

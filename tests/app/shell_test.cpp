@@ -7,6 +7,7 @@
 #include <QPointer>
 #include <QHeaderView>
 #include <QLineEdit>
+#include <QListView>
 #include <QMenu>
 #include <QPushButton>
 #include <QGlyphRun>
@@ -18,6 +19,7 @@
 #include <QLabel>
 
 #include "app_fixture.h"
+#include "layout_check.h"
 #include "scan_progress_window.h"
 #include "test_server.h"
 #include "pictures.h"
@@ -28,7 +30,7 @@ TEST_F(AppTest, StartsWithTheStoredDetailsFlagBeforeTheListLaysOut) {
   WritePrefs("cbDetail\ntrue\n");
   Start();
   EXPECT_TRUE(app_->showDetails);
-  QHeaderView* header = window_->songView->header();
+  QHeaderView* header = Find<QTreeView>(window_, "songView")->header();
   EXPECT_FALSE(header->isSectionHidden(0));
   EXPECT_TRUE(header->isSectionHidden(1));
   EXPECT_FALSE(header->isSectionHidden(2));
@@ -38,8 +40,8 @@ TEST_F(AppTest, StartsWithTheStoredDetailsFlagBeforeTheListLaysOut) {
 TEST_F(AppTest, FirstStartShowsOnlyTheFileNameColumnAndQuitWritesThePreferences) {
   Start();
   EXPECT_FALSE(app_->showDetails);
-  QHeaderView* header = window_->songView->header();
-  EXPECT_EQ(header->sectionSize(0), window_->songView->viewport()->width());
+  QHeaderView* header = Find<QTreeView>(window_, "songView")->header();
+  EXPECT_EQ(header->sectionSize(0), Find<QTreeView>(window_, "songView")->viewport()->width());
   for (int column = 1; column < 4; ++column) EXPECT_TRUE(header->isSectionHidden(column)) << column;
   QFile::remove(PrefPath());
   app_->Close();
@@ -51,8 +53,8 @@ TEST_F(AppTest, ColumnLayoutFollowsTheFlagWithoutARescan) {
   window_->Songs().AddRow("song.mp3");
   app_->showDetails = true;
   window_->ApplyColumnLayout();
-  QHeaderView* header = window_->songView->header();
-  const int third = window_->songView->viewport()->width() * 33 / 100;
+  QHeaderView* header = Find<QTreeView>(window_, "songView")->header();
+  const int third = Find<QTreeView>(window_, "songView")->viewport()->width() * 33 / 100;
   EXPECT_EQ(header->sectionSize(0), third);
   EXPECT_TRUE(header->isSectionHidden(1));
   EXPECT_EQ(header->sectionSize(2), third);
@@ -61,87 +63,145 @@ TEST_F(AppTest, ColumnLayoutFollowsTheFlagWithoutARescan) {
 
   // Widths are shares of the list, so they follow the window's size.
   window_->resize(window_->width() + 300, window_->height());
-  EXPECT_EQ(header->sectionSize(0), window_->songView->viewport()->width() * 33 / 100);
+  EXPECT_EQ(header->sectionSize(0), Find<QTreeView>(window_, "songView")->viewport()->width() * 33 / 100);
 }
 
-TEST_F(AppTest, ControlsHaveTheirCaptionsPlacesAndStartingStates) {
+TEST_F(AppTest, ControlsHaveTheirCaptionsOrderAndStartingStates) {
   Start();
   struct Expected {
-    QWidget* control;
+    const char* name;
     const char* caption;
-    QRect geometry;
     bool enabled;
   };
   const Expected table[] = {
-      {window_->findIpodButton, "Find iPod", {16, 14, 128, 20}, true},
-      {window_->songView, nullptr, {150, 9, 414, 348}, true},
-      {window_->ipodChoice, nullptr, {16, 83, 128, 20}, false},
-      {window_->findSongsButton, "Find Songs", {16, 153, 128, 20}, false},
-      {window_->saveFileButton, "Save file", {446, 372, 105, 22}, false},
-      {window_->ipodInfoButton, "iPod Info", {16, 121, 128, 20}, false},
-      {window_->ipodPicture, nullptr, {16, 198, 128, 128}, true},
-      {window_->fileInfosButton, "File infos", {331, 372, 105, 22}, false},
-      {window_->searchField, nullptr, {16, 372, 140, 22}, false},
-      {window_->searchButton, "Search", {168, 372, 105, 22}, false},
-      {window_->ejectButton, "Eject iPod", {16, 46, 128, 20}, false},
+      {"findIpodButton", "Find iPod", true},  {"songView", nullptr, true},
+      {"ipodChoice", nullptr, false},         {"findSongsButton", "Find Songs", false},
+      {"saveFileButton", "Save file", false}, {"ipodInfoButton", "iPod Info", false},
+      {"ipodPicture", nullptr, true},         {"fileInfosButton", "File infos", false},
+      {"searchField", nullptr, false},        {"searchButton", "Search", false},
+      {"ejectButton", "Eject iPod", false},   {"exportButton", "Export Songs…", false},
+      {"browseButton", "Browse", true},
   };
   EXPECT_EQ(window_->windowTitle(), "Songhaul");
-  EXPECT_EQ(window_->centralWidget()->size(), QSize(571, 411));
+  // At the default font the window opens at the size it was designed for.
+  EXPECT_EQ(window_->centralWidget()->size(), QSize(571, 411).expandedTo(window_->centralWidget()->minimumSizeHint()));
   for (const Expected& e : table) {
-    SCOPED_TRACE(e.control->objectName().toStdString());
+    SCOPED_TRACE(e.name);
+    QWidget* control = Find(window_, e.name);
+    ASSERT_NE(control, nullptr);
     if (e.caption) {
-      EXPECT_EQ(static_cast<QPushButton*>(e.control)->text(), e.caption);
+      EXPECT_EQ(static_cast<QPushButton*>(control)->text(), e.caption);
     }
-    EXPECT_EQ(e.control->geometry(), e.geometry);
-    EXPECT_EQ(e.control->isEnabled(), e.enabled);
+    EXPECT_EQ(control->isEnabled(), e.enabled);
   }
-  EXPECT_TRUE(window_->searchField->text().isEmpty());
-  EXPECT_EQ(window_->ipodChoice->count(), 0);
-  EXPECT_EQ(window_->ipods, QStringList{QString()});
-  EXPECT_FALSE(window_->ipodInfoOpen);
-  EXPECT_FALSE(window_->songDetailsOpen);
-  EXPECT_EQ(window_->songView->selectionMode(), QAbstractItemView::ExtendedSelection);
+  // Down the left side, one under the other and flush left; the list beside
+  // them; the bottom row under both, the search on the left and the two
+  // buttons on the right.
+  // Where a control is in the window's content, however deep it sits.
+  auto at = [this](const char* name) {
+    const QWidget* control = Find(window_, name);
+    return QRect(control->mapTo(window_->centralWidget(), QPoint(0, 0)), control->size());
+  };
+  const char* left[] = {"findIpodButton",  "ejectButton",    "ipodChoice",   "ipodInfoButton",
+                        "findSongsButton", "playlistChoice", "exportButton", "ipodPicture"};
+  for (size_t i = 1; i < std::size(left); ++i) {
+    SCOPED_TRACE(left[i]);
+    EXPECT_GT(at(left[i]).top(), at(left[i - 1]).bottom());
+    EXPECT_LT(at(left[i]).right(), at("songView").left());
+  }
+  EXPECT_EQ(at("ejectButton").left(), at("findIpodButton").left());
+  EXPECT_EQ(at("findSongsButton").left(), at("findIpodButton").left());
+  EXPECT_EQ(at("searchField").left(), at("findIpodButton").left());
+  const char* bottom[] = {"searchField", "searchButton", "browseButton", "fileInfosButton", "saveFileButton"};
+  for (size_t i = 0; i < std::size(bottom); ++i) {
+    SCOPED_TRACE(bottom[i]);
+    EXPECT_GT(at(bottom[i]).top(), at("songView").bottom());
+    EXPECT_GT(at(bottom[i]).top(), at("ipodPicture").bottom());
+    if (i > 0) {
+      EXPECT_GT(at(bottom[i]).left(), at(bottom[i - 1]).right());
+    }
+    EXPECT_NEAR(at(bottom[i]).center().y(), at("searchButton").center().y(), 1);
+  }
+  EXPECT_GT(at("fileInfosButton").left(), window_->centralWidget()->width() / 2) << "on the right";
+  EXPECT_EQ(at("saveFileButton").right(), at("songView").right());
+  EXPECT_TRUE(Find<QLineEdit>(window_, "searchField")->text().isEmpty());
+  EXPECT_EQ(Find<QComboBox>(window_, "ipodChoice")->count(), 0);
+  EXPECT_EQ(window_->Ipods(), QStringList{QString()});
+  EXPECT_FALSE(window_->IpodInfoOpen());
+  EXPECT_FALSE(window_->SongDetailsOpen());
+  EXPECT_EQ(Find<QTreeView>(window_, "songView")->selectionMode(), QAbstractItemView::ExtendedSelection);
 }
 
-// The window never gets smaller than it starts, where its controls would
-// overlap; the progress window's text shows whole at its size.
-TEST_F(AppTest, TheWindowKeepsItsFirstSizeAtLeastAndTheProgressTextFits) {
-  Start();
-  const QSize first = window_->size();
-  window_->resize(64, 64);
-  EXPECT_EQ(window_->size(), first);
+// Each window at the default font and at one half larger, as a desktop's
+// font setting or a longer translation makes it: no control overlaps
+// another or is cut, also with the details drawer out and with the main
+// window as small as it lets itself be made.
+TEST_F(AppTest, NoControlOverlapsOrIsCutAtTheDefaultOrALargerFont) {
+  for (const double factor : {1.0, 1.5}) {
+    SCOPED_TRACE(factor);
+    Start();
+    layoutcheck::ScaleFonts(window_, factor);
+    window_->adjustSize();
+    EXPECT_EQ(layoutcheck::Problems(window_), QStringList());
 
-  ScanProgressWindow* progress = ScanProgressWindow::Shared(window_);
-  QLabel* text = progress->message;
-  EXPECT_LE(text->heightForWidth(text->width()), text->height());
-  EXPECT_LE(text->geometry().right(), progress->width());
-  progress->close();
+    window_->resize(64, 64);
+    EXPECT_EQ(window_->size(), window_->minimumSizeHint());
+    EXPECT_EQ(layoutcheck::Problems(window_), QStringList()) << "at its smallest";
+
+    window_->Songs().AddRow("song.mp3");
+    window_->ShowSongDetails();
+    layoutcheck::ScaleFonts(window_->ExistingSongDetails(), factor);
+    window_->resize(64, 64);
+    EXPECT_EQ(layoutcheck::Problems(window_), QStringList()) << "with the details drawer";
+
+    app_->ShowPreferences();
+    QWidget* preferences = app_->ExistingPreferencesWindow();
+    layoutcheck::ScaleFonts(preferences, factor);
+    EXPECT_EQ(layoutcheck::Problems(preferences), QStringList());
+
+    ScanProgressWindow* progress = ScanProgressWindow::Shared(window_);
+    layoutcheck::ScaleFonts(progress, factor);
+    progress->show();
+    EXPECT_EQ(layoutcheck::Problems(progress), QStringList());
+    QLabel* text = Find<QLabel>(progress, "message");
+    EXPECT_LE(text->heightForWidth(text->width()), text->height()) << "the whole message shows";
+    progress->close();
+    app_.reset();
+    PreferenceFile::Reset();
+  }
 }
 
-TEST_F(AppTest, ControlsFollowTheEdgesTheyAreAnchoredTo) {
+// A larger window gives its room to the list; the buttons keep their size
+// and their edges.
+TEST_F(AppTest, TheListTakesTheRoomAWindowGains) {
   Start();
+  // Where a control is in the window's content, however deep it sits.
+  auto at = [this](const char* name) {
+    const QWidget* control = Find(window_, name);
+    return QRect(control->mapTo(window_->centralWidget(), QPoint(0, 0)), control->size());
+  };
+  const QRect list = at("songView"), find = at("findIpodButton"), save = at("saveFileButton"),
+              search = at("searchField"), picture = at("ipodPicture");
   window_->resize(window_->width() + 100, window_->height() + 50);
-  ASSERT_EQ(window_->centralWidget()->size(), QSize(671, 461));
-  EXPECT_EQ(window_->findIpodButton->geometry(), QRect(16, 14, 128, 20));
-  EXPECT_EQ(window_->songView->geometry(), QRect(150, 9, 514, 398));
-  EXPECT_EQ(window_->saveFileButton->geometry(), QRect(546, 422, 105, 22));
-  EXPECT_EQ(window_->fileInfosButton->geometry(), QRect(431, 422, 105, 22));
-  EXPECT_EQ(window_->ipodPicture->geometry(), QRect(16, 248, 128, 128));
-  EXPECT_EQ(window_->searchField->geometry(), QRect(16, 422, 140, 22));
-  EXPECT_EQ(window_->searchButton->geometry(), QRect(168, 422, 105, 22));
+  EXPECT_EQ(at("songView"), list.adjusted(0, 0, 100, 50));
+  EXPECT_EQ(at("findIpodButton"), find);
+  EXPECT_EQ(at("saveFileButton"), save.translated(100, 50));
+  EXPECT_EQ(at("searchField"), search.translated(0, 50));
+  EXPECT_EQ(at("ipodPicture"), picture.translated(0, 50)) << "at the foot of the left side";
 }
 
-TEST_F(AppTest, LockGroupIsTheEightIpodControlsAndFindIpodStaysEnabled) {
+// The eight described controls and "Export Songs…".
+TEST_F(AppTest, LockGroupIsTheIpodControlsAndFindIpodStaysEnabled) {
   Start();
   QList<QWidget*> group = window_->IpodControls();
-  ASSERT_EQ(group.size(), 8);
+  ASSERT_EQ(group.size(), 9);
   EXPECT_FALSE(app_->UnlockIpodControls());
   for (QWidget* control : group) EXPECT_TRUE(control->isEnabled()) << control->objectName().toStdString();
   app_->LockIpodControls();
   EXPECT_FALSE(app_->LockIpodControls());
   for (QWidget* control : group) EXPECT_FALSE(control->isEnabled()) << control->objectName().toStdString();
-  EXPECT_TRUE(window_->findIpodButton->isEnabled());
-  EXPECT_TRUE(window_->songView->isEnabled());
+  EXPECT_TRUE(Find<QPushButton>(window_, "findIpodButton")->isEnabled());
+  EXPECT_TRUE(Find<QTreeView>(window_, "songView")->isEnabled());
   app_->UnlockIpodControls();
   for (QWidget* control : group) EXPECT_TRUE(control->isEnabled()) << control->objectName().toStdString();
 }
@@ -219,7 +279,7 @@ TEST_F(AppTest, CanvasShowsThePictureThroughItsMask) {
   Start();
   ASSERT_EQ(ipod128().size(), QSize(128, 128));
   ASSERT_EQ(ipod128mask().size(), QSize(128, 128));
-  QImage shown = window_->ipodPicture->grab().toImage();
+  QImage shown = Find(window_, "ipodPicture")->grab().toImage();
   QImage background = window_->centralWidget()->grab(QRect(0, 400, 4, 4)).toImage();
   // The corner lies outside the iPod: the window shows through. The middle
   // of the screen is the picture's own blue.
@@ -240,10 +300,15 @@ TEST_F(AppTest, ControlsHaveNamesAndTabFollowsTheReadingOrder) {
     EXPECT_TRUE(!control->accessibleName().isEmpty() || (button && !button->text().isEmpty()))
         << control->objectName().toStdString();
   }
-  const QList<QWidget*> order{window_->findIpodButton,  window_->ejectButton,     window_->ipodChoice,
-                              window_->ipodInfoButton,  window_->findSongsButton, window_->playlistChoice,
-                              window_->songView,        window_->searchField,     window_->searchButton,
-                              window_->fileInfosButton, window_->saveFileButton};
+  const QList<QWidget*> order{
+      Find<QPushButton>(window_, "findIpodButton"),  Find<QPushButton>(window_, "ejectButton"),
+      Find<QComboBox>(window_, "ipodChoice"),        Find<QPushButton>(window_, "ipodInfoButton"),
+      Find<QPushButton>(window_, "findSongsButton"), Find<QComboBox>(window_, "playlistChoice"),
+      Find<QPushButton>(window_, "exportButton"),    Find<QListView>(window_, "artistList"),
+      Find<QListView>(window_, "albumList"),         Find<QTreeView>(window_, "songView"),
+      Find<QLineEdit>(window_, "searchField"),       Find<QPushButton>(window_, "searchButton"),
+      Find<QPushButton>(window_, "browseButton"),    Find<QPushButton>(window_, "fileInfosButton"),
+      Find<QPushButton>(window_, "saveFileButton")};
   auto nextTabStop = [](QWidget* from) {
     QWidget* next = from->nextInFocusChain();
     while (next != from && !((next->focusPolicy() & Qt::TabFocus) && next->isVisibleTo(next->window())))

@@ -148,9 +148,9 @@ TEST_F(AppTest, EjectAsksUDisksToUnmountItsBlockDevice) {
   app_->Open();
   window_ = app_->Window();
   window_->FindIpod();
-  const int row = window_->ipodChoice->findText("LOOPIPOD");
+  const int row = Find<QComboBox>(window_, "ipodChoice")->findText("LOOPIPOD");
   ASSERT_GE(row, 0) << "the loop device was not among the mounted volumes";
-  window_->ipodChoice->setCurrentIndex(row);
+  Find<QComboBox>(window_, "ipodChoice")->setCurrentIndex(row);
   const int rows = window_->Songs().rowCount();
 
   // UDisks2 has the last word: its refusal is not worked around.

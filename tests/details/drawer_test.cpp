@@ -34,92 +34,79 @@ protected:
     window_->Songs().AddRows(rows);
   }
   void Select(int row, QItemSelectionModel::SelectionFlags how = QItemSelectionModel::ClearAndSelect) {
-    window_->songView->selectionModel()->select(window_->Songs().index(row, 0), how | QItemSelectionModel::Rows);
+    QTreeView* view = Find<QTreeView>(window_, "songView");
+    view->selectionModel()->select(view->model()->index(row, 0), how | QItemSelectionModel::Rows);
   }
   SongDetailsDrawer* Drawer() { return window_->ExistingSongDetails(); }
   FakeMediaPlayer& Player() { return *platform_.lastPlayer; }
   // What the value texts show: artist, album, title, track, size, year.
   QStringList Texts() {
     SongDetailsDrawer* d = Drawer();
-    return {d->artistText->text(), d->albumText->text(), d->titleText->text(),
-            d->trackText->text(),  d->sizeText->text(),  d->yearText->text()};
+    return {Find<QLabel>(d, "artistText")->text(), Find<QLabel>(d, "albumText")->text(),
+            Find<QLabel>(d, "titleText")->text(),  Find<QLabel>(d, "trackText")->text(),
+            Find<QLabel>(d, "sizeText")->text(),   Find<QLabel>(d, "yearText")->text()};
   }
 };
 
-TEST_F(DrawerTest, ControlsHaveTheirTextsPlacesAndStartingValues) {
+TEST_F(DrawerTest, ControlsHaveTheirTextsOrderAndStartingValues) {
   StartWithSongs({"id3v2_3.mp3"});
   window_->ShowSongDetails();
   SongDetailsDrawer* d = Drawer();
   ASSERT_NE(d, nullptr);
-  EXPECT_EQ(d->widget()->size(), QSize(590, 200));
   struct Expected {
-    QWidget* control;
+    const char* name;
     QString text;
-    QRect geometry;
   };
   const Expected table[] = {
-      {d->infoGroup, "Infos", {6, 4, 437, 113}},
-      {d->artistCaption, "Artist:", {12, 27, 100, 20}},
-      {d->artistText, "", {62, 27, 335, 20}},
-      {d->albumCaption, "Album:", {12, 48, 100, 20}},
-      {d->albumText, "", {62, 48, 335, 20}},
-      {d->titleCaption, "Title:", {12, 69, 100, 20}},
-      {d->titleText, "", {62, 69, 335, 20}},
-      {d->trackCaption, "Track:", {12, 89, 100, 20}},
-      {d->trackText, "", {62, 89, 112, 20}},
-      {d->sizeCaption, "Size:", {180, 89, 100, 20}},
-      {d->sizeText, "", {217, 89, 116, 20}},
-      {d->yearCaption, "Year:", {336, 89, 33, 20}},
-      {d->yearText, "", {373, 89, 61, 20}},
-      {d->playerGroup, "Player", {6, 117, 437, 76}},
-      {d->playButton, "Play", {22, 138, 90, 20}},
-      {d->stopButton, "Stop", {22, 164, 90, 20}},
-      {d->volumeCaption, "Volume", {165, 134, 100, 20}},
-      {d->volumeSlider, "", {224, 138, 161, 16}},
-      {d->pitchCaption, "Pitch", {165, 164, 100, 20}},
-      {d->pitchSlider, "", {224, 168, 161, 16}},
-      {d->pitchText, "0%", {398, 164, 36, 20}},
-      {d->coverGroup, "Cover", {449, 4, 135, 189}},
-      {d->coverPicture, "", {455, 27, 123, 123}},
+      {"infoGroup", "Infos"},     {"artistCaption", "Artist:"}, {"albumCaption", "Album:"},  {"titleCaption", "Title:"},
+      {"trackCaption", "Track:"}, {"sizeCaption", "Size:"},     {"yearCaption", "Year:"},    {"playerGroup", "Player"},
+      {"playButton", "Play"},     {"stopButton", "Stop"},       {"volumeCaption", "Volume"}, {"pitchCaption", "Pitch"},
+      {"pitchText", "0%"},        {"coverGroup", "Cover"},      {"coverPicture", ""},
   };
   for (const Expected& e : table) {
-    SCOPED_TRACE(e.control->objectName().toStdString());
-    if (auto* label = qobject_cast<QLabel*>(e.control)) {
+    SCOPED_TRACE(e.name);
+    QWidget* control = Find(d, e.name);
+    ASSERT_NE(control, nullptr);
+    if (auto* label = qobject_cast<QLabel*>(control)) {
       EXPECT_EQ(label->text(), e.text);
     }
-    if (auto* button = qobject_cast<QPushButton*>(e.control)) {
+    if (auto* button = qobject_cast<QPushButton*>(control)) {
       EXPECT_EQ(button->text(), e.text);
     }
-    if (auto* group = qobject_cast<QGroupBox*>(e.control)) {
+    if (auto* group = qobject_cast<QGroupBox*>(control)) {
       EXPECT_EQ(group->title(), e.text);
     }
-    // A value starts where its bold caption leaves room, at the latest at
-    // its place, and keeps its right edge.
-    const bool value =
-        QList<QWidget*>{d->artistText, d->albumText, d->titleText, d->trackText, d->sizeText, d->yearText}.contains(
-            e.control);
-    const bool caption = QList<QWidget*>{d->artistCaption, d->albumCaption, d->titleCaption,
-                                         d->trackCaption,  d->sizeCaption,  d->yearCaption}
-                             .contains(e.control);
-    if (value) {
-      EXPECT_GE(e.control->x(), e.geometry.x());
-      EXPECT_EQ(e.control->geometry().right(), e.geometry.right());
-      EXPECT_EQ(e.control->y(), e.geometry.y());
-    } else if (caption) {
-      EXPECT_EQ(e.control->pos(), e.geometry.topLeft());  // as wide as its text
-    } else {
-      EXPECT_EQ(e.control->geometry(), e.geometry);
-    }
-    EXPECT_EQ(e.control->font().pointSize(), 12);
+    EXPECT_EQ(control->font().pointSize(), 12);
   }
-  EXPECT_TRUE(d->artistCaption->font().bold());
-  EXPECT_FALSE(d->volumeCaption->font().bold());
-  EXPECT_EQ(d->volumeSlider->minimum(), 0);
-  EXPECT_EQ(d->volumeSlider->maximum(), 256);
-  EXPECT_EQ(d->volumeSlider->value(), 200);
-  EXPECT_EQ(d->pitchSlider->minimum(), -100);
-  EXPECT_EQ(d->pitchSlider->maximum(), 100);
-  EXPECT_EQ(d->pitchSlider->value(), 0);
+  // Infos above the player, the cover below; in Infos a bold caption before
+  // each value, artist, album and title one under the other, then track,
+  // size and year side by side; in the player Play over Stop, each slider
+  // after its caption, the pitch's text after its slider.
+  auto at = [d](const char* name) { return QRect(Find(d, name)->mapTo(d, QPoint(0, 0)), Find(d, name)->size()); };
+  EXPECT_LT(at("infoGroup").bottom(), at("playerGroup").top());
+  EXPECT_LT(at("playerGroup").bottom(), at("coverGroup").top());
+  EXPECT_LT(at("artistCaption").bottom(), at("albumCaption").top());
+  EXPECT_LT(at("albumCaption").bottom(), at("titleCaption").top());
+  EXPECT_LT(at("titleCaption").bottom(), at("trackCaption").top());
+  for (const char* caption : {"albumCaption", "titleCaption", "trackCaption"})
+    EXPECT_EQ(at(caption).left(), at("artistCaption").left()) << caption;
+  const char* line[] = {"trackCaption", "trackText", "sizeCaption", "sizeText", "yearCaption", "yearText"};
+  for (size_t i = 1; i < std::size(line); ++i) {
+    EXPECT_GT(at(line[i]).left(), at(line[i - 1]).right()) << line[i];
+    EXPECT_EQ(at(line[i]).center().y(), at(line[0]).center().y()) << line[i];
+  }
+  EXPECT_LT(at("playButton").bottom(), at("stopButton").top());
+  EXPECT_GT(at("volumeSlider").left(), at("volumeCaption").right());
+  EXPECT_GT(at("pitchSlider").left(), at("pitchCaption").right());
+  EXPECT_GT(at("pitchText").left(), at("pitchSlider").right());
+  EXPECT_TRUE(Find<QLabel>(d, "artistCaption")->font().bold());
+  EXPECT_FALSE(Find<QLabel>(d, "volumeCaption")->font().bold());
+  EXPECT_EQ(Find<QSlider>(d, "volumeSlider")->minimum(), 0);
+  EXPECT_EQ(Find<QSlider>(d, "volumeSlider")->maximum(), 256);
+  EXPECT_EQ(Find<QSlider>(d, "volumeSlider")->value(), 200);
+  EXPECT_EQ(Find<QSlider>(d, "pitchSlider")->minimum(), -100);
+  EXPECT_EQ(Find<QSlider>(d, "pitchSlider")->maximum(), 100);
+  EXPECT_EQ(Find<QSlider>(d, "pitchSlider")->value(), 0);
   // The player starts at the volume the slider shows.
   EXPECT_EQ(Player().volume, 200);
 }
@@ -147,7 +134,7 @@ TEST_F(DrawerTest, ShowsTheTagsOfTheSelectedSong) {
   }
   // Selecting made the drawer but did not show it.
   EXPECT_FALSE(Drawer()->isVisible());
-  EXPECT_FALSE(window_->songDetailsOpen);
+  EXPECT_FALSE(window_->SongDetailsOpen());
 }
 
 TEST_F(DrawerTest, PitchSetsTheRateAndItsText) {
@@ -159,21 +146,21 @@ TEST_F(DrawerTest, PitchSetsTheRateAndItsText) {
     double rate;
   } table[] = {{-100, "-10%", 0.9}, {55, "5.5%", 1.055}, {100, "10%", 1.1}, {-5, "-0.5%", 0.995}, {0, "0%", 1.0}};
   for (const auto& e : table) {
-    d->pitchSlider->setValue(e.pitch);
-    EXPECT_EQ(d->pitchText->text(), e.text) << e.pitch;
+    Find<QSlider>(d, "pitchSlider")->setValue(e.pitch);
+    EXPECT_EQ(Find<QLabel>(d, "pitchText")->text(), e.text) << e.pitch;
     EXPECT_DOUBLE_EQ(Player().rate, e.rate) << e.pitch;
     EXPECT_FALSE(Player().playing) << "a rate change started the player";
   }
   // Play takes the slider's rate; moving the slider changes the speed of the
   // song playing.
   Select(0);
-  d->pitchSlider->setValue(-30);
+  Find<QSlider>(d, "pitchSlider")->setValue(-30);
   d->Play();
   EXPECT_DOUBLE_EQ(Player().rate, 0.97);
-  d->pitchSlider->setValue(20);
+  Find<QSlider>(d, "pitchSlider")->setValue(20);
   EXPECT_DOUBLE_EQ(Player().rate, 1.02);
   EXPECT_TRUE(Player().playing);
-  d->volumeSlider->setValue(128);
+  Find<QSlider>(d, "volumeSlider")->setValue(128);
   EXPECT_EQ(Player().volume, 128);
 }
 
@@ -181,17 +168,17 @@ TEST_F(DrawerTest, StopRewindsAndResetsThePitchButKeepsTheSongAndVolume) {
   StartWithSongs({"id3v2_3.mp3"});
   Select(0);
   SongDetailsDrawer* d = Drawer();
-  d->volumeSlider->setValue(40);
-  d->pitchSlider->setValue(70);
+  Find<QSlider>(d, "volumeSlider")->setValue(40);
+  Find<QSlider>(d, "pitchSlider")->setValue(70);
   d->Play();
   Player().position = 1500;  // as if it had played a while
   d->Stop();
   EXPECT_FALSE(Player().playing);
   EXPECT_EQ(Player().position, 0);
   EXPECT_DOUBLE_EQ(Player().rate, 1.0);
-  EXPECT_EQ(d->pitchSlider->value(), 0);
-  EXPECT_EQ(d->pitchText->text(), "0%");
-  EXPECT_EQ(d->volumeSlider->value(), 40);
+  EXPECT_EQ(Find<QSlider>(d, "pitchSlider")->value(), 0);
+  EXPECT_EQ(Find<QLabel>(d, "pitchText")->text(), "0%");
+  EXPECT_EQ(Find<QSlider>(d, "volumeSlider")->value(), 40);
   EXPECT_EQ(Player().volume, 40);
   EXPECT_EQ(Player().loaded, TestData("id3v2_3.mp3"));
   d->Play();
@@ -206,21 +193,21 @@ TEST_F(DrawerTest, SelectionStopsThePlayingSongAndPlayTakesTheFirstSelectedRow) 
   EXPECT_FALSE(Player().playing);
 
   Select(0);
-  d->pitchSlider->setValue(-50);
+  Find<QSlider>(d, "pitchSlider")->setValue(-50);
   d->Play();
   Player().position = 900;
   Select(2);
   EXPECT_FALSE(Player().playing) << "the new selection did not stop the song";
   EXPECT_EQ(Player().position, 0);
-  EXPECT_EQ(d->pitchSlider->value(), 0);
+  EXPECT_EQ(Find<QSlider>(d, "pitchSlider")->value(), 0);
   EXPECT_DOUBLE_EQ(Player().rate, 1.0);
   EXPECT_EQ(Player().loaded, TestData("id3v2_3.mp3")) << "stays attached until Play";
-  EXPECT_EQ(d->titleText->text(), "Morning Light");
+  EXPECT_EQ(Find<QLabel>(d, "titleText")->text(), "Morning Light");
 
   // Rows 2 and 1 selected, in that order: the lower row counts.
   Select(1, QItemSelectionModel::Select);
-  EXPECT_EQ(d->titleText->text(), "Morning Light");
-  EXPECT_EQ(d->trackText->text(), "") << "shows row 1, an ID3v1 song without a track";
+  EXPECT_EQ(Find<QLabel>(d, "titleText")->text(), "Morning Light");
+  EXPECT_EQ(Find<QLabel>(d, "trackText")->text(), "") << "shows row 1, an ID3v1 song without a track";
   d->Play();
   EXPECT_EQ(Player().loaded, TestData("id3v1.mp3"));
   EXPECT_TRUE(Player().playing);
@@ -230,14 +217,13 @@ TEST_F(DrawerTest, SelectionStopsThePlayingSongAndPlayTakesTheFirstSelectedRow) 
   EXPECT_EQ(Player().position, 0);
   EXPECT_TRUE(Player().playing);
 
-  window_->songView->clearSelection();
-  EXPECT_EQ(d->titleText->text(), "Morning Light") << "no selection leaves the drawer as it was";
+  Find<QTreeView>(window_, "songView")->clearSelection();
+  EXPECT_EQ(Find<QLabel>(d, "titleText")->text(), "Morning Light") << "no selection leaves the drawer as it was";
 }
 
-TEST_F(DrawerTest, OpensOnTheRightWideningTheWindowAndClosingDestroysIt) {
+TEST_F(DrawerTest, OpensBesideTheListAndClosingDestroysIt) {
   StartWithSongs({"id3v2_3.mp3", "id3v1.mp3"});
   const QSize window = window_->size();
-  const QSize content = window_->centralWidget()->size();
 
   // Selecting while closed, then opening, shows the last selected song.
   Select(1);
@@ -245,22 +231,25 @@ TEST_F(DrawerTest, OpensOnTheRightWideningTheWindowAndClosingDestroysIt) {
   window_->ShowSongDetails();
   QPointer<SongDetailsDrawer> first = Drawer();
   ASSERT_NE(first, nullptr);
-  EXPECT_TRUE(window_->songDetailsOpen);
+  EXPECT_TRUE(window_->SongDetailsOpen());
   EXPECT_TRUE(first->isVisible());
-  EXPECT_EQ(first->titleText->text(), "Café Ünïcode");
+  EXPECT_EQ(Find<QLabel>(first, "titleText")->text(), "Café Ünïcode");
   EXPECT_EQ(window_->dockWidgetArea(first), Qt::RightDockWidgetArea);
   EXPECT_GE(first->geometry().left(), window_->centralWidget()->geometry().right());
-  EXPECT_EQ(window_->centralWidget()->size(), content) << "the main controls lost room to the drawer";
-  EXPECT_GE(window_->width(), window.width() + 590);
+  // The list gives up what it can spare, the window grows by the rest, by
+  // its layout.
+  EXPECT_EQ(window_->centralWidget()->size(),
+            window_->centralWidget()->size().expandedTo(window_->centralWidget()->minimumSizeHint()));
+  EXPECT_GE(window_->width(), window.width());
 
-  first->volumeSlider->setValue(20);
-  first->pitchSlider->setValue(30);
+  Find<QSlider>(first, "volumeSlider")->setValue(20);
+  Find<QSlider>(first, "pitchSlider")->setValue(30);
   first->Play();
   window_->ShowSongDetails();
-  EXPECT_FALSE(window_->songDetailsOpen);
+  EXPECT_FALSE(window_->SongDetailsOpen());
   EXPECT_TRUE(first.isNull()) << "closing kept the drawer";
-  EXPECT_EQ(window_->size(), window);
-  EXPECT_EQ(window_->centralWidget()->size(), content);
+  QCoreApplication::processEvents();
+  EXPECT_EQ(window_->centralWidget()->width(), window_->width()) << "the list has the room back";
 
   // A third press makes a new, empty drawer at its starting values.
   window_->ShowSongDetails();
@@ -268,12 +257,12 @@ TEST_F(DrawerTest, OpensOnTheRightWideningTheWindowAndClosingDestroysIt) {
   ASSERT_NE(second, nullptr);
   EXPECT_TRUE(second->isVisible());
   EXPECT_EQ(Texts(), QStringList(6, QString()));
-  EXPECT_EQ(second->volumeSlider->value(), 200);
-  EXPECT_EQ(second->pitchSlider->value(), 0);
-  EXPECT_EQ(second->pitchText->text(), "0%");
+  EXPECT_EQ(Find<QSlider>(second, "volumeSlider")->value(), 200);
+  EXPECT_EQ(Find<QSlider>(second, "pitchSlider")->value(), 0);
+  EXPECT_EQ(Find<QLabel>(second, "pitchText")->text(), "0%");
   EXPECT_TRUE(Player().loaded.isEmpty());
   Select(1);
-  EXPECT_EQ(second->titleText->text(), "Morning Light");
+  EXPECT_EQ(Find<QLabel>(second, "titleText")->text(), "Morning Light");
 }
 
 // The drawer speaks in the main window's font, and no bold caption runs into
@@ -283,10 +272,13 @@ TEST_F(DrawerTest, TextsUseTheWindowsFontAndCaptionsKeepClearOfTheirValues) {
   window_->ShowSongDetails();
   SongDetailsDrawer* d = Drawer();
   ASSERT_NE(d, nullptr);
-  EXPECT_EQ(d->albumText->font().pointSize(), window_->font().pointSize());
-  const std::pair<QLabel*, QLabel*> captioned[] = {{d->artistCaption, d->artistText}, {d->albumCaption, d->albumText},
-                                                   {d->titleCaption, d->titleText},   {d->trackCaption, d->trackText},
-                                                   {d->sizeCaption, d->sizeText},     {d->yearCaption, d->yearText}};
+  EXPECT_EQ(Find<QLabel>(d, "albumText")->font().pointSize(), window_->font().pointSize());
+  const std::pair<QLabel*, QLabel*> captioned[] = {{Find<QLabel>(d, "artistCaption"), Find<QLabel>(d, "artistText")},
+                                                   {Find<QLabel>(d, "albumCaption"), Find<QLabel>(d, "albumText")},
+                                                   {Find<QLabel>(d, "titleCaption"), Find<QLabel>(d, "titleText")},
+                                                   {Find<QLabel>(d, "trackCaption"), Find<QLabel>(d, "trackText")},
+                                                   {Find<QLabel>(d, "sizeCaption"), Find<QLabel>(d, "sizeText")},
+                                                   {Find<QLabel>(d, "yearCaption"), Find<QLabel>(d, "yearText")}};
   for (const auto& [caption, value] : captioned) {
     EXPECT_LT(caption->x() + caption->fontMetrics().horizontalAdvance(caption->text()), value->x())
         << caption->text().toStdString();
@@ -318,26 +310,56 @@ TEST_F(DrawerTest, ShowsTheSongsCoverOrTheIpodsOrNone) {
   ASSERT_EQ(window_->Songs().rowCount(), 3);
   SongDetailsDrawer* d = window_->SongDetails();
   QSignalSpy shown(d, &SongDetailsDrawer::coverShown);
-  auto coverOfRow = [&](int row) {
+  // The list goes by album, so the songs are found by their names.
+  auto coverOf = [&](const QString& name) {
     shown.clear();
-    Select(row);
-    EXPECT_TRUE(shown.wait(5000)) << "no cover shown for row " << row;
-    return d->coverPicture->pixmap().toImage();
+    for (int row = 0; row < window_->Songs().rowCount(); ++row)
+      if (window_->Songs().Cell(row, SongList::kFileName) == name) Select(row);
+    EXPECT_TRUE(shown.wait(5000)) << "no cover shown for " << name.toStdString();
+    return Find<QLabel>(d, "coverPicture")->pixmap().toImage();
   };
 
-  const QImage ipodCover = coverOfRow(0);
+  const QImage ipodCover = coverOf("ART1.mp3");
   ASSERT_FALSE(ipodCover.isNull());
   const QColor middle = ipodCover.pixelColor(ipodCover.rect().center());
   EXPECT_NEAR(middle.red(), 0xE0, 8);
   EXPECT_NEAR(middle.green(), 0x20, 8);
   EXPECT_NEAR(middle.blue(), 0x10, 8);
 
-  const QImage ownCover = coverOfRow(1);
+  const QImage ownCover = coverOf("OWN1.mp3");
   EXPECT_FALSE(ownCover.isNull());
   EXPECT_NE(ownCover.pixelColor(ownCover.rect().center()), middle);
 
-  EXPECT_TRUE(coverOfRow(2).isNull());
-  EXPECT_EQ(d->coverPicture->text(), "No cover");
+  EXPECT_TRUE(coverOf("PLAN.mp3").isNull());
+  EXPECT_EQ(Find<QLabel>(d, "coverPicture")->text(), "No cover");
+}
+
+}  // namespace
+
+namespace {
+
+// The kind of file and its bit rate come from the file itself; Play says
+// when nothing can be heard, and the next song or Stop takes the words away.
+TEST_F(DrawerTest, ShowsTheKindAndBitRateAndSaysWhyPlayIsNotHeard) {
+  StartWithSongs({"id3v2_3.mp3", "aac_mutagen.m4a"});
+  window_->ShowSongDetails();
+  Select(0);
+  SongDetailsDrawer* d = Drawer();
+  ASSERT_NE(d, nullptr);
+  EXPECT_EQ(Find<QLabel>(d, "kindText")->text(), "MP3 audio file");
+  EXPECT_TRUE(Find<QLabel>(d, "bitrateText")->text().endsWith(" kbit/s"));
+  Select(1);
+  EXPECT_EQ(Find<QLabel>(d, "kindText")->text(), "AAC audio file");
+
+  QLabel* problem = Find<QLabel>(d, "playProblem");
+  d->Play();
+  EXPECT_FALSE(problem->isVisible()) << "nothing to say when the song is heard";
+  Player().problem = "No sound device was found: the song cannot be heard.";
+  d->Play();
+  EXPECT_TRUE(problem->isVisible());
+  EXPECT_EQ(problem->text(), Player().problem);
+  d->Stop();
+  EXPECT_FALSE(problem->isVisible());
 }
 
 // A cover read still waiting when the drawer goes (closed, or the program

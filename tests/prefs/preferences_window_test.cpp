@@ -21,7 +21,7 @@ protected:
   // Which of the list's four columns show.
   std::vector<bool> Shown() {
     std::vector<bool> shown;
-    QHeaderView* header = window_->songView->header();
+    QHeaderView* header = Find<QTreeView>(window_, "songView")->header();
     for (int column = 0; column < 4; ++column) shown.push_back(!header->isSectionHidden(column));
     return shown;
   }
@@ -38,27 +38,31 @@ TEST_F(PreferencesWindowTest, FirstStartOpensClearedAndTickingShowsThreeColumnsA
   EXPECT_LE((window->frameGeometry().center() - window_->frameGeometry().center()).manhattanLength(), 6)
       << "centred on the main window";
   EXPECT_EQ(window->windowTitle(), "Preferences");
-  EXPECT_EQ(window->size(), QSize(348, 102));
-  EXPECT_EQ(window->listOptions->title(), "List options");
-  EXPECT_EQ(window->listOptions->geometry(), QRect(10, 14, 324, 53));
-  EXPECT_EQ(window->detailsBox->text(), "Details (Artist + Track)");
-  EXPECT_EQ(window->detailsBox->geometry(), QRect(20, 38, 227, 20));
-  EXPECT_EQ(window->okButton->text(), "Ok");
-  EXPECT_EQ(window->okButton->geometry(), QRect(254, 73, 80, 20));
-  EXPECT_FALSE(window->detailsBox->isChecked());
+  // At its first size where the font lets it be: the box in "List
+  // options", "Ok" under the group at its right edge.
+  EXPECT_EQ(window->width(), std::max(348, window->minimumSizeHint().width()));
+  auto* listOptions = Find<QGroupBox>(window, "listOptions");
+  auto* okButton = Find<QPushButton>(window, "okButton");
+  EXPECT_EQ(listOptions->title(), "List options");
+  EXPECT_EQ(Find<QCheckBox>(window, "detailsBox")->text(), "Details (Artist + Track)");
+  EXPECT_TRUE(listOptions->isAncestorOf(Find<QCheckBox>(window, "detailsBox")));
+  EXPECT_EQ(okButton->text(), "Ok");
+  EXPECT_GT(okButton->y(), listOptions->geometry().bottom());
+  EXPECT_EQ(okButton->geometry().right(), listOptions->geometry().right());
+  EXPECT_FALSE(Find<QCheckBox>(window, "detailsBox")->isChecked());
   EXPECT_EQ(Shown(), kNameOnly);
 
-  window->detailsBox->setChecked(true);
-  window->okButton->click();
+  Find<QCheckBox>(window, "detailsBox")->setChecked(true);
+  Find<QPushButton>(window, "okButton")->click();
   EXPECT_TRUE(app_->showDetails);
   EXPECT_EQ(Shown(), kDetails);
-  const int third = window_->songView->viewport()->width() * 33 / 100;
-  EXPECT_EQ(window_->songView->header()->sectionSize(0), third);
-  EXPECT_EQ(window_->songView->header()->sectionSize(3), third);
+  const int third = Find<QTreeView>(window_, "songView")->viewport()->width() * 33 / 100;
+  EXPECT_EQ(Find<QTreeView>(window_, "songView")->header()->sectionSize(0), third);
+  EXPECT_EQ(Find<QTreeView>(window_, "songView")->header()->sectionSize(3), third);
   EXPECT_FALSE(window->isVisible());
   EXPECT_EQ(app_->ExistingPreferencesWindow(), window) << "Ok destroyed the window";
   EXPECT_EQ(OpenPreferences(), window);
-  EXPECT_TRUE(window->detailsBox->isChecked());
+  EXPECT_TRUE(Find<QCheckBox>(window, "detailsBox")->isChecked());
 
   app_->Close();
   EXPECT_EQ(ReadPrefs(), QByteArray("cbDetail\ntrue\n"));
@@ -67,7 +71,7 @@ TEST_F(PreferencesWindowTest, FirstStartOpensClearedAndTickingShowsThreeColumnsA
   Start();
   EXPECT_TRUE(app_->showDetails);
   EXPECT_EQ(Shown(), kDetails);
-  EXPECT_TRUE(OpenPreferences()->detailsBox->isChecked());
+  EXPECT_TRUE(Find<QCheckBox>(OpenPreferences(), "detailsBox")->isChecked());
 }
 
 TEST_F(PreferencesWindowTest, OkWithoutAChangeStoresAndAppliesTheSameValue) {
@@ -75,7 +79,8 @@ TEST_F(PreferencesWindowTest, OkWithoutAChangeStoresAndAppliesTheSameValue) {
   OpenPreferences()->Confirm();
   EXPECT_FALSE(app_->showDetails);
   EXPECT_EQ(Shown(), kNameOnly);
-  EXPECT_EQ(window_->songView->header()->sectionSize(0), window_->songView->viewport()->width());
+  EXPECT_EQ(Find<QTreeView>(window_, "songView")->header()->sectionSize(0),
+            Find<QTreeView>(window_, "songView")->viewport()->width());
   EXPECT_FALSE(PreferenceFile::GetBoolean("cbDetail", true)) << "Ok did not store the flag";
 }
 
@@ -89,11 +94,11 @@ TEST_F(PreferencesWindowTest, TurningDetailsOffHidesTheColumnsAndOnShowsTheirDat
   row.title = "Morning Light";
   window_->Songs().AddRows({row});
   PreferencesWindow* window = OpenPreferences();
-  window->detailsBox->setChecked(false);
+  Find<QCheckBox>(window, "detailsBox")->setChecked(false);
   window->Confirm();
   EXPECT_EQ(Shown(), kNameOnly);
   window = OpenPreferences();
-  window->detailsBox->setChecked(true);
+  Find<QCheckBox>(window, "detailsBox")->setChecked(true);
   window->Confirm();
   EXPECT_EQ(Shown(), kDetails);
   EXPECT_EQ(window_->Songs().Cell(0, 2), "The Testers");
@@ -104,7 +109,7 @@ TEST_F(PreferencesWindowTest, TurningDetailsOffHidesTheColumnsAndOnShowsTheirDat
 TEST_F(PreferencesWindowTest, ClosingWithoutOkStoresNothingAndTheNextWindowShowsTheFlag) {
   Start();
   QPointer<PreferencesWindow> window = OpenPreferences();
-  window->detailsBox->setChecked(true);
+  Find<QCheckBox>(window, "detailsBox")->setChecked(true);
   window->close();
   QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
   EXPECT_TRUE(window.isNull()) << "closing kept the window";
@@ -113,7 +118,7 @@ TEST_F(PreferencesWindowTest, ClosingWithoutOkStoresNothingAndTheNextWindowShows
   EXPECT_TRUE(PreferenceFile::GetBoolean("cbDetail", true)) << "closing stored the flag";
   PreferencesWindow* fresh = OpenPreferences();
   ASSERT_NE(fresh, nullptr);
-  EXPECT_FALSE(fresh->detailsBox->isChecked());
+  EXPECT_FALSE(Find<QCheckBox>(fresh, "detailsBox")->isChecked());
 }
 
 }  // namespace

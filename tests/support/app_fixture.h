@@ -28,6 +28,15 @@
 // Lets test failures show text rather than bytes.
 inline void PrintTo(const QString& text, std::ostream* out) { *out << '"' << text.toStdString() << '"'; }
 
+// A window's control by its object name; a failure, and nullptr, when it
+// has none of that name and kind.
+template <class Control = QWidget>
+Control* Find(const QObject* window, const char* name) {
+  Control* control = window ? window->findChild<Control*>(QString::fromLatin1(name)) : nullptr;
+  if (!control) ADD_FAILURE() << "no control named " << name;
+  return control;
+}
+
 inline QString TestData(const char* name) { return QStringLiteral(SONGHAUL_TEST_DATA "/") + name; }
 
 // The real desktop, but its messages are kept rather than shown: a modal box
@@ -38,6 +47,10 @@ public:
   QStringList messages;
   void MessageBox(QWidget*, const QString& text) override { messages.append(text); }
   void Warning(QWidget*, const QString& text) override { messages.append(text); }
+  bool MessageBoxWithAction(QWidget*, const QString& text, const QString&) override {
+    messages.append(text);
+    return false;
+  }
 };
 
 class AppTest : public testing::Test {
@@ -73,10 +86,11 @@ protected:
 
   // Selects these rows of the song list, and only them.
   void SelectRows(const QList<int>& rows) {
-    QItemSelectionModel* selection = window_->songView->selectionModel();
+    QTreeView* view = Find<QTreeView>(window_, "songView");
+    QItemSelectionModel* selection = view->selectionModel();
     selection->clearSelection();
     for (int row : rows)
-      selection->select(window_->Songs().index(row, 0), QItemSelectionModel::Select | QItemSelectionModel::Rows);
+      selection->select(view->model()->index(row, 0), QItemSelectionModel::Select | QItemSelectionModel::Rows);
   }
 
   // Presses Find Songs and waits for the scan to end: every song listed and

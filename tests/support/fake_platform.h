@@ -3,6 +3,7 @@
 // program asked of it.
 #pragma once
 
+#include <QPointer>
 #include <QStringList>
 
 #include "platform.h"
@@ -18,6 +19,7 @@ public:
   qint64 position = 0;
   double rate = 1.0;
   int volume = -1;
+  QString problem;  // what Problem says
 
   void Load(const QString& path) override { loaded = path, playing = false, position = 0; }
   void Play() override { playing = !loaded.isEmpty(); }
@@ -25,6 +27,7 @@ public:
   void SetPosition(qint64 milliseconds) override { position = milliseconds; }
   void SetRate(double value) override { rate = value; }
   void SetVolume(int value) override { volume = value; }
+  QString Problem() const override { return problem; }
 
 private:
   FakeMediaPlayer** last_;  // the platform's last player, forgotten when this one goes
@@ -43,6 +46,17 @@ public:
   FakeMediaPlayer* lastPlayer = nullptr;  // while it exists
 
   QList<Volume> MountedVolumes() override { return volumes; }
+  // The program's watch on the volumes while it has one: a test changes
+  // volumes, then calls VolumesChanged.
+  QPointer<VolumeWatch> watch;
+  std::unique_ptr<VolumeWatch> WatchVolumes() override {
+    auto made = std::make_unique<VolumeWatch>();
+    watch = made.get();
+    return made;
+  }
+  void VolumesChanged() {
+    if (watch) emit watch->changed();
+  }
   QString unmountRefusal = QStringLiteral("it is busy");
   QString loadedAtUnmount;  // what the last player held when asked to unmount
   Unmounted Unmount(const QString& path, QString* why) override {
@@ -68,5 +82,14 @@ public:
   void MessageBox(QWidget*, const QString& text) override { messages.append(text); }
   QStringList warnings;
   void Warning(QWidget*, const QString& text) override { warnings.append(text); }
+  // A message with a second button: recorded with "[action]" after it, and
+  // answered with pressAction.
+  bool pressAction = false;
+  bool MessageBoxWithAction(QWidget*, const QString& text, const QString& action) override {
+    messages.append(text + " [" + action + "]");
+    return pressAction;
+  }
+  QStringList openedFolders;
+  void OpenFolder(const QString& folder) override { openedFolders.append(folder); }
   std::unique_ptr<MediaPlayer> NewMediaPlayer() override { return std::make_unique<FakeMediaPlayer>(&lastPlayer); }
 };
