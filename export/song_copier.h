@@ -46,7 +46,7 @@ struct CopyJob {
   // bring up to date (as replaces below, with unchanged). The temporary is
   // then written in temporaryFolder.
   std::function<bool(const QString& written, QString& target, bool& replaces)> settle = nullptr;
-  QString temporaryFolder;
+  QString temporaryFolder = {};
   // A new file only: target is an earlier copy, replaced by this one (the
   // export bringing its tags up to date), which keeps its mode; where
   // unchanged finds the finished copy to be what target holds, the copy is
