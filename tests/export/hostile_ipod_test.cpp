@@ -451,7 +451,7 @@ TEST(Export, LinksInTheTargetAreFollowedOnlyInsideIt) {
   EXPECT_FALSE(fs::exists(files.Path("nowhere")));
   EXPECT_EQ(FilesUnder(out), (std::vector<std::string>{
                                  "Inside/Quartet/Café Sessions/2-07 Grüße 🎵.mp3",
-                                 "Podcasts (2)/The Testers/Fixtures/03 Morning Light.m4a",
+                                 "Podcasts (2)/Fixtures/Morning Light.m4a",
                                  "Road _ Trip.m3u8",
                                  "The Testers (2)/Fixtures/05 Café Ünïcode.mp3",
                                  "The Testers (2)/Fixtures/09 What_ Now_ _Live_.mp3",

@@ -98,6 +98,7 @@ TEST(ItunesLibrary, ListsEveryCopyWithWhatTheIpodKnows) {
   const std::string xml = target + "/iTunes Library.xml";
   // Songs by the template, the other kinds where their programs look.
   EXPECT_EQ(FilesUnder(target), (std::vector<std::string>{
+                                    "Empty.m3u8",
                                     "Movies/Dawn_ A Film (2009)/Dawn_ A Film (2009).m4v",
                                     "Music Videos/The Band/The Band - Clip.m4v",
                                     "Podcasts/Fixtures/Café Ünïcode.mp3",

@@ -91,16 +91,15 @@ TEST(SonghaulIpod, TheDemoIpodNamesItsUntaggedSongAndHasItsPlaylistsPlaysAndCove
   const CommandRun exported =
       RunCommand(std::string(SONGHAUL_IPOD_TOOL) + " export" + volume + " --to " + Quoted(out) + " 2>&1");
   EXPECT_EQ(exported.status, 0) << exported.out;
-  // Its damage is said once, in one line that names the song; libpng says
-  // nothing of its own.
+  // Its damage is said once, in one line that names the song (its copy, from
+  // which the export reads the picture); libpng says nothing of its own.
   const std::string damaged = ": its own picture is damaged (a chunk of it has an invalid type)";
   size_t said = 0;
   for (const std::string& line : Lines(exported.out)) {
     EXPECT_FALSE(Has(line, "libpng")) << line;
     if (Has(line, damaged)) {
       ++said;
-      EXPECT_TRUE(line.starts_with("songhaul-ipod: " + std::string(SONGHAUL_DEMO_IPOD) + "/iPod_Control/Music/"))
-          << line;
+      EXPECT_TRUE(line.starts_with("songhaul-ipod: " + out + "/Björk Ålund/Über Straße/1-05 Café Noir.m4a:")) << line;
     }
   }
   EXPECT_EQ(said, 1u) << exported.out;
