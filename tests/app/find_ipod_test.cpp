@@ -120,8 +120,8 @@ TEST_F(AppTest, AFolderWhoseNameIsNotUtf8IsAnIpodLikeAnyOther) {
   app_->Open();
   window_ = app_->Window();
   window_->FindIpod();
-  ASSERT_EQ(window_->ipodChoice->currentIndex(), 0);
-  EXPECT_EQ(BytesFromText(window_->ipods[1]), root);
+  ASSERT_EQ(Find<QComboBox>(window_, "ipodChoice")->currentIndex(), 0);
+  EXPECT_EQ(BytesFromText(window_->Ipods()[1]), root);
 
   QSignalSpy finished(window_, &MainWindow::scanFinished);
   window_->FindSongs();
@@ -131,7 +131,7 @@ TEST_F(AppTest, AFolderWhoseNameIsNotUtf8IsAnIpodLikeAnyOther) {
   EXPECT_TRUE(paths.contains(TextFromBytes(QByteArray::fromStdString(music) + "/AB\xFF.mp3")));
 
   window_->ShowIpodInfo();
-  EXPECT_TRUE(window_->ipodInfoOpen);
+  EXPECT_TRUE(window_->IpodInfoOpen());
   window_->EjectIpod();
   ASSERT_EQ(desktop.messages.size(), 1);
   EXPECT_TRUE(desktop.messages[0].contains("is a folder, not a disk of its own")) << desktop.messages[0].toStdString();

@@ -210,7 +210,8 @@ TEST_F(InfoTest, TheDrawerNamesTheModelItsRoomAndWhatItsLibraryHolds) {
                                            "playlist\tMine\t1\n"));
   platform_.volumes.append({"VIDEO", QString::fromStdString(root)});
   window_->FindIpod();
-  window_->ipodChoice->setCurrentIndex(window_->ipodChoice->findText("VIDEO"));
+  QComboBox* choice = Find<QComboBox>(window_, "ipodChoice");
+  choice->setCurrentIndex(choice->findText("VIDEO"));
   window_->ShowIpodInfo();
   IpodInfoDrawer* drawer = IpodInfoDrawer::Existing();
   ASSERT_NE(drawer, nullptr);
@@ -226,7 +227,7 @@ TEST_F(InfoTest, TheDrawerNamesTheModelItsRoomAndWhatItsLibraryHolds) {
   window_->ShowIpodInfo();
 
   // No library, and the model only in SysInfoExtended.
-  window_->ipodChoice->setCurrentIndex(1);
+  choice->setCurrentIndex(1);
   QFile extended(two_ + "/iPod_Control/Device/SysInfoExtended");
   ASSERT_TRUE(extended.open(QIODevice::WriteOnly));
   extended.write("<plist><dict><key>ModelNumStr</key>\n<string>MB147LL/A</string></dict></plist>");

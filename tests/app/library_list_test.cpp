@@ -262,10 +262,11 @@ TEST_F(LibraryListTest, PlayCountsOfAnotherLibraryIsSaidNotSaved) {
             "library holds 4, so it is another library's: the plays and ratings since its last sync are not known.");
   EXPECT_TRUE(platform_.proposedNames.isEmpty());
   ScanAndWait();
-  EXPECT_TRUE(
-      window_->scanNotes->toolTip().contains("The iPod's Play Counts was left out, since it has entries for "
-                                             "5 songs but the library holds 4"))
-      << window_->scanNotes->toolTip().toStdString();
+  EXPECT_TRUE(Find<QLabel>(window_, "scanNotes")
+                  ->toolTip()
+                  .contains("The iPod's Play Counts was left out, since it has entries for "
+                            "5 songs but the library holds 4"))
+      << Find<QLabel>(window_, "scanNotes")->toolTip().toStdString();
 }
 
 // A file the save dialog gives that is a named pipe is never replaced by

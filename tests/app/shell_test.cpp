@@ -332,7 +332,7 @@ TEST_F(AppTest, KoreanChineseAndJapaneseNamesHaveGlyphs) {
   Start();
   for (const QString& name : {QStringLiteral("소녀시대 다시 만난 세계"), QStringLiteral("周杰伦 晴天"),
                               QStringLiteral("宇多田ヒカル ぼくはくま")}) {
-    QTextLayout layout(name, window_->songView->font());
+    QTextLayout layout(name, Find<QTreeView>(window_, "songView")->font());
     layout.beginLayout();
     layout.createLine();
     layout.endLayout();
