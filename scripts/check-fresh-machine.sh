@@ -85,6 +85,9 @@ program_in() {  # ROOT: the pid of a songhaul process running in ROOT, if any
   for pid in $(pgrep -x songhaul || true); do
     [ "$(readlink "/proc/$pid/root")" = "$1" ] && { echo "$pid"; return; }
   done
+  # A songhaul running outside the root is none of ours: no failure, which
+  # set -e would take for the end of the check.
+  return 0
 }
 
 failures=0

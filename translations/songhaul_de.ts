@@ -4,14 +4,6 @@
 <context>
     <name>AboutWindow</name>
     <message>
-        <source>Copyright © 2026 the Songhaul team.
-iPod picture drawn by the Songhaul team.
-All rights reserved.</source>
-        <translation>Copyright © 2026 das Songhaul-Team.
-iPod-Bild gezeichnet vom Songhaul-Team.
-Alle Rechte vorbehalten.</translation>
-    </message>
-    <message>
         <source>&lt;b&gt;Engineering:&lt;/b&gt;
       the Songhaul team
        
@@ -32,6 +24,12 @@ Alle Rechte vorbehalten.</translation>
     <message>
         <source>Version %1</source>
         <translation>Version %1</translation>
+    </message>
+    <message>
+        <source>Copyright © 2026 the Songhaul team.
+iPod picture drawn by the Songhaul team.
+Licensed under the GPL-3.0-or-later.</source>
+        <translation type="unfinished"></translation>
     </message>
 </context>
 <context>
@@ -59,6 +57,36 @@ Alle Rechte vorbehalten.</translation>
     <message>
         <source>Quit</source>
         <translation>Beenden</translation>
+    </message>
+</context>
+<context>
+    <name>BrowseList</name>
+    <message>
+        <source>%1 (%2)</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>1 song</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>%1 songs</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>All</source>
+        <translation type="unfinished"></translation>
+    </message>
+</context>
+<context>
+    <name>BrowserPanes</name>
+    <message>
+        <source>Artists</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Albums</source>
+        <translation type="unfinished"></translation>
     </message>
 </context>
 <context>
@@ -157,6 +185,22 @@ Alle Rechte vorbehalten.</translation>
         <source>Export finished</source>
         <translation>Export beendet</translation>
     </message>
+    <message>
+        <source>Write an iTunes library file</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>&quot;iTunes Library.xml&quot; in the folder lists every song with its ratings, play and skip counts, dates added and last played, and the iPod&apos;s playlists, for players that import an iTunes library (MusicBee, JRiver, rekordbox, Traktor, Serato, Swinsian).</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Reading the songs&apos; tags… %1 of %2</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Open Folder</source>
+        <translation type="unfinished"></translation>
+    </message>
 </context>
 <context>
     <name>IpodInfoDrawer</name>
@@ -223,16 +267,117 @@ Alle Rechte vorbehalten.</translation>
         <source>Save the Plays for Scrobbling</source>
         <translation>Die Wiedergaben zum Scrobbeln speichern</translation>
     </message>
+    <message>
+        <source>Songhaul</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Find iPod</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Eject iPod</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>iPods found</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>iPod Info</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Find Songs</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Playlists</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Search artists, titles, albums and file names</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Artist, title, album or file</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Search</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>File infos</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Save file</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Export Songs…</source>
+        <translation type="unfinished">Lieder exportieren …</translation>
+    </message>
+    <message>
+        <source>Browse</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Artists and albums</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Show the Artists and Albums lists</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Songs</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Songs shown</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Reading the songs&apos; tags</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Tags: %1 of %2</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Stop</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Stop reading the songs&apos; tags</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>No song matches “%1”</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>%1 of %2 songs</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>1 song</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>%1 songs</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>%1 has been unplugged</source>
+        <translation type="unfinished"></translation>
+    </message>
 </context>
 <context>
     <name>PlaysSaving</name>
-    <message numerus="yes">
-        <source>The plays of %n song(s) were left out: the iPod&apos;s counts of them are damaged.</source>
-        <translation>
-            <numerusform>Die Wiedergaben von %n Lied wurden ausgelassen: seine Zählung auf dem iPod ist beschädigt.</numerusform>
-            <numerusform>Die Wiedergaben von %n Liedern wurden ausgelassen: ihre Zählungen auf dem iPod sind beschädigt.</numerusform>
-        </translation>
-    </message>
     <message>
         <source>This iPod has no library of its own, so it keeps no plays.</source>
         <translation>Dieser iPod hat keine eigene Mediathek und merkt sich daher keine Wiedergaben.</translation>
@@ -253,23 +398,69 @@ Alle Rechte vorbehalten.</translation>
         <source>Saved %1 of %2 for scrobbling in %3.</source>
         <translation>%1 von %2 zum Scrobbeln in %3 gespeichert.</translation>
     </message>
-    <message numerus="yes">
-        <source>%n play(s)</source>
-        <translation>
-            <numerusform>%n Wiedergabe</numerusform>
-            <numerusform>%n Wiedergaben</numerusform>
-        </translation>
-    </message>
-    <message numerus="yes">
-        <source>%n song(s)</source>
-        <translation>
-            <numerusform>%n Lied</numerusform>
-            <numerusform>%n Liedern</numerusform>
-        </translation>
-    </message>
     <message>
         <source>The iPod&apos;s library could not be read whole: plays of the songs after the damage are missing.</source>
         <translation>Die Mediathek des iPods konnte nicht ganz gelesen werden: Die Wiedergaben der Lieder nach der beschädigten Stelle fehlen.</translation>
+    </message>
+    <message>
+        <source>The plays of %1 song were left out: the iPod&apos;s counts of them are damaged.</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>The plays of %1 songs were left out: the iPod&apos;s counts of them are damaged.</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>The plays of %1 song were left out: the iPod recorded no time for them.</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>The plays of %1 songs were left out: the iPod recorded no time for them.</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>%1 play was left out: its time lies before October 2001 or more than a day ahead of this computer&apos;s clock.</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>%1 plays were left out: their times lie before October 2001 or more than a day ahead of this computer&apos;s clock.</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>No plays could be saved.</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>The plays could not be saved in %1: it is not a file.</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>%1 play</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>%1 plays</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>%1 song</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>%1 songs</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>%1 of them began more than 14 days ago: Last.fm ignores plays older than two weeks; ListenBrainz accepts them.</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>The time of %1 repeat play is estimated, since the iPod keeps only the time of a song&apos;s last play.</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>The times of %1 repeat plays are estimated, since the iPod keeps only the time of a song&apos;s last play.</source>
+        <translation type="unfinished"></translation>
     </message>
 </context>
 <context>
@@ -289,6 +480,166 @@ Alle Rechte vorbehalten.</translation>
     <message>
         <source>Ok</source>
         <translation>OK</translation>
+    </message>
+</context>
+<context>
+    <name>PreviewPlayer</name>
+    <message>
+        <source>No sound device was found: the song cannot be heard.</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>The song cannot be played: %1</source>
+        <translation type="unfinished"></translation>
+    </message>
+</context>
+<context>
+    <name>ScanProgressWindow</name>
+    <message>
+        <source>Finding songs...</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Songhaul is finding your songs, please wait... </source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Cancel</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>1 song found</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>%1 songs found</source>
+        <translation type="unfinished"></translation>
+    </message>
+</context>
+<context>
+    <name>SongBrowser</name>
+    <message>
+        <source>Unknown Artist</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Unknown Album</source>
+        <translation type="unfinished"></translation>
+    </message>
+</context>
+<context>
+    <name>SongDetailsDrawer</name>
+    <message>
+        <source>MP3 audio file</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>AAC audio file</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>File infos</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Infos</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Artist:</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Album:</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Title:</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Track:</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Size:</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Year:</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Genre:</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Disc:</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Rating:</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Plays:</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Kind:</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Bit rate:</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Added:</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Player</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Play</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Stop</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Volume</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Pitch</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Cover</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>%1 of %2</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>%1 MB</source>
+        <translation type="unfinished">%1 MB</translation>
+    </message>
+    <message>
+        <source>%1 of 5 stars</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>%1 kbit/s</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>No cover</source>
+        <translation type="unfinished"></translation>
     </message>
 </context>
 <context>
