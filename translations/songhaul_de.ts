@@ -29,7 +29,9 @@
         <source>Copyright © 2026 the Songhaul team.
 iPod picture drawn by the Songhaul team.
 Licensed under the GPL-3.0-or-later.</source>
-        <translation type="unfinished"></translation>
+        <translation>Copyright © 2026 das Songhaul-Team.
+iPod-Bild gezeichnet vom Songhaul-Team.
+Lizenziert unter der GPL-3.0-or-later.</translation>
     </message>
 </context>
 <context>
@@ -63,30 +65,30 @@ Licensed under the GPL-3.0-or-later.</source>
     <name>BrowseList</name>
     <message>
         <source>%1 (%2)</source>
-        <translation type="unfinished"></translation>
+        <translation>%1 (%2)</translation>
     </message>
     <message>
         <source>1 song</source>
-        <translation type="unfinished"></translation>
+        <translation>1 Lied</translation>
     </message>
     <message>
         <source>%1 songs</source>
-        <translation type="unfinished"></translation>
+        <translation>%1 Lieder</translation>
     </message>
     <message>
         <source>All</source>
-        <translation type="unfinished"></translation>
+        <translation>Alle</translation>
     </message>
 </context>
 <context>
     <name>BrowserPanes</name>
     <message>
         <source>Artists</source>
-        <translation type="unfinished"></translation>
+        <translation>Interpreten</translation>
     </message>
     <message>
         <source>Albums</source>
-        <translation type="unfinished"></translation>
+        <translation>Alben</translation>
     </message>
 </context>
 <context>
@@ -187,19 +189,19 @@ Licensed under the GPL-3.0-or-later.</source>
     </message>
     <message>
         <source>Write an iTunes library file</source>
-        <translation type="unfinished"></translation>
+        <translation>Eine iTunes-Mediathekdatei schreiben</translation>
     </message>
     <message>
         <source>&quot;iTunes Library.xml&quot; in the folder lists every song with its ratings, play and skip counts, dates added and last played, and the iPod&apos;s playlists, for players that import an iTunes library (MusicBee, JRiver, rekordbox, Traktor, Serato, Swinsian).</source>
-        <translation type="unfinished"></translation>
+        <translation>„iTunes Library.xml“ im Ordner führt jedes Lied mit Bewertung, Wiedergabe- und Überspringzahl, Hinzufügedatum und letzter Wiedergabe auf, dazu die Wiedergabelisten des iPods – für Player, die eine iTunes-Mediathek importieren (MusicBee, JRiver, rekordbox, Traktor, Serato, Swinsian).</translation>
     </message>
     <message>
         <source>Reading the songs&apos; tags… %1 of %2</source>
-        <translation type="unfinished"></translation>
+        <translation>Die Tags der Lieder werden gelesen … %1 von %2</translation>
     </message>
     <message>
         <source>Open Folder</source>
-        <translation type="unfinished"></translation>
+        <translation>Ordner öffnen</translation>
     </message>
 </context>
 <context>
@@ -269,111 +271,111 @@ Licensed under the GPL-3.0-or-later.</source>
     </message>
     <message>
         <source>Songhaul</source>
-        <translation type="unfinished"></translation>
+        <translation>Songhaul</translation>
     </message>
     <message>
         <source>Find iPod</source>
-        <translation type="unfinished"></translation>
+        <translation>iPod finden</translation>
     </message>
     <message>
         <source>Eject iPod</source>
-        <translation type="unfinished"></translation>
+        <translation>iPod auswerfen</translation>
     </message>
     <message>
         <source>iPods found</source>
-        <translation type="unfinished"></translation>
+        <translation>Gefundene iPods</translation>
     </message>
     <message>
         <source>iPod Info</source>
-        <translation type="unfinished"></translation>
+        <translation>iPod-Info</translation>
     </message>
     <message>
         <source>Find Songs</source>
-        <translation type="unfinished"></translation>
+        <translation>Lieder finden</translation>
     </message>
     <message>
         <source>Playlists</source>
-        <translation type="unfinished"></translation>
+        <translation>Wiedergabelisten</translation>
     </message>
     <message>
         <source>Search artists, titles, albums and file names</source>
-        <translation type="unfinished"></translation>
+        <translation>Interpreten, Titel, Alben und Dateinamen durchsuchen</translation>
     </message>
     <message>
         <source>Artist, title, album or file</source>
-        <translation type="unfinished"></translation>
+        <translation>Interpret, Titel, Album oder Datei</translation>
     </message>
     <message>
         <source>Search</source>
-        <translation type="unfinished"></translation>
+        <translation>Suchen</translation>
     </message>
     <message>
         <source>File infos</source>
-        <translation type="unfinished"></translation>
+        <translation>Dateiinfos</translation>
     </message>
     <message>
         <source>Save file</source>
-        <translation type="unfinished"></translation>
+        <translation>Datei speichern</translation>
     </message>
     <message>
         <source>Export Songs…</source>
-        <translation type="unfinished">Lieder exportieren …</translation>
+        <translation>Lieder exportieren …</translation>
     </message>
     <message>
         <source>Browse</source>
-        <translation type="unfinished"></translation>
+        <translation>Blättern</translation>
     </message>
     <message>
         <source>Artists and albums</source>
-        <translation type="unfinished"></translation>
+        <translation>Interpreten und Alben</translation>
     </message>
     <message>
         <source>Show the Artists and Albums lists</source>
-        <translation type="unfinished"></translation>
+        <translation>Die Listen der Interpreten und Alben zeigen</translation>
     </message>
     <message>
         <source>Songs</source>
-        <translation type="unfinished"></translation>
+        <translation>Lieder</translation>
     </message>
     <message>
         <source>Songs shown</source>
-        <translation type="unfinished"></translation>
+        <translation>Angezeigte Lieder</translation>
     </message>
     <message>
         <source>Reading the songs&apos; tags</source>
-        <translation type="unfinished"></translation>
+        <translation>Die Tags der Lieder werden gelesen</translation>
     </message>
     <message>
         <source>Tags: %1 of %2</source>
-        <translation type="unfinished"></translation>
+        <translation>Tags: %1 von %2</translation>
     </message>
     <message>
         <source>Stop</source>
-        <translation type="unfinished"></translation>
+        <translation>Stopp</translation>
     </message>
     <message>
         <source>Stop reading the songs&apos; tags</source>
-        <translation type="unfinished"></translation>
+        <translation>Das Lesen der Tags der Lieder anhalten</translation>
     </message>
     <message>
         <source>No song matches “%1”</source>
-        <translation type="unfinished"></translation>
+        <translation>Kein Lied passt zu „%1“</translation>
     </message>
     <message>
         <source>%1 of %2 songs</source>
-        <translation type="unfinished"></translation>
+        <translation>%1 von %2 Liedern</translation>
     </message>
     <message>
         <source>1 song</source>
-        <translation type="unfinished"></translation>
+        <translation>1 Lied</translation>
     </message>
     <message>
         <source>%1 songs</source>
-        <translation type="unfinished"></translation>
+        <translation>%1 Lieder</translation>
     </message>
     <message>
         <source>%1 has been unplugged</source>
-        <translation type="unfinished"></translation>
+        <translation>Die Verbindung zu %1 wurde getrennt</translation>
     </message>
 </context>
 <context>
@@ -404,63 +406,63 @@ Licensed under the GPL-3.0-or-later.</source>
     </message>
     <message>
         <source>The plays of %1 song were left out: the iPod&apos;s counts of them are damaged.</source>
-        <translation type="unfinished"></translation>
+        <translation>Die Wiedergaben von %1 Lied wurden ausgelassen: Die Zähler des iPods dafür sind beschädigt.</translation>
     </message>
     <message>
         <source>The plays of %1 songs were left out: the iPod&apos;s counts of them are damaged.</source>
-        <translation type="unfinished"></translation>
+        <translation>Die Wiedergaben von %1 Liedern wurden ausgelassen: Die Zähler des iPods dafür sind beschädigt.</translation>
     </message>
     <message>
         <source>The plays of %1 song were left out: the iPod recorded no time for them.</source>
-        <translation type="unfinished"></translation>
+        <translation>Die Wiedergaben von %1 Lied wurden ausgelassen: Der iPod hat dafür keinen Zeitpunkt aufgezeichnet.</translation>
     </message>
     <message>
         <source>The plays of %1 songs were left out: the iPod recorded no time for them.</source>
-        <translation type="unfinished"></translation>
+        <translation>Die Wiedergaben von %1 Liedern wurden ausgelassen: Der iPod hat dafür keinen Zeitpunkt aufgezeichnet.</translation>
     </message>
     <message>
         <source>%1 play was left out: its time lies before October 2001 or more than a day ahead of this computer&apos;s clock.</source>
-        <translation type="unfinished"></translation>
+        <translation>%1 Wiedergabe wurde ausgelassen: Ihr Zeitpunkt liegt vor Oktober 2001 oder laut der Uhr dieses Computers mehr als einen Tag in der Zukunft.</translation>
     </message>
     <message>
         <source>%1 plays were left out: their times lie before October 2001 or more than a day ahead of this computer&apos;s clock.</source>
-        <translation type="unfinished"></translation>
+        <translation>%1 Wiedergaben wurden ausgelassen: Ihre Zeitpunkte liegen vor Oktober 2001 oder laut der Uhr dieses Computers mehr als einen Tag in der Zukunft.</translation>
     </message>
     <message>
         <source>No plays could be saved.</source>
-        <translation type="unfinished"></translation>
+        <translation>Es konnten keine Wiedergaben gespeichert werden.</translation>
     </message>
     <message>
         <source>The plays could not be saved in %1: it is not a file.</source>
-        <translation type="unfinished"></translation>
+        <translation>Die Wiedergaben konnten nicht in %1 gespeichert werden: Das ist keine Datei.</translation>
     </message>
     <message>
         <source>%1 play</source>
-        <translation type="unfinished"></translation>
+        <translation>%1 Wiedergabe</translation>
     </message>
     <message>
         <source>%1 plays</source>
-        <translation type="unfinished"></translation>
+        <translation>%1 Wiedergaben</translation>
     </message>
     <message>
         <source>%1 song</source>
-        <translation type="unfinished"></translation>
+        <translation>%1 Lied</translation>
     </message>
     <message>
         <source>%1 songs</source>
-        <translation type="unfinished"></translation>
+        <translation>%1 Liedern</translation>
     </message>
     <message>
         <source>%1 of them began more than 14 days ago: Last.fm ignores plays older than two weeks; ListenBrainz accepts them.</source>
-        <translation type="unfinished"></translation>
+        <translation>Bei %1 davon liegt der Beginn mehr als 14 Tage zurück: Last.fm ignoriert Wiedergaben, die älter als zwei Wochen sind; ListenBrainz nimmt sie an.</translation>
     </message>
     <message>
         <source>The time of %1 repeat play is estimated, since the iPod keeps only the time of a song&apos;s last play.</source>
-        <translation type="unfinished"></translation>
+        <translation>Der Zeitpunkt von %1 wiederholten Wiedergabe ist geschätzt, da der iPod nur den Zeitpunkt der letzten Wiedergabe eines Liedes speichert.</translation>
     </message>
     <message>
         <source>The times of %1 repeat plays are estimated, since the iPod keeps only the time of a song&apos;s last play.</source>
-        <translation type="unfinished"></translation>
+        <translation>Die Zeitpunkte von %1 wiederholten Wiedergaben sind geschätzt, da der iPod nur den Zeitpunkt der letzten Wiedergabe eines Liedes speichert.</translation>
     </message>
 </context>
 <context>
@@ -486,160 +488,160 @@ Licensed under the GPL-3.0-or-later.</source>
     <name>PreviewPlayer</name>
     <message>
         <source>No sound device was found: the song cannot be heard.</source>
-        <translation type="unfinished"></translation>
+        <translation>Es wurde kein Audiogerät gefunden: Das Lied kann nicht angehört werden.</translation>
     </message>
     <message>
         <source>The song cannot be played: %1</source>
-        <translation type="unfinished"></translation>
+        <translation>Das Lied kann nicht abgespielt werden: %1</translation>
     </message>
 </context>
 <context>
     <name>ScanProgressWindow</name>
     <message>
         <source>Finding songs...</source>
-        <translation type="unfinished"></translation>
+        <translation>Lieder werden gesucht ...</translation>
     </message>
     <message>
         <source>Songhaul is finding your songs, please wait... </source>
-        <translation type="unfinished"></translation>
+        <translation>Songhaul sucht Ihre Lieder, bitte warten ... </translation>
     </message>
     <message>
         <source>Cancel</source>
-        <translation type="unfinished"></translation>
+        <translation>Abbrechen</translation>
     </message>
     <message>
         <source>1 song found</source>
-        <translation type="unfinished"></translation>
+        <translation>1 Lied gefunden</translation>
     </message>
     <message>
         <source>%1 songs found</source>
-        <translation type="unfinished"></translation>
+        <translation>%1 Lieder gefunden</translation>
     </message>
 </context>
 <context>
     <name>SongBrowser</name>
     <message>
         <source>Unknown Artist</source>
-        <translation type="unfinished"></translation>
+        <translation>Unbekannter Interpret</translation>
     </message>
     <message>
         <source>Unknown Album</source>
-        <translation type="unfinished"></translation>
+        <translation>Unbekanntes Album</translation>
     </message>
 </context>
 <context>
     <name>SongDetailsDrawer</name>
     <message>
         <source>MP3 audio file</source>
-        <translation type="unfinished"></translation>
+        <translation>MP3-Audiodatei</translation>
     </message>
     <message>
         <source>AAC audio file</source>
-        <translation type="unfinished"></translation>
+        <translation>AAC-Audiodatei</translation>
     </message>
     <message>
         <source>File infos</source>
-        <translation type="unfinished"></translation>
+        <translation>Dateiinfos</translation>
     </message>
     <message>
         <source>Infos</source>
-        <translation type="unfinished"></translation>
+        <translation>Infos</translation>
     </message>
     <message>
         <source>Artist:</source>
-        <translation type="unfinished"></translation>
+        <translation>Interpret:</translation>
     </message>
     <message>
         <source>Album:</source>
-        <translation type="unfinished"></translation>
+        <translation>Album:</translation>
     </message>
     <message>
         <source>Title:</source>
-        <translation type="unfinished"></translation>
+        <translation>Titel:</translation>
     </message>
     <message>
         <source>Track:</source>
-        <translation type="unfinished"></translation>
+        <translation>Titelnr.:</translation>
     </message>
     <message>
         <source>Size:</source>
-        <translation type="unfinished"></translation>
+        <translation>Größe:</translation>
     </message>
     <message>
         <source>Year:</source>
-        <translation type="unfinished"></translation>
+        <translation>Jahr:</translation>
     </message>
     <message>
         <source>Genre:</source>
-        <translation type="unfinished"></translation>
+        <translation>Genre:</translation>
     </message>
     <message>
         <source>Disc:</source>
-        <translation type="unfinished"></translation>
+        <translation>CD-Nr.:</translation>
     </message>
     <message>
         <source>Rating:</source>
-        <translation type="unfinished"></translation>
+        <translation>Bewertung:</translation>
     </message>
     <message>
         <source>Plays:</source>
-        <translation type="unfinished"></translation>
+        <translation>Wiedergaben:</translation>
     </message>
     <message>
         <source>Kind:</source>
-        <translation type="unfinished"></translation>
+        <translation>Art:</translation>
     </message>
     <message>
         <source>Bit rate:</source>
-        <translation type="unfinished"></translation>
+        <translation>Bitrate:</translation>
     </message>
     <message>
         <source>Added:</source>
-        <translation type="unfinished"></translation>
+        <translation>Hinzugefügt:</translation>
     </message>
     <message>
         <source>Player</source>
-        <translation type="unfinished"></translation>
+        <translation>Wiedergabe</translation>
     </message>
     <message>
         <source>Play</source>
-        <translation type="unfinished"></translation>
+        <translation>Abspielen</translation>
     </message>
     <message>
         <source>Stop</source>
-        <translation type="unfinished"></translation>
+        <translation>Stopp</translation>
     </message>
     <message>
         <source>Volume</source>
-        <translation type="unfinished"></translation>
+        <translation>Lautstärke</translation>
     </message>
     <message>
         <source>Pitch</source>
-        <translation type="unfinished"></translation>
+        <translation>Tonhöhe</translation>
     </message>
     <message>
         <source>Cover</source>
-        <translation type="unfinished"></translation>
+        <translation>Cover</translation>
     </message>
     <message>
         <source>%1 of %2</source>
-        <translation type="unfinished"></translation>
+        <translation>%1 von %2</translation>
     </message>
     <message>
         <source>%1 MB</source>
-        <translation type="unfinished">%1 MB</translation>
+        <translation>%1 MB</translation>
     </message>
     <message>
         <source>%1 of 5 stars</source>
-        <translation type="unfinished"></translation>
+        <translation>%1 von 5 Sternen</translation>
     </message>
     <message>
         <source>%1 kbit/s</source>
-        <translation type="unfinished"></translation>
+        <translation>%1 kbit/s</translation>
     </message>
     <message>
         <source>No cover</source>
-        <translation type="unfinished"></translation>
+        <translation>Kein Cover</translation>
     </message>
 </context>
 <context>
