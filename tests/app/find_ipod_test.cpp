@@ -159,20 +159,13 @@ TEST_F(AppTest, FindsAnIpodOnAMountedTmpfs) {
 // A FAT32 iPod image mounted through FUSE, as this machine mounts FAT:
 // Qt leaves such a volume out of its list, and Find iPod still offers it.
 TEST_F(AppTest, FindsAnIpodOnAFuseMountedFatImage) {
-  if (geteuid() != 0 || access("/dev/fuse", R_OK | W_OK) != 0) GTEST_SKIP() << "FUSE needs root and /dev/fuse here";
-  for (const char* tool : {"mkfs.vfat", "mmd", "mcopy", "fusefat"})
-    if (std::system((std::string("command -v ") + tool + " >/dev/null").c_str()) != 0)
-      GTEST_SKIP() << tool << " is not installed";
+  if (const std::string missing = FuseFatMissing(); !missing.empty()) GTEST_SKIP() << missing;
   QTemporaryDir images;
   const QString image = images.filePath("ipod.img");
   const QString point = disks_.filePath("FATIPOD");
   ASSERT_TRUE(QDir().mkpath(point));
-  const QString make = QString(
-                           "truncate -s 40M '%1' && mkfs.vfat -F 32 -n IPOD '%1' >/dev/null && "
-                           "mmd -i '%1' ::/iPod_Control ::/iPod_Control/Music ::/iPod_Control/Music/F00 && "
-                           "mcopy -i '%1' '%2' ::/iPod_Control/Music/F00/ABCD.mp3 && fusefat -o ro '%1' '%3'")
-                           .arg(image, TestData("id3v2_3.mp3"), point);
-  ASSERT_EQ(std::system(make.toLocal8Bit().constData()), 0);
+  ASSERT_TRUE(MakeFatIpodImage(image));
+  ASSERT_EQ(std::system(QString("fusefat -o ro '%1' '%2'").arg(image, point).toLocal8Bit().constData()), 0);
   mounts_.append(point);
 
   DesktopPlatform desktop;

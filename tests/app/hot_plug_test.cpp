@@ -79,20 +79,12 @@ TEST_F(AppTest, IpodsJoinAndLeaveThePopupAsTheyAreMountedAndUnmounted) {
 // A FAT32 iPod image mounted through FUSE while the window is open, as a
 // desktop without vfat mounts one, and unmounted again.
 TEST_F(AppTest, AFatIpodMountedWhileTheWindowIsOpenComesAndGoes) {
-  if (geteuid() != 0 || access("/dev/fuse", R_OK | W_OK) != 0) GTEST_SKIP() << "FUSE needs root and /dev/fuse here";
-  for (const char* tool : {"mkfs.vfat", "mmd", "mcopy", "fusefat"})
-    if (std::system((std::string("command -v ") + tool + " >/dev/null").c_str()) != 0)
-      GTEST_SKIP() << tool << " is not installed";
+  if (const std::string missing = FuseFatMissing(); !missing.empty()) GTEST_SKIP() << missing;
   QTemporaryDir images;
   const QString image = images.filePath("ipod.img");
   const QString point = disks_.filePath("HOTFAT");
   ASSERT_TRUE(QDir().mkpath(point));
-  const QString make = QString(
-                           "truncate -s 40M '%1' && mkfs.vfat -F 32 -n IPOD '%1' >/dev/null && "
-                           "mmd -i '%1' ::/iPod_Control ::/iPod_Control/Music ::/iPod_Control/Music/F00 && "
-                           "mcopy -i '%1' '%2' ::/iPod_Control/Music/F00/ABCD.mp3")
-                           .arg(image, TestData("id3v2_3.mp3"));
-  ASSERT_EQ(std::system(make.toLocal8Bit().constData()), 0);
+  ASSERT_TRUE(MakeFatIpodImage(image));
 
   QuietDesktop desktop;
   app_ = std::make_unique<App>(desktop);

@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 #include <sys/mount.h>
+#include <unistd.h>
 
 #include <cerrno>
 #include <cstdlib>
@@ -38,6 +39,27 @@ Control* Find(const QObject* window, const char* name) {
 }
 
 inline QString TestData(const char* name) { return QStringLiteral(SONGHAUL_TEST_DATA "/") + name; }
+
+// Why a FAT32 image cannot be mounted through FUSE here, as a desktop whose
+// kernel has no vfat mounts one; empty when it can.
+inline std::string FuseFatMissing() {
+  if (geteuid() != 0 || access("/dev/fuse", R_OK | W_OK) != 0) return "FUSE needs root and /dev/fuse here";
+  for (const char* tool : {"mkfs.vfat", "mmd", "mcopy", "fusefat"})
+    if (std::system((std::string("command -v ") + tool + " >/dev/null").c_str()) != 0)
+      return std::string(tool) + " is not installed";
+  return {};
+}
+
+// Makes image a 40 MB FAT32 iPod labelled IPOD whose one song is a copy of
+// the sample id3v2_3.mp3; false when it could not.
+inline bool MakeFatIpodImage(const QString& image) {
+  const QString make = QString(
+                           "truncate -s 40M '%1' && mkfs.vfat -F 32 -n IPOD '%1' >/dev/null && "
+                           "mmd -i '%1' ::/iPod_Control ::/iPod_Control/Music ::/iPod_Control/Music/F00 && "
+                           "mcopy -i '%1' '%2' ::/iPod_Control/Music/F00/ABCD.mp3")
+                           .arg(image, TestData("id3v2_3.mp3"));
+  return std::system(make.toLocal8Bit().constData()) == 0;
+}
 
 // The real desktop, but its messages are kept rather than shown: a modal box
 // would wait for a person.
