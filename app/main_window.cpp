@@ -604,7 +604,7 @@ void MainWindow::ShowPlaylists() {
   playlistChoice_->clear();
   playlistSongs_.clear();
   playlistIndexes_.clear();
-  playlistChoice_->addItem(QStringLiteral("All Songs"));
+  playlistChoice_->addItem(tr("All Songs"));
   if (ipodSongs_) {
     const std::vector<library::IpodPlaylist> playlists = ipodSongs_->Playlists();
     for (size_t index = 0; index < playlists.size(); ++index) {

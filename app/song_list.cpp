@@ -42,7 +42,7 @@ int SongList::columnCount(const QModelIndex& parent) const { return parent.isVal
 QVariant SongList::data(const QModelIndex& index, int role) const {
   if (!index.isValid()) return {};
   if (role == Qt::AccessibleTextRole && index.column() == kRating)
-    return QStringLiteral("%1 of 5 stars").arg(songs_[shown_[index.row()]].rating);
+    return tr("%1 of 5 stars").arg(songs_[shown_[index.row()]].rating);
   if (role != Qt::DisplayRole) return {};
   return Cell(index.row(), index.column());
 }
@@ -51,29 +51,29 @@ QVariant SongList::headerData(int section, Qt::Orientation orientation, int role
   if (orientation != Qt::Horizontal || role != Qt::DisplayRole) return {};
   switch (section) {
     case kFileName:
-      return QStringLiteral("File name");
+      return tr("File name");
     case kPath:
-      return QStringLiteral("Path");
+      return tr("Path");
     case kArtist:
-      return QStringLiteral("Artist");
+      return tr("Artist");
     case kTrack:
-      return QStringLiteral("Track");
+      return tr("Track");
     case kAlbum:
-      return QStringLiteral("Album");
+      return tr("Album");
     case kTrackNumber:
-      return QStringLiteral("Track number");
+      return tr("Track number");
     case kLength:
-      return QStringLiteral("Length");
+      return tr("Length");
     case kGenre:
-      return QStringLiteral("Genre");
+      return tr("Genre");
     case kYear:
-      return QStringLiteral("Year");
+      return tr("Year");
     case kBitrate:
-      return QStringLiteral("Bit rate");
+      return tr("Bit rate");
     case kRating:
-      return QStringLiteral("Rating");
+      return tr("Rating");
     case kPlays:
-      return QStringLiteral("Plays");
+      return tr("Plays");
   }
   return {};
 }

@@ -377,6 +377,10 @@ Lizenziert unter der GPL-3.0-or-later.</translation>
         <source>%1 has been unplugged</source>
         <translation>Die Verbindung zu %1 wurde getrennt</translation>
     </message>
+    <message>
+        <source>All Songs</source>
+        <translation>Alle Lieder</translation>
+    </message>
 </context>
 <context>
     <name>PlaysSaving</name>
@@ -642,6 +646,61 @@ Lizenziert unter der GPL-3.0-or-later.</translation>
     <message>
         <source>No cover</source>
         <translation>Kein Cover</translation>
+    </message>
+</context>
+<context>
+    <name>SongList</name>
+    <message>
+        <source>%1 of 5 stars</source>
+        <translation>%1 von 5 Sternen</translation>
+    </message>
+    <message>
+        <source>File name</source>
+        <translation>Dateiname</translation>
+    </message>
+    <message>
+        <source>Path</source>
+        <translation>Pfad</translation>
+    </message>
+    <message>
+        <source>Artist</source>
+        <translation>Interpret</translation>
+    </message>
+    <message>
+        <source>Track</source>
+        <translation>Titel</translation>
+    </message>
+    <message>
+        <source>Album</source>
+        <translation>Album</translation>
+    </message>
+    <message>
+        <source>Track number</source>
+        <translation>Titelnummer</translation>
+    </message>
+    <message>
+        <source>Length</source>
+        <translation>Länge</translation>
+    </message>
+    <message>
+        <source>Genre</source>
+        <translation>Genre</translation>
+    </message>
+    <message>
+        <source>Year</source>
+        <translation>Jahr</translation>
+    </message>
+    <message>
+        <source>Bit rate</source>
+        <translation>Bitrate</translation>
+    </message>
+    <message>
+        <source>Rating</source>
+        <translation>Bewertung</translation>
+    </message>
+    <message>
+        <source>Plays</source>
+        <translation>Wiedergaben</translation>
     </message>
 </context>
 <context>
