@@ -151,7 +151,9 @@ TEST_F(ExportWindowTest, ATemplateProblemIsShownAndExportWaits) {
                                       std::pair{"{title", "The \"{\" at character 1 is not closed."},
                                       std::pair{"", "The names' template is empty."}}) {
     window->names->setCurrentText(text);
-    EXPECT_TRUE(QTest::qWaitFor([&] { return window->templateProblem->text() == QString(problem); }, 5000))
+    // A copy: clang 14 lets no lambda capture a structured binding.
+    const QString expected(problem);
+    EXPECT_TRUE(QTest::qWaitFor([&] { return window->templateProblem->text() == expected; }, 5000))
         << window->templateProblem->text().toStdString();
     EXPECT_TRUE(window->templateProblem->isVisible());
     EXPECT_FALSE(exportButton->isEnabled()) << text;
