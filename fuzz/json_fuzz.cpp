@@ -6,7 +6,6 @@
 #include <string>
 #include <string_view>
 
-#include "audio_tag.h"
 #include "record_json.h"
 #include "text.h"
 
@@ -70,11 +69,10 @@ bool WellFormed(std::string_view json) {
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   // The input, cut at zero bytes, fills the file name and the properties in turn.
   std::string_view input(reinterpret_cast<const char*>(data), size);
-  AudioTagX tag;
-  std::string* fields[] = {nullptr,         &tag.Version,  &tag.Album,     &tag.Artist,     &tag.Bitrate,
-                           &tag.Comments,   &tag.Genre,    &tag.Length,    &tag.LengthSecs, &tag.Size,
-                           &tag.SizeMB,     &tag.Title,    &tag.TotTracks, &tag.Track,      &tag.Year,
-                           &tag.SampleRate, &tag.LengthMs, &tag.FileType,  &tag.Cd,         &tag.TotCds};
+  tags::SongTags song;
+  tags::Tag& tag = song.tag;
+  std::string* fields[] = {nullptr,          &tag.version,  &tag.title,   &tag.artist, &tag.album,
+                           &tag.albumArtist, &tag.composer, &tag.comment, &tag.genre,  &song.audio.format};
   std::string file;
   size_t field = 0;
   for (char c : input) {
@@ -84,7 +82,14 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     }
     (field == 0 ? file : *fields[field]) += c;
   }
-  std::string json = RecordToJson(file, static_cast<int>(size % 15), tag);
+  // The numbers from the input's length, negative ones too.
+  const auto number = static_cast<int>(size) - 64;
+  tag.track = tag.trackCount = tag.disc = tag.discCount = tag.year = number;
+  song.audio.bitrate = song.audio.sampleRate = number;
+  song.audio.lengthMs = song.audio.lengthSeconds = number;
+  song.audio.size = size;
+  song.result = static_cast<int>(size % 15);
+  std::string json = RecordToJson(file, song);
   if (text::ValidUtf8(json) != json || !WellFormed(json)) std::abort();
   return 0;
 }

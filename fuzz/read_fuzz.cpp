@@ -19,7 +19,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   for (const std::string* property : {&tag.Album, &tag.Artist, &tag.Title, &tag.Comments, &tag.Genre, &tag.Year,
                                       &tag.Track, &tag.TotTracks, &tag.AlbumArtist, &tag.Composer, &tag.Cd})
     if (text::ValidUtf8(*property) != *property) std::abort();
-  RecordToJson("input", result, tag);
+  RecordToJson("input", tags::FromRecord(tag, result));
   if (auto picture = AudioTagX::ReadPicture(path, 4096); picture && picture->data.size() > 4096) std::abort();
   if (auto span = AudioTagX::AudioSpan(path);
       span && (span->start < 0 || span->start > span->end || span->end > static_cast<int64_t>(size)))

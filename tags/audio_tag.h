@@ -14,6 +14,8 @@
 #include <string>
 #include <string_view>
 
+#include "song_tags.h"
+
 class BinaryStream;
 namespace id3v2 {
 struct Version;
@@ -108,6 +110,7 @@ public:
   // whose values differ from what the file holds now (every one that is not
   // empty when writesOnlyWhatIsSet is set).
   void Name(Field field) { named_ |= 1u << static_cast<unsigned>(field); }
+  bool NamesAny() const { return named_ != 0; }
   // Whether the write under way (or, outside Write, a write of the whole
   // record) changes the field.
   bool Writes(Field field) const;
@@ -189,10 +192,7 @@ public:
 
   // An embedded picture (album art), handed out as stored, for an export to
   // save beside the songs; the record is left alone.
-  struct Picture {
-    std::string mimeType;  // "image/jpeg" or "image/png"
-    std::string data;
-  };
+  using Picture = tags::Picture;
   // The song's front cover, else its first JPEG or PNG picture: ID3v2 APIC
   // (PIC in version 2.2) or MP4 covr. Nothing when it has none, or none of
   // at most maxBytes.

@@ -2,6 +2,7 @@
 #include "record_json.h"
 
 #include <cstdio>
+#include <utility>
 
 #include "text.h"
 
@@ -37,9 +38,43 @@ std::string JsonString(std::string_view bytes) {
   return out + "\"";
 }
 
-std::string RecordToJson(const std::string& file, int result, const AudioTagX& tag) {
-  std::string out = "{\"file\": " + JsonString(file) + ", \"result\": " + std::to_string(result);
-  for (const AudioTagX::Property& property : AudioTagX::kProperties)
-    out += ", \"" + std::string(property.name) + "\": " + JsonString(tag.*property.member);
+namespace {
+
+std::string NumberText(int64_t number) { return number > 0 ? std::to_string(number) : std::string(); }
+
+// m:ss
+std::string Time(int64_t seconds) {
+  const int64_t rest = seconds % 60;
+  return std::to_string(seconds / 60) + ":" + (rest < 10 ? "0" : "") + std::to_string(rest);
+}
+
+}  // namespace
+
+std::string RecordToJson(const std::string& file, const tags::SongTags& song) {
+  const tags::Tag& tag = song.tag;
+  const tags::AudioProperties& audio = song.audio;
+  const std::pair<const char*, std::string> properties[] = {
+      {"Version", tag.version},
+      {"Album", tag.album},
+      {"Artist", tag.artist},
+      {"Bitrate", NumberText(audio.bitrate)},
+      {"Comments", tag.comment},
+      {"Genre", tag.genre},
+      {"Length", audio.lengthSeconds >= 0 ? Time(audio.lengthSeconds) : std::string()},
+      {"LengthSecs", audio.lengthSeconds >= 0 ? std::to_string(audio.lengthSeconds) : std::string()},
+      {"Size", audio.size > 0 ? std::to_string(audio.size) : std::string()},
+      {"SizeMB", audio.size > 0 ? text::TwoDecimalsPattern(audio.size, 1000000) : std::string()},
+      {"Title", tag.title},
+      {"TotTracks", NumberText(tag.trackCount)},
+      {"Track", NumberText(tag.track)},
+      {"Year", NumberText(tag.year)},
+      {"SampleRate", NumberText(audio.sampleRate)},
+      {"LengthMs", audio.lengthMs >= 0 ? std::to_string(audio.lengthMs) : std::string()},
+      {"FileType", audio.format},
+      {"Cd", NumberText(tag.disc)},
+      {"TotCds", NumberText(tag.discCount)},
+  };
+  std::string out = "{\"file\": " + JsonString(file) + ", \"result\": " + std::to_string(song.result);
+  for (const auto& [name, value] : properties) out += ", \"" + std::string(name) + "\": " + JsonString(value);
   return out + "}";
 }

@@ -2,6 +2,7 @@
 // songhaul-tag: reads song files with the tag library and prints what it found,
 // and writes the fields it is given.
 #include <cerrno>
+#include <climits>
 #include <cstdio>
 #include <cstring>
 #include <filesystem>
@@ -11,6 +12,7 @@
 
 #include "audio_tag.h"
 #include "record_json.h"
+#include "song_tags.h"
 
 namespace {
 
@@ -47,9 +49,9 @@ constexpr const char* kUsage =
 
 // Reads the file again and prints what it holds now, with the writer's code.
 void PrintWritten(const std::string& path, int code) {
-  AudioTagX written;
-  written.Read(path);
-  std::printf("%s\n", RecordToJson(path, code, written).c_str());
+  tags::SongTags written = tags::Read(path);
+  written.result = code;
+  std::printf("%s\n", RecordToJson(path, written).c_str());
 }
 
 int Refuse(const std::string& path, const std::string& why) {
@@ -62,7 +64,8 @@ int Refuse(const std::string& path, const std::string& why) {
 bool WritableNumber(const std::string& value, bool year) {
   if (value.empty()) return true;
   const std::string number = AudioTagX::CanonicalNumber(value);
-  return !number.empty() && (!year || (std::stoll(number) >= 1000 && std::stoll(number) <= 2100));
+  if (number.empty() || std::stoll(number) > INT_MAX) return false;
+  return !year || (std::stoll(number) >= 1000 && std::stoll(number) <= 2100);
 }
 
 // songhaul-tag set FILE --title T ...: the fields named, then Write. A
@@ -74,34 +77,29 @@ int SetFields(int argc, char** argv) {
     return 2;
   }
   std::string path = argv[2];
-  AudioTagX tag;
-  int readResult = tag.Read(path);
-  if (!tag.WhyNotOpened().empty()) return Refuse(path, "it cannot be read: " + tag.WhyNotOpened());
-  // A read that stopped early leaves fields out of the record, and writing
-  // the record would remove them from the file.
-  if (readResult != AudioTagX::kDone && readResult != AudioTagX::kNoSync)
-    return Refuse(path, "its tag could not be read completely (code " + std::to_string(readResult) +
+  const tags::SongTags read = tags::Read(path);
+  if (!read.whyNotOpened.empty()) return Refuse(path, "it cannot be read: " + read.whyNotOpened);
+  // A read that stopped early may have missed a frame that shows what the
+  // tag is; writing into such a tag is not risked.
+  if (read.result != AudioTagX::kDone && read.result != AudioTagX::kNoSync)
+    return Refuse(path, "its tag could not be read completely (code " + std::to_string(read.result) +
                             "), and writing would lose what was not read");
 
+  tags::TagChanges changes;
   struct Option {
     const char* name;
-    std::string AudioTagX::*field;
-    AudioTagX::Field named;
-    enum { kText, kNumber, kYear } kind;
+    tags::Change<std::string> tags::TagChanges::*text;
+    tags::Change<int> tags::TagChanges::*number;
+    bool year;
   };
-  using Field = AudioTagX::Field;
+  using tags::TagChanges;
   static constexpr Option kOptions[] = {
-      {"--title", &AudioTagX::Title, Field::kTitle, Option::kText},
-      {"--artist", &AudioTagX::Artist, Field::kArtist, Option::kText},
-      {"--album", &AudioTagX::Album, Field::kAlbum, Option::kText},
-      {"--comment", &AudioTagX::Comments, Field::kComment, Option::kText},
-      {"--genre", &AudioTagX::Genre, Field::kGenre, Option::kText},
-      {"--track", &AudioTagX::Track, Field::kTrack, Option::kNumber},
-      {"--total", &AudioTagX::TotTracks, Field::kTrackCount, Option::kNumber},
-      {"--year", &AudioTagX::Year, Field::kYear, Option::kYear},
+      {"--title", &TagChanges::title, nullptr, false},      {"--artist", &TagChanges::artist, nullptr, false},
+      {"--album", &TagChanges::album, nullptr, false},      {"--comment", &TagChanges::comment, nullptr, false},
+      {"--genre", &TagChanges::genre, nullptr, false},      {"--track", nullptr, &TagChanges::track, false},
+      {"--total", nullptr, &TagChanges::trackCount, false}, {"--year", nullptr, &TagChanges::year, true},
   };
   bool refused = false;
-  bool changed = false;
   for (int i = 3; i < argc; i += 2) {
     const Option* option = nullptr;
     for (const Option& candidate : kOptions)
@@ -112,27 +110,25 @@ int SetFields(int argc, char** argv) {
       return 2;
     }
     const std::string value = argv[i + 1];
-    if (option->kind != Option::kText && !WritableNumber(value, option->kind == Option::kYear)) {
+    if (option->text != nullptr) {
+      changes.*option->text =
+          value.empty() ? tags::Change<std::string>::Cleared() : tags::Change<std::string>::Set(value);
+      continue;
+    }
+    if (!WritableNumber(value, option->year)) {
       std::fprintf(stderr, "songhaul-tag: %s %s is not a plain whole number%s and was not written\n", option->name,
-                   value.c_str(), option->kind == Option::kYear ? " from 1000 to 2100" : "");
+                   value.c_str(), option->year ? " from 1000 to 2100" : "");
       refused = true;
       continue;
     }
-    // Only the fields named change; every other frame or item keeps its
-    // bytes, whatever form the record read them in.
-    tag.*(option->field) = value;
-    tag.Name(option->named);
-    changed = true;
+    changes.*option->number = value.empty() ? tags::Change<int>::Cleared() : tags::Change<int>::Set(std::stoi(value));
   }
 
-  int result = AudioTagX::kDone;
-  if (changed) {
-    errno = 0;
-    result = tag.Write(path);
-    const int error = errno;
-    if (result != AudioTagX::kDone) return Refuse(path, tag.WhyNotWritten(result, error, path));
-  }
-  PrintWritten(path, result);
+  // Only the fields named change; every other frame or item keeps its
+  // bytes, whatever form it holds them in.
+  const tags::WriteOutcome outcome = tags::Write(path, changes);
+  if (outcome.result != AudioTagX::kDone) return Refuse(path, outcome.why);
+  PrintWritten(path, outcome.result);
   return refused ? 1 : 0;
 }
 
@@ -177,14 +173,13 @@ int main(int argc, char** argv) {
   for (int i = 1; i < argc; ++i) {
     std::string path = argv[i];
     // One open a song: Read says why it could not open one.
-    AudioTagX tag;
-    int result = tag.Read(path);
-    if (!tag.WhyNotOpened().empty()) {
-      std::fprintf(stderr, "songhaul-tag: cannot read %s: %s\n", path.c_str(), tag.WhyNotOpened().c_str());
+    const tags::SongTags song = tags::Read(path);
+    if (!song.whyNotOpened.empty()) {
+      std::fprintf(stderr, "songhaul-tag: cannot read %s: %s\n", path.c_str(), song.whyNotOpened.c_str());
       status = 1;
       continue;
     }
-    std::printf("%s\n", RecordToJson(path, result, tag).c_str());
+    std::printf("%s\n", RecordToJson(path, song).c_str());
   }
   return status;
 }

@@ -248,3 +248,47 @@ PY
     }
   }
 }
+
+// The typed record reads "03/12" and "2004-05-12" as numbers, and a write of
+// changes sets, clears or leaves each field: a cleared comment loses only the
+// plain English comment, a set count keeps the track number beside it.
+TEST(TypedRecord, ReadsNumbersAndWritesOnlyTheChanges) {
+  TempFiles files;
+  const std::string path = RichSong(files, 3, false, "typed.mp3");
+  const tags::SongTags read = tags::Read(path);
+  EXPECT_EQ(read.result, 0);
+  EXPECT_EQ(read.tag.track, 3);
+  EXPECT_EQ(read.tag.trackCount, 12);
+  EXPECT_EQ(read.tag.year, 2004);
+  EXPECT_EQ(read.tag.title, "Old Title");
+  EXPECT_EQ(read.audio.format, "MP3");
+  EXPECT_EQ(read.audio.sampleRate, 44100);
+  EXPECT_NEAR(static_cast<double>(read.audio.lengthMs), 2000, 100);
+
+  const std::map<std::string, std::string> before = MutagenFrames(path);
+  tags::TagChanges changes;
+  changes.comment = tags::Change<std::string>::Cleared();
+  changes.trackCount = tags::Change<int>::Set(14);
+  changes.composer = tags::Change<std::string>::Set("Somebody");
+  const tags::WriteOutcome outcome = tags::Write(path, changes);
+  ASSERT_EQ(outcome.result, 0) << outcome.why;
+
+  std::map<std::string, std::string> after = MutagenFrames(path);
+  EXPECT_EQ(after.count("COMM::eng"), 0u);
+  EXPECT_NE(after["TRCK"].find("3/14"), std::string::npos) << after["TRCK"];
+  EXPECT_NE(after["TCOM"].find("Somebody"), std::string::npos) << after["TCOM"];
+  after.erase("TCOM");
+  after["TRCK"] = before.at("TRCK");
+  after["COMM::eng"] = before.at("COMM::eng");
+  EXPECT_EQ(after, before);
+
+  // A number that cannot be written is named, and its frame stays.
+  tags::TagChanges refused;
+  refused.year = tags::Change<int>::Set(0);
+  refused.track = tags::Change<int>::Set(-2);
+  const tags::WriteOutcome partly = tags::Write(path, refused);
+  EXPECT_EQ(partly.refused, "track -2, year 0");
+  EXPECT_EQ(tags::Read(path).tag.year, 2004);
+  EXPECT_EQ(tags::Read(path).tag.track, 3);
+  EXPECT_TRUE(tags::Write(files.Path("missing.mp3"), changes).why.size() > 0);
+}

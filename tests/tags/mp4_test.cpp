@@ -69,7 +69,8 @@ TEST_F(Mp4Test, ReadsRealFiles) {
     AudioTagX tag;
     int result = tag.Read(DataFile(file.name));
     if (std::string(file.name) == "aac_mutagen.m4a") file.expected.Cd = "1", file.expected.TotCds = "2";
-    EXPECT_EQ(RecordToJson(file.name, result, tag), RecordToJson(file.name, 0, file.expected));
+    EXPECT_EQ(RecordToJson(file.name, tags::FromRecord(tag, result)),
+              RecordToJson(file.name, tags::FromRecord(file.expected, 0)));
   }
 }
 

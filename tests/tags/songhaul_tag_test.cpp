@@ -155,14 +155,16 @@ TEST(Inspector, NamesUnreadableFilesAndGoesOn) {
 }
 
 TEST(Inspector, PrintsEveryPropertyAsJson) {
-  AudioTagX tag;
-  tag.Title = std::string("Say \"hi\"\\\n\0", 11);
-  tag.TotCds = "\xFF";
-  std::string json = RecordToJson("a.mp3", 3, tag);
+  tags::SongTags song;
+  song.result = 3;
+  song.tag.title = std::string("Say \"hi\"\\\n\0", 11);
+  song.tag.genre = "\xFF";
+  std::string json = RecordToJson("a.mp3", song);
   EXPECT_EQ(json.rfind("{\"file\": \"a.mp3\", \"result\": 3, \"Version\": \"\", ", 0), 0u) << json;
   EXPECT_NE(json.find("\"Title\": \"Say \\\"hi\\\"\\\\\\n\\u0000\""), std::string::npos) << json;
-  EXPECT_NE(json.find("\"TotCds\": \"\xEF\xBF\xBD\"}"), std::string::npos) << json;
-  for (const char* name : {"Album", "Artist", "Bitrate", "Comments", "Genre", "Length", "LengthSecs", "Size", "SizeMB",
+  EXPECT_NE(json.find("\"Genre\": \"\xEF\xBF\xBD\""), std::string::npos) << json;
+  EXPECT_NE(json.find("\"TotCds\": \"\"}"), std::string::npos) << json;
+  for (const char* name : {"Album", "Artist", "Bitrate", "Comments", "Length", "LengthSecs", "Size", "SizeMB",
                            "TotTracks", "Track", "Year", "SampleRate", "LengthMs", "FileType", "Cd"})
     EXPECT_NE(json.find("\"" + std::string(name) + "\": \"\""), std::string::npos) << name;
 }
