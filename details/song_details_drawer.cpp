@@ -16,7 +16,8 @@
 #include <algorithm>
 #include <utility>
 
-#include "audio_tag.h"
+#include "song_tags.h"
+#include "text.h"
 #include "ipod_songs.h"
 #include "lossless_text.h"
 #include "platform.h"
@@ -220,36 +221,40 @@ void SongDetailsDrawer::ShowSong(const QString& path, std::shared_ptr<const libr
   const library::Track* known = ipod ? ipod->TrackOf(BytesFromText(path).toStdString()) : nullptr;
   // A fresh record: a file that cannot be read shows empty texts rather than
   // the previous song's. What its tags leave empty, the library may know.
-  AudioTagX tag;
-  tag.Read(BytesFromText(path).toStdString());
+  const tags::SongTags song = tags::Read(BytesFromText(path).toStdString());
+  const tags::Tag& tag = song.tag;
   const library::Track none;
   const library::Track& library = known ? *known : none;
   auto text = [](const std::string& fromTags, const std::string& fromLibrary) {
     return QString::fromStdString(fromTags.empty() ? fromLibrary : fromTags);
   };
-  auto number = [](uint32_t value) { return value ? std::to_string(value) : std::string(); };
+  auto number = [](int64_t fromTags, uint32_t fromLibrary) {
+    const int64_t value = fromTags > 0 ? fromTags : fromLibrary;
+    return value > 0 ? QString::number(value) : QString();
+  };
   auto ofTotal = [](const QString& one, const QString& all) {
     return one.isEmpty() || all.isEmpty() ? one : tr("%1 of %2").arg(one, all);
   };
   const QLocale locale;
-  titleText_->setText(text(tag.Title, library.title));
-  artistText_->setText(text(tag.Artist, library.artist));
-  albumText_->setText(text(tag.Album, library.album));
-  genreText_->setText(text(tag.Genre, library.genre));
-  trackText_->setText(
-      ofTotal(text(tag.Track, number(library.trackNumber)), text(tag.TotTracks, number(library.trackCount))));
-  discText_->setText(ofTotal(text(tag.Cd, number(library.discNumber)), text(tag.TotCds, number(library.discCount))));
-  sizeText_->setText(tr("%1 MB").arg(QString::fromStdString(tag.SizeMB)));
-  yearText_->setText(text(tag.Year, number(library.year)));
-  // The iPod's rating is the one the user gave on it, and its plays its own.
-  const int stars = known ? static_cast<int>(std::min<uint32_t>(library.rating, 100) / 20) : tag.Rating;
+  titleText_->setText(text(tag.title, library.title));
+  artistText_->setText(text(tag.artist, library.artist));
+  albumText_->setText(text(tag.album, library.album));
+  genreText_->setText(text(tag.genre, library.genre));
+  trackText_->setText(ofTotal(number(tag.track, library.trackNumber), number(tag.trackCount, library.trackCount)));
+  discText_->setText(ofTotal(number(tag.disc, library.discNumber), number(tag.discCount, library.discCount)));
+  sizeText_->setText(tr("%1 MB").arg(
+      song.audio.size > 0 ? QString::fromStdString(text::TwoDecimalsPattern(song.audio.size, 1000000)) : QString()));
+  yearText_->setText(number(tag.year, library.year));
+  // The iPod's rating is the one the user gave on it, and its plays its own;
+  // a song's tags give neither to the reader.
+  const int stars = known ? static_cast<int>(std::min<uint32_t>(library.rating, 100) / 20) : 0;
   ratingText_->setText(stars > 0
                            ? QString(std::min(stars, 5), QChar(0x2605)) + QString(5 - std::min(stars, 5), QChar(0x2606))
                            : QString());
   ratingText_->setAccessibleName(stars > 0 ? tr("%1 of 5 stars").arg(std::min(stars, 5)) : QString());
-  playsText_->setText(known ? locale.toString(library.playCount) : QString::fromStdString(tag.PlayCount));
-  kindText_->setText(KindText(tag.FileType, library.fileType));
-  const QString bitrate = text(tag.Bitrate, number(library.bitrate));
+  playsText_->setText(known ? locale.toString(library.playCount) : QString());
+  kindText_->setText(KindText(song.audio.format, library.fileType));
+  const QString bitrate = number(song.audio.bitrate, library.bitrate);
   bitrateText_->setText(bitrate.isEmpty() ? QString() : tr("%1 kbit/s").arg(bitrate));
   addedText_->setText(library.dateAdded
                           ? locale.toString(QDateTime::fromSecsSinceEpoch(library.dateAdded), QLocale::ShortFormat)
