@@ -168,6 +168,9 @@ public:
     bool searched = false;
   };
   static std::optional<AudioStart> FindAudio(BinaryStream& stream, int64_t from);
+  // Whether a Layer III frame header at that position counts: the next
+  // frame's header confirms it (or the file or a tag begins where it ends).
+  static bool FrameConfirmed(BinaryStream& stream, int64_t at);
   static constexpr int64_t kSyncSearch = 64 * 1024;
 
   // ID3v2 frame readers: each reads the frame at the stream's position and

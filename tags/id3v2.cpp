@@ -401,25 +401,23 @@ int AudioTagX::ReadId3v2(BinaryStream& stream, const id3v2::Version& version) {
     searchFrom = end;
     audioStart = FindAudioStart(stream, end);
   }
-  bool audio = false;
-  if (audioStart) {
-    stream.SetPosition(*audioStart);
-    audio = stream.ReadByte() == 0xFF;
-  }
+  // A frame header there counts once the next frame confirms it: junk
+  // after a tag may begin with a false sync.
+  const bool audio = audioStart && FrameConfirmed(stream, *audioStart);
   // Junk, a second tag or an APE tag between the tag and the audio: the
   // audio is searched for, and the frames end at the tag's own end.
   bool searched = false;
   if (!audio && tagEnd < stream.Length()) {
     if (std::optional<AudioStart> found = FindAudio(stream, std::max<int64_t>(searchFrom, kTagHeaderSize))) {
       audioStart = found->position;
-      audio = searched = true;
+      searched = true;
     }
   }
   // The frames end where the audio begins; a tag with no audio after it
   // still gives its fields, up to its own end.
   uint32_t framesEnd =
       static_cast<uint32_t>(std::min<int64_t>(std::max(framesEndInTag, kTagHeaderSize), stream.Length()));
-  if (audio && !searched) framesEnd = std::min(framesEnd, *audioStart);
+  if (audio) framesEnd = std::min(framesEnd, *audioStart);
   id3v2FieldsSet_ = 0;
   id3v2PlainComment_ = false;
   int result = kDone;
@@ -438,7 +436,7 @@ int AudioTagX::ReadId3v2(BinaryStream& stream, const id3v2::Version& version) {
   }
   // A frame that could not be read costs only itself: the audio figures
   // are read all the same, and its code is given after them.
-  if (!audioStart || !audio) {
+  if (!audioStart || !(audio || searched)) {
     FillFromId3v1(stream);
     return result != kDone ? result : kBadStructure;
   }

@@ -85,29 +85,40 @@ int64_t FrameLength(uint8_t second, uint8_t third) {
 
 }  // namespace
 
+bool AudioTagX::FrameConfirmed(BinaryStream& stream, int64_t at) {
+  stream.SetPosition(at);
+  const std::string header = stream.Read(3);
+  if (header.size() < 3 || static_cast<uint8_t>(header[0]) != 0xFF) return false;
+  const auto second = static_cast<uint8_t>(header[1]);
+  const auto third = static_cast<uint8_t>(header[2]);
+  if (!IsLayer3(second)) return false;
+  const int64_t length = FrameLength(second, third);
+  // Free-format frames give no length to find the next one by.
+  if (length == 0) return (third >> 4) == 0 && (third >> 2 & 3) != 3;
+  // The next frame: the same version and sample rate; or the file's end
+  // (a song cut short, or of one frame), or a tag there.
+  stream.SetPosition(at + length);
+  const std::string next = stream.Read(3);
+  if (next.size() < 3 || next == "TAG" || next == "ID3" || next == "APE") return true;
+  if (static_cast<uint8_t>(next[0]) != 0xFF) return false;
+  const auto nextSecond = static_cast<uint8_t>(next[1]);
+  return IsLayer3(nextSecond) && VersionBits(nextSecond) == VersionBits(second) &&
+         (static_cast<uint8_t>(next[2]) >> 2 & 3) == (third >> 2 & 3);
+}
+
 std::optional<AudioTagX::AudioStart> AudioTagX::FindAudio(BinaryStream& stream, int64_t from) {
   stream.SetPosition(from);
   SkipZeros(stream);
   const uint32_t afterZeros = stream.Position();
-  if (stream.ReadByte() == 0xFF && IsLayer3(stream.ReadByte())) return AudioStart{afterZeros, false};
+  if (FrameConfirmed(stream, afterZeros)) return AudioStart{afterZeros, false};
   stream.SetPosition(from);
   const std::string window = stream.Read(kSyncSearch + 3);
   for (size_t i = 0; i + 3 < window.size(); ++i) {
-    const auto second = static_cast<uint8_t>(window[i + 1]);
-    if (static_cast<uint8_t>(window[i]) != 0xFF || !IsLayer3(second)) continue;
-    const auto third = static_cast<uint8_t>(window[i + 2]);
-    const int64_t length = FrameLength(second, third);
-    if (length == 0) continue;
-    // Confirmed by the next frame: the same version and sample rate.
-    const int64_t next = from + static_cast<int64_t>(i) + length;
-    stream.SetPosition(next);
-    const std::string header = stream.Read(3);
-    if (header.size() < 3 || static_cast<uint8_t>(header[0]) != 0xFF) continue;
-    const auto nextSecond = static_cast<uint8_t>(header[1]);
-    if (!IsLayer3(nextSecond) || VersionBits(nextSecond) != VersionBits(second) ||
-        (static_cast<uint8_t>(header[2]) >> 2 & 3) != (third >> 2 & 3))
-      continue;
-    return AudioStart{static_cast<uint32_t>(from + static_cast<int64_t>(i)), true};
+    if (static_cast<uint8_t>(window[i]) != 0xFF || !IsLayer3(static_cast<uint8_t>(window[i + 1]))) continue;
+    const int64_t at = from + static_cast<int64_t>(i);
+    // A free-format header in the search is no proof of audio.
+    if (FrameLength(static_cast<uint8_t>(window[i + 1]), static_cast<uint8_t>(window[i + 2])) == 0) continue;
+    if (FrameConfirmed(stream, at)) return AudioStart{static_cast<uint32_t>(at), true};
   }
   return std::nullopt;
 }

@@ -251,7 +251,8 @@ TEST_F(Id3v2Test, ResultCodes) {
       {"only zero bytes after the tag", exactTag + Zeros(300), AudioTagX::kBadStructure},
       {"tag size past the end of the file", Tag(3, title3).substr(0, 6) + Syncsafe(100000) + title3 + Audio(),
        AudioTagX::kBadStructure},
-      {"no audio frame after the first", exactTag + MpegFrames(1) + "junk", AudioTagX::kNoSync},
+      // a frame header that no next frame confirms is no audio
+      {"no audio frame after the first", exactTag + MpegFrames(1) + "junk", AudioTagX::kBadStructure},
       {"v2 unsynchronised", Tag(2, Frame(2, "TT2", "\0Hi"s), 0, 0x80) + Audio(), AudioTagX::kDone},
       {"v3 unsynchronised", Tag(3, title3, 0, 0x80) + Audio(), AudioTagX::kDone},
       {"v4 unsynchronised", Tag(4, title4, 0, 0x80) + Audio(), AudioTagX::kDone},
@@ -289,7 +290,7 @@ TEST_F(Id3v2Test, AFrameThatCannotBeReadCostsOnlyItself) {
   EXPECT_EQ(flagged.tag.Artist, "B");
   EXPECT_EQ(flagged.tag.Bitrate, "128");
 
-  Outcome lostSync = ReadBytes(Tag(3, Frame(3, "TIT2", "\0Hi"s)) + MpegFrames(1) + "junk");
+  Outcome lostSync = ReadBytes(Tag(3, Frame(3, "TIT2", "\0Hi"s)) + MpegFrames(2) + "junk");
   EXPECT_EQ(lostSync.result, AudioTagX::kNoSync);
   EXPECT_EQ(lostSync.tag.Title, "Hi");
   EXPECT_EQ(lostSync.tag.Bitrate, "");
@@ -579,7 +580,7 @@ TEST_F(Id3v2Test, TruncatedFilesGiveAResult) {
       int result = ReadBytes(file.substr(0, length)).result;
       if (length < 4)
         EXPECT_EQ(result, 1) << major << " cut at " << length;
-      else if (length <= tag.size())
+      else if (length <= tag.size() + 2)  // no whole frame header after the tag
         EXPECT_EQ(result, 2) << major << " cut at " << length;
       else
         EXPECT_TRUE(result == 0 || result == 1) << major << " cut at " << length;

@@ -133,7 +133,6 @@ TEST(Untagged, LostSyncReportsOneAndStoresNothing) {
   TempFiles files;
   const std::string broken[] = {
       MpegFrames(5) + "garbage" + MpegFrames(5),
-      MpegFrames(1, 9, 3) + MpegFrames(5),               // reserved sample rate in the first frame
       MpegFrames(5) + "\xFF\xF3\x90\x00"s + Zeros(300),  // an MPEG-2 frame follows
   };
   for (const std::string& bytes : broken) {
@@ -193,6 +192,11 @@ TEST(Read, FindsTheAudioPastJunkAndOtherTags) {
       {"a second ID3v2 tag", Id3v2Tag(3, title) + Id3v2Tag(4, Id3v2Frame(4, "TIT2", "\0Second"s)) + audio,
        AudioTagX::kDone, "Found"},
       {"junk past 64 KB", std::string(70000, 'j') + audio, AudioTagX::kNoSync, ""},
+      // The false sync right where the audio would begin: only the next
+      // frame's header makes a frame of it.
+      {"a false sync right after the tag", Id3v2Tag(3, title) + junk.substr(5) + audio, AudioTagX::kDone, "Found"},
+      {"a false sync after zeros", Zeros(300) + junk.substr(5) + audio, AudioTagX::kDone, ""},
+      {"a first header with the reserved sample rate", MpegFrames(1, 9, 3) + audio, AudioTagX::kDone, ""},
       {"a tag with junk past 64 KB", Id3v2Tag(3, title) + std::string(70000, 'j') + audio, AudioTagX::kBadStructure,
        "Found"},
   };
