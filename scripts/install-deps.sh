@@ -23,9 +23,11 @@ build=(cmake ninja-build g++ zlib1g-dev qt6-base-dev qt6-svg-dev qt6-multimedia-
 # through FUSE (the kernel here has no vfat). clang-format and clang-tidy:
 # the style and static checks. openssl: a certificate for the update check's
 # test server. python3-fusepy: the slow-iPod model that
-# bench/slow_export_bench mounts.
+# bench/slow_export_bench mounts. lame: the ID3v1 songs of
+# scripts/make-bench-songs.sh, for the read bench.
 tests=(libgtest-dev clang clang-format clang-tidy ffmpeg python3-mutagen pulseaudio dbus-daemon libtag1-dev libgpod-dev
-  pkg-config dpkg-dev file appstream desktop-file-utils fusefat dosfstools mtools openssl python3-fusepy)
+  pkg-config dpkg-dev file appstream desktop-file-utils fusefat dosfstools mtools openssl python3-fusepy
+  lame)
 case "${1:-}" in
   run) packages=("${build[@]}") ;;
   test) packages=("${build[@]}" "${tests[@]}") ;;
