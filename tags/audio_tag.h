@@ -149,9 +149,6 @@ public:
   int ReadRiff(const std::string& path);
   int ReadRiff(BinaryStream& stream);  // the same, on a file already open
 
-  // The MPEG Layer III audio at the stream's position: a Xing, Info or VBRI
-  // header, else the frame walk, sets Bitrate and SampleRate; or returns 1.
-  int ReadMpegAudio(BinaryStream& stream);
   // Moves past zero bytes, but past no more than kMostLeadingZeros of them.
   static void SkipZeros(BinaryStream& stream);
   static constexpr int64_t kMostLeadingZeros = 1 << 20;
@@ -328,17 +325,6 @@ private:
   static bool IsYear(std::string_view text) {
     return text.size() >= 4 && std::all_of(text.begin(), text.begin() + 4, [](char c) { return c >= '0' && c <= '9'; });
   }
-
-  // Size and duration from the file length, the audio start and the Bitrate
-  // that a successful ReadMpegAudio has set; where the audio begins with a
-  // Xing or VBRI header, duration and bit rate from its counts instead.
-  void SetAudioFigures(BinaryStream& stream, uint32_t audioStart, bool hasId3v1);
-
-  // What a Xing or VBRI header of the audio that ReadMpegAudio read said: the
-  // exact duration in milliseconds (0: none) and the audio's bytes (0: not
-  // given).
-  uint64_t vbrMilliseconds_ = 0;
-  uint64_t vbrBytes_ = 0;
 
   // What WriteId3v22, WriteId3v23 and WriteId3v24 share.
   int WriteId3v2(const std::string& path, const id3v2::Version& version);

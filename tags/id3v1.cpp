@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 // ID3v1 and ID3v1.1: the 128-byte tag at the end of an MP3 file.
 #include "audio_tag.h"
+#include "mpeg_audio.h"
 #include "binary_stream.h"
 #include "text.h"
 
@@ -65,8 +66,9 @@ int AudioTagX::ReadId3v1(BinaryStream& stream) {
   const std::optional<AudioStart> start = FindAudio(stream, 0);
   if (!start) return kNoSync;
   stream.SetPosition(start->position);
-  int result = ReadMpegAudio(stream);
+  MpegAudioReader audio;
+  int result = audio.Read(stream);
   if (result != kDone) return result;
-  SetAudioFigures(stream, start->searched ? start->position : 0, true);
+  audio.StoreFigures(stream, start->searched ? start->position : 0, true, *this);
   return kDone;
 }

@@ -8,6 +8,7 @@
 #include <string_view>
 
 #include "audio_tag.h"
+#include "mpeg_audio.h"
 #include "binary_stream.h"
 #include "bytes.h"
 #include "id3v2_frames.h"
@@ -442,7 +443,8 @@ int AudioTagX::ReadId3v2(BinaryStream& stream, const id3v2::Version& version) {
   }
 
   stream.SetPosition(*audioStart);
-  if (ReadMpegAudio(stream) != kDone) {
+  MpegAudioReader mpeg;
+  if (mpeg.Read(stream) != kDone) {
     FillFromId3v1(stream);
     return result != kDone ? result : kNoSync;
   }
@@ -450,7 +452,7 @@ int AudioTagX::ReadId3v2(BinaryStream& stream, const id3v2::Version& version) {
   // length both.
   FillFromId3v1(stream);
   bool hasId3v1 = HasId3v1(stream);
-  SetAudioFigures(stream, *audioStart, hasId3v1);
+  mpeg.StoreFigures(stream, *audioStart, hasId3v1, *this);
   return result;
 }
 

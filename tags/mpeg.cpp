@@ -6,6 +6,7 @@
 #include <optional>
 
 #include "audio_tag.h"
+#include "mpeg_audio.h"
 #include "binary_stream.h"
 #include "bytes.h"
 #include "text.h"
@@ -145,9 +146,10 @@ bool AudioTagX::HasId3v1(BinaryStream& stream) {
   return text::EqualsIgnoringCase(stream.Read(3), "TAG");
 }
 
-int AudioTagX::ReadMpegAudio(BinaryStream& stream) {
-  vbrMilliseconds_ = 0;
-  vbrBytes_ = 0;
+int MpegAudioReader::Read(BinaryStream& stream) {
+  constexpr int kDone = AudioTagX::kDone;
+  constexpr int kNoSync = AudioTagX::kNoSync;
+  *this = MpegAudioReader();
   int frames = 0;
   uint64_t bitrateSum = 0;
   uint64_t sampleRateSum = 0;
@@ -164,13 +166,13 @@ int AudioTagX::ReadMpegAudio(BinaryStream& stream) {
     }
     if (stream.ReadByte() != 0xFF) return kNoSync;
     uint8_t second = stream.ReadByte();
-    if (!IsLayer3(second)) return kNoSync;
+    if (!AudioTagX::IsLayer3(second)) return kNoSync;
     uint8_t third = stream.ReadByte();
     uint8_t fourth = stream.ReadByte();
     const int row = SampleRateRow(second);
     int bitrateIndex = third >> 4;
     int sampleRateIndex = third >> 2 & 3;
-    int padding = Bit(third, 1);
+    int padding = third >> 1 & 1;
     const uint32_t* bitrates = row == 0 ? kBitrates : kBitratesV2;
     if (bitrates[bitrateIndex] != 0) bitrate = bitrates[bitrateIndex];
     if (kSampleRates[row][sampleRateIndex] != 0) sampleRate = kSampleRates[row][sampleRateIndex];
@@ -188,19 +190,20 @@ int AudioTagX::ReadMpegAudio(BinaryStream& stream) {
           // header; the next frame has the file's.
           stream.SetPosition(frameStart + frameLength);
           const std::string next = stream.Read(3);
-          if (next.size() == 3 && static_cast<uint8_t>(next[0]) == 0xFF && IsLayer3(static_cast<uint8_t>(next[1])) &&
-              bitrates[static_cast<uint8_t>(next[2]) >> 4] != 0)
+          if (next.size() == 3 && static_cast<uint8_t>(next[0]) == 0xFF &&
+              AudioTagX::IsLayer3(static_cast<uint8_t>(next[1])) && bitrates[static_cast<uint8_t>(next[2]) >> 4] != 0)
             bitrate = bitrates[static_cast<uint8_t>(next[2]) >> 4];
-          Bitrate = std::to_string(bitrate / 1000);
-          SampleRate = std::to_string(sampleRate);
+          bitrate_ = bitrate;
+          sampleRate_ = sampleRate;
           return kDone;
         }
         if (!counts->constant && counts->frames != 0) {
           const uint64_t samples = counts->frames * (row == 0 ? 1152 : 576);
           vbrMilliseconds_ = samples * 1000 / sampleRate;
           vbrBytes_ = counts->bytes;
-          SampleRate = std::to_string(sampleRate);
-          Bitrate = "1";  // a bit rate there is; SetAudioFigures works it out
+          sampleRate_ = sampleRate;
+          // The mean bit rate comes from the counts, in StoreFigures.
+          bitrate_ = 1000;
           return vbrMilliseconds_ != 0 ? kDone : kNoSync;
         }
       }
@@ -212,39 +215,42 @@ int AudioTagX::ReadMpegAudio(BinaryStream& stream) {
     sampleRateSum += sampleRate;
   }
   if (frames == 0) return kNoSync;
-  Bitrate = std::to_string(bitrateSum / frames / 1000);
-  SampleRate = std::to_string(sampleRateSum / frames);
+  bitrate_ = static_cast<uint32_t>(bitrateSum / frames / 1000 * 1000);
+  sampleRate_ = static_cast<uint32_t>(sampleRateSum / frames);
   return kDone;
 }
 
-void AudioTagX::SetAudioFigures(BinaryStream& stream, uint32_t audioStart, bool hasId3v1) {
+void MpegAudioReader::StoreFigures(BinaryStream& stream, uint32_t audioStart, bool hasId3v1, AudioTagX& record) const {
+  record.Bitrate = std::to_string(bitrate_ / 1000);
+  record.SampleRate = std::to_string(sampleRate_);
   uint32_t length = stream.Length();
-  Size = std::to_string(length);
-  SizeMB = text::TwoDecimalsPattern(length, 1000000);
+  record.Size = std::to_string(length);
+  record.SizeMB = text::TwoDecimalsPattern(length, 1000000);
   int64_t audioBytes = static_cast<int64_t>(length) - audioStart - (hasId3v1 ? 128 : 0);
   if (audioBytes < 0) audioBytes = 0;
   if (vbrMilliseconds_ != 0) {
     // The header's counts: the bytes it gives, else the file's audio bytes,
     // over the exact duration, rounded to whole kbit/s.
     const uint64_t bytes = vbrBytes_ != 0 ? vbrBytes_ : static_cast<uint64_t>(audioBytes);
-    Bitrate = std::to_string(static_cast<uint64_t>(std::llround(static_cast<double>(bytes) * 8 / vbrMilliseconds_)));
-    LengthMs = std::to_string(vbrMilliseconds_);
-    LengthSecs = std::to_string(vbrMilliseconds_ / 1000);
-    Length = SecondsToTime(static_cast<int64_t>(vbrMilliseconds_ / 1000));
+    record.Bitrate =
+        std::to_string(static_cast<uint64_t>(std::llround(static_cast<double>(bytes) * 8 / vbrMilliseconds_)));
+    record.LengthMs = std::to_string(vbrMilliseconds_);
+    record.LengthSecs = std::to_string(vbrMilliseconds_ / 1000);
+    record.Length = AudioTagX::SecondsToTime(static_cast<int64_t>(vbrMilliseconds_ / 1000));
     return;
   }
-  int64_t kbits = text::LeadingNumber(Bitrate);
+  const int64_t kbits = bitrate_ / 1000;
   if (kbits <= 0) {
     // Free-format audio: no mean bit rate, so no duration either.
-    LengthMs.clear();
-    LengthSecs.clear();
-    Length.clear();
+    record.LengthMs.clear();
+    record.LengthSecs.clear();
+    record.Length.clear();
     return;
   }
   auto bits = static_cast<uint64_t>(audioBytes) * 8;
-  LengthMs = text::WholePattern(bits, static_cast<uint64_t>(kbits));
-  LengthSecs = text::WholePattern(bits, static_cast<uint64_t>(kbits) * 1000);
-  Length = SecondsToTime(text::LeadingNumber(LengthSecs));
+  record.LengthMs = text::WholePattern(bits, static_cast<uint64_t>(kbits));
+  record.LengthSecs = text::WholePattern(bits, static_cast<uint64_t>(kbits) * 1000);
+  record.Length = AudioTagX::SecondsToTime(text::LeadingNumber(record.LengthSecs));
 }
 
 int AudioTagX::ReadUntagged(const std::string& path) {
@@ -257,9 +263,10 @@ int AudioTagX::ReadUntagged(BinaryStream& stream) {
   const std::optional<AudioStart> start = FindAudio(stream, 0);
   if (!start) return kNoSync;
   stream.SetPosition(start->position);
-  if (ReadMpegAudio(stream) != kDone) return kNoSync;
+  MpegAudioReader audio;
+  if (audio.Read(stream) != kDone) return kNoSync;
   FileType = "MP3";
   Version = "untagged mp3";
-  SetAudioFigures(stream, start->searched ? start->position : 0, HasId3v1(stream));
+  audio.StoreFigures(stream, start->searched ? start->position : 0, HasId3v1(stream), *this);
   return kDone;
 }
