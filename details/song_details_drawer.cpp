@@ -256,9 +256,12 @@ void SongDetailsDrawer::ShowSong(const QString& path, std::shared_ptr<const libr
   kindText_->setText(KindText(song.audio.format, library.fileType));
   const QString bitrate = number(song.audio.bitrate, library.bitrate);
   bitrateText_->setText(bitrate.isEmpty() ? QString() : tr("%1 kbit/s").arg(bitrate));
-  addedText_->setText(library.dateAdded
-                          ? locale.toString(QDateTime::fromSecsSinceEpoch(library.dateAdded), QLocale::ShortFormat)
-                          : QString());
+  // The date is on the iPod's clock, shown here on this machine's.
+  addedText_->setText(
+      library.dateAdded && ipod && ipod->Known()
+          ? locale.toString(QDateTime::fromSecsSinceEpoch(::library::UtcOfIpodTime(library.dateAdded, *ipod->Known())),
+                            QLocale::ShortFormat)
+          : QString());
 
   // A cover takes a read of the song's tag or of the iPod's artwork, which
   // a slow iPod makes long: off this thread, and an earlier song's read is

@@ -43,8 +43,9 @@ struct Options {
   // Podcasts, audiobooks, TV episodes, films and music videos go under
   // folders of their own, named as media servers expect (TargetName).
   bool kindFolders = true;
-  // Each copy gets what the iPod knows of it (TagsToFill); a song already
-  // there is known by its audio (SameSong).
+  // Each copy gets what the iPod knows of it (TagsToFill), and its album's
+  // cover when it carries no picture (Exporter); a song already there is
+  // known by its audio (SameSong).
   bool fillTags = false;
   // "iTunes Library.xml" at the top of the folder (itunes_library.h).
   bool itunesLibrary = false;

@@ -142,7 +142,8 @@ ExportWindow::ExportWindow(Platform& platform, const QString& ipod, std::shared_
   fillTags->setObjectName("fillTags");
   fillTags->setToolTip(
       tr("The names a song's own tags lack, its rating and its play count, from the iPod's library, go into the "
-         "copy's tags. The iPod's files and the audio stay as they are."));
+         "copy's tags, and its album's cover when it carries no picture. The iPod's files and the audio stay as "
+         "they are."));
   fillTags->setChecked(Remembered::Get("ExportFillTags", "false") == "true");
   itunesLibrary = new QCheckBox(tr("Write an iTunes library file"));
   itunesLibrary->setObjectName("itunesLibrary");

@@ -1,7 +1,11 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "exporter.h"
 
+#include <algorithm>
 #include <cerrno>
+#include <limits>
+#include <optional>
+#include <string_view>
 
 #include <QDir>
 #include <QFileInfo>
@@ -47,19 +51,10 @@ Exporter::Exporter(Plan plan, std::shared_ptr<const library::IpodSongs> ipod)
         return !plan_.copies[i].alreadyThere || replaces;
       };
     }
-    // What is filled in may be settled only once the copy is written.
-    if (planned.fill || job.settle)
-      job.finish = [this, i](const QString& written) {
-        const std::shared_ptr<const AudioTagX> fill = plan_.copies[i].fill;
-        if (!fill) return QString();
-        AudioTagX tag = *fill;
-        const std::string path = BytesFromText(written).toStdString();
-        // The copier puts the copy on the disk with its batch.
-        const BinaryStream::DeferredSync deferred;
-        const int result = tag.Write(path);
-        const int error = errno;
-        return result == AudioTagX::kDone ? QString() : QString::fromStdString(tag.WhyNotWritten(result, error, path));
-      };
+    // What is filled in may be settled only once the copy is written; a
+    // copy with nothing else to fill in may still lack a cover.
+    if (planned.fill || job.settle || plan_.options.fillTags)
+      job.finish = [this, i](const QString& written) { return FillCopy(i, written); };
     jobOf_.insert(i, jobs.size());
     jobs.append(job);
     jobCopies_.append(i);
@@ -197,6 +192,81 @@ void Exporter::SaveRecord() {
   if (added == 0 && record.Size() == before) return;
   QString why;
   record.Save(plan_.root, &why);
+}
+
+namespace {
+
+// Whether a song file's tags hold an FMPS_Rating or FMPS_Playcount: a user
+// text frame or freeform item of that name, in ASCII or UTF-16, anywhere
+// outside its audio.
+bool HasFmpsValues(const QString& path) {
+  const std::string native = BytesFromText(path).toStdString();
+  const std::optional<AudioTagX::Span> audio = AudioTagX::AudioSpan(native);
+  BinaryStream stream(native);
+  if (!audio || !stream.IsOpen()) return false;
+  // A tag larger than this holds pictures past its text frames, which come
+  // first in every tag seen.
+  constexpr int64_t kMostRead = 16 << 20;
+  const std::pair<int64_t, int64_t> outside[] = {{0, audio->start}, {audio->end, stream.Length()}};
+  for (const auto& [from, to] : outside) {
+    stream.SetPosition(from);
+    const std::string tags = stream.Read(std::min(to - from, kMostRead));
+    for (std::string_view name : {"FMPS_Rating", "FMPS_Playcount"}) {
+      std::string utf16;
+      for (char c : name) utf16 += std::string{c, '\0'};
+      if (tags.find(name) != std::string::npos || tags.find(utf16) != std::string::npos) return true;
+    }
+  }
+  return false;
+}
+
+}  // namespace
+
+// Writes what the iPod knows into the copy written of the plan's copy i:
+// its fill, and the album's cover when it carries no picture. An FMPS value
+// in the iPod's file is another player's and stays; one only the copy has
+// is an earlier export's, brought up to date.
+QString Exporter::FillCopy(qsizetype i, const QString& written) {
+  const PlannedCopy& planned = plan_.copies[i];
+  if (!plan_.options.fillTags) return QString();
+  AudioTagX tag;
+  if (planned.fill) tag = *planned.fill;
+  tag.writesOnlyWhatIsSet = true;
+  const std::string path = BytesFromText(written).toStdString();
+  if (!AudioTagX::ReadPicture(path, std::numeric_limits<size_t>::max()))
+    if (const QByteArray cover = CoverToEmbed(i); !cover.isEmpty()) tag.Cover = {"image/jpeg", cover.toStdString()};
+  if (!planned.fill && tag.Cover.data.empty()) return QString();
+  tag.keepsFmpsValues = HasFmpsValues(planned.refreshTags ? planned.source : written);
+  // The copier puts the copy on the disk with its batch.
+  const BinaryStream::DeferredSync deferred;
+  const int result = tag.Write(path);
+  const int error = errno;
+  return result == AudioTagX::kDone ? QString() : QString::fromStdString(tag.WhyNotWritten(result, error, path));
+}
+
+// The song's own cover on the iPod, else its album's: the first picture
+// the album's songs carry on the iPod, else the first cover the iPod keeps
+// for one of them; once per album.
+QByteArray Exporter::CoverToEmbed(qsizetype i) {
+  const PlannedCopy& planned = plan_.copies[i];
+  const library::StopCheck stop = [this] { return copier_->Cancelled(); };
+  if (ipod_)
+    if (const CoverFile own = IpodCoverFile(*ipod_, planned.source, stop); !own.bytes.isEmpty())
+      return EmbeddableCover(own.bytes);
+  const QString folder = planned.target.left(planned.target.lastIndexOf('/'));
+  if (const auto known = albumCovers_.constFind(folder); known != albumCovers_.cend()) return *known;
+  const auto album = std::find_if(plan_.covers.cbegin(), plan_.covers.cend(),
+                                  [&folder](const PlannedCover& cover) { return cover.folder == folder; });
+  if (album == plan_.covers.cend()) return {};
+  CoverFile file;
+  for (qsizetype song = 0; song < album->sources.size() && file.bytes.isEmpty() && !stop(); ++song)
+    file = EmbeddedCoverFile(album->sources[song]);
+  for (qsizetype song = 0; song < album->sources.size() && file.bytes.isEmpty() && ipod_ && !stop(); ++song)
+    file = IpodCoverFile(*ipod_, album->sources[song], stop);
+  if (stop()) return {};
+  const QByteArray cover = file.bytes.isEmpty() ? QByteArray() : EmbeddableCover(file.bytes);
+  albumCovers_.insert(folder, cover);
+  return cover;
 }
 
 CoverFile Exporter::CoverToWrite(const PlannedCover& cover) const {

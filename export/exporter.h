@@ -78,6 +78,11 @@ private:
   void SaveRecord();
   // The cover to write into the album's folder; none where it has one.
   CoverFile CoverToWrite(const PlannedCover& cover) const;
+  // With fillTags: what the copier does once the plan's copy i is written.
+  QString FillCopy(qsizetype i, const QString& written);
+  // The cover to put into the plan's copy i (EmbeddableCover); empty for
+  // none.
+  QByteArray CoverToEmbed(qsizetype i);
   void NameUnwritten(const QString& why);
   // Whether the plan's copy is in the target: there before, or copied now.
   bool InTarget(qsizetype copy) const;
@@ -89,6 +94,9 @@ private:
   QHash<qsizetype, qsizetype> jobOf_;  // plan copy -> its job
   std::unique_ptr<SongCopier> copier_;
   Summary summary_;
+  // The cover put into copies of each album's folder that had none (empty:
+  // none found); used on the copier's thread alone.
+  QHash<QString, QByteArray> albumCovers_;
   // This run's record of its temporaries, while it runs.
   std::unique_ptr<TemporaryJournal> journal_;
 };

@@ -18,13 +18,6 @@ namespace {
 // and Unix's.
 constexpr qint64 kMacEpochOffset = 2082844800;
 
-// The iPod keeps times on its own clock, the local time where it was
-// synced; the file's dates are UTC. This machine's zone stands in for it.
-QDateTime UtcOfIpodTime(int64_t seconds) {
-  const QDateTime clock = QDateTime::fromSecsSinceEpoch(seconds, Qt::UTC);
-  return QDateTime(clock.date(), clock.time(), Qt::LocalTime).toUTC();
-}
-
 QString Hex64(uint64_t id) { return QStringLiteral("%1").arg(id, 16, 16, QChar('0')).toUpper(); }
 
 // Text as XML character data: the five markup characters escaped, and the
@@ -68,6 +61,9 @@ class PlistWriter {
 public:
   QByteArray out;
   int depth = 0;
+  // Whose times IpodDate gives: the iPod keeps them on its own clock, the
+  // file's dates are UTC.
+  const library::Library* ipod = nullptr;
 
   void Line(const QByteArray& text) { out += QByteArray(depth, '\t') + text + '\n'; }
   void Key(const char* key, const QByteArray& value) { Line("<key>" + QByteArray(key) + "</key>" + value); }
@@ -84,7 +80,7 @@ public:
     Key(key, "<date>" + date.toString(Qt::ISODate).toUtf8() + "</date>");
   }
   void IpodDate(const char* key, int64_t seconds) {
-    if (seconds != 0) Date(key, UtcOfIpodTime(seconds));
+    if (seconds != 0) Date(key, QDateTime::fromSecsSinceEpoch(library::UtcOfIpodTime(seconds, *ipod), Qt::UTC));
   }
   void Open(const QByteArray& tag) {
     Line(tag);
@@ -229,6 +225,7 @@ QByteArray ItunesLibraryXml(const library::Library& library, const QList<Exporte
                               : QHash<QString, qint64>());
 
   PlistWriter w;
+  w.ipod = &library;
   w.out =
       "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n"
       "<!DOCTYPE plist PUBLIC \"-//Apple Computer//DTD PLIST 1.0//EN\" "

@@ -152,3 +152,36 @@ CoverFile IpodCoverFile(const library::IpodSongs& ipod, const QString& path, con
   const std::optional<library::Picture> kept = ipod.IpodCover(BytesFromText(path).toStdString(), stop);
   return kept ? JpegFile(ImageOf(*kept)) : CoverFile{};
 }
+
+QByteArray EmbeddableCover(const QByteArray& picture) {
+  QBuffer buffer;
+  buffer.setData(picture);
+  buffer.open(QIODevice::ReadOnly);
+  QImageReader reader(&buffer);
+  const QByteArray format = reader.format();
+  const QSize size = reader.size();
+  if (format == "jpeg" && size.isValid() && size.width() <= kLargestEmbeddedCover &&
+      size.height() <= kLargestEmbeddedCover)
+    return picture;
+  QImage image;
+  {
+    CaughtMessages caught;
+    if (!reader.read(&image)) return {};
+  }
+  if (image.width() > kLargestEmbeddedCover || image.height() > kLargestEmbeddedCover)
+    image = image.scaled(kLargestEmbeddedCover, kLargestEmbeddedCover, Qt::KeepAspectRatio, Qt::SmoothTransformation);
+  // JPEG has no transparency: what shows through is white, as on a page.
+  if (image.hasAlphaChannel()) {
+    image = image.convertToFormat(QImage::Format_ARGB32);
+    for (int y = 0; y < image.height(); ++y) {
+      auto* line = reinterpret_cast<QRgb*>(image.scanLine(y));
+      for (int x = 0; x < image.width(); ++x) {
+        const int alpha = qAlpha(line[x]);
+        auto onWhite = [alpha](int value) { return (value * alpha + 255 * (255 - alpha)) / 255; };
+        line[x] = qRgb(onWhite(qRed(line[x])), onWhite(qGreen(line[x])), onWhite(qBlue(line[x])));
+      }
+    }
+    image = image.convertToFormat(QImage::Format_RGB32);
+  }
+  return JpegFile(image).bytes;
+}

@@ -32,3 +32,10 @@ CoverFile EmbeddedCoverFile(const QString& path);
 // The cover the iPod keeps for the song, as a JPEG for a cover.jpg; none
 // when it keeps none, or when stop ends the reading.
 CoverFile IpodCoverFile(const library::IpodSongs& ipod, const QString& path, const library::StopCheck& stop = {});
+
+// A cover to put inside a song: a JPEG of at most kLargestEmbeddedCover
+// pixels a side, as the iPod keeps its own (a JPEG that fits as it is, any
+// other picture scaled down and encoded); empty when picture does not
+// decode.
+inline constexpr int kLargestEmbeddedCover = 600;
+QByteArray EmbeddableCover(const QByteArray& picture);

@@ -6,6 +6,7 @@
 #include <sys/stat.h>
 
 #include <algorithm>
+#include <ctime>
 
 #include "bytes.h"
 #include "database_records.h"
@@ -153,6 +154,18 @@ bool ReadPlaylist(std::string_view bytes, const Record& mhyp, Playlist& playlist
 
 }  // namespace
 
+int64_t UtcOfIpodTime(int64_t clock, const Library& library) {
+  if (clock == 0) return 0;
+  if (library.utcOffset != 0) return clock - library.utcOffset;
+  // The clock's fields, read as this machine's local time.
+  const auto seconds = static_cast<time_t>(clock);
+  std::tm fields{};
+  if (!gmtime_r(&seconds, &fields)) return clock;
+  fields.tm_isdst = -1;
+  const time_t utc = mktime(&fields);
+  return utc == -1 ? clock : static_cast<int64_t>(utc);
+}
+
 Library ParseDatabase(std::string_view bytes) {
   Library library;
   std::optional<Record> mhbd = ReadRecord(bytes, 0, bytes.size(), true);
@@ -163,6 +176,10 @@ Library ParseDatabase(std::string_view bytes) {
   const std::string_view header = mhbd->Header(bytes);
   library.id = header.size() >= 0x50 ? bytes::GetLe64(header, 0x48) : 0;
   if (library.id == 0 && header.size() >= 0x20) library.id = bytes::GetLe64(header, 0x18);
+  // A zone more than 14 hours from UTC is none the world has: damage.
+  if (header.size() >= 0x70)
+    if (const auto offset = static_cast<int32_t>(GetLe32(header, 0x6C)); offset >= -14 * 3600 && offset <= 14 * 3600)
+      library.utcOffset = offset;
   // iTunesCDB: the header is plain, the records after it are one zlib
   // stream; they are read as if they followed the header.
   std::string inflated;

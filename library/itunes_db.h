@@ -118,6 +118,9 @@ struct Library {
   // The library's persistent id, which names the iPod's library from sync
   // to sync (the database's own id where an older header has none).
   uint64_t id = 0;
+  // The iPod's time zone as its database header gives it, in seconds east of
+  // UTC; 0 where it gives none. The iPod's times are on its own clock.
+  int32_t utcOffset = 0;
   // Empty when everything was read; otherwise what stopped the read (damage
   // to the database's structure, or a file that could not be read), and the
   // tracks and playlists hold what came before.
@@ -126,6 +129,11 @@ struct Library {
   size_t damagedTracks = 0;
   size_t damagedPlaylists = 0;
 };
+
+// A time on the iPod's clock (the local time where it was used, counted as
+// if it were UTC: dateAdded, lastPlayed and the like) as Unix time: by the
+// library's utcOffset, else by this machine's time zone at that time.
+int64_t UtcOfIpodTime(int64_t clock, const Library& library);
 
 // Parses database bytes (iTunesDB or iTunesCDB).
 Library ParseDatabase(std::string_view bytes);

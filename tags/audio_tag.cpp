@@ -36,6 +36,7 @@ void AudioTagX::ClearAllProperties() {
   Composer.clear();
   Rating = 0;
   PlayCount.clear();
+  Cover = {};
 }
 
 std::string AudioTagX::SecondsToTime(int64_t seconds) {

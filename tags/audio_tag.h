@@ -75,10 +75,16 @@ public:
   // to 5 (a popularimeter of Windows Media Player's email and a user text
   // FMPS_Rating, or the MP4 item ----:com.apple.iTunes:FMPS_Rating), and the
   // play count, a whole number (FMPS_Playcount). Written only, the last two.
+  // In ID3v2 both go into two popularimeters as well: Windows Media Player's
+  // and Quod Libet's, each with the rating and the play counter.
   std::string AlbumArtist;
   std::string Composer;
   int Rating = 0;
   std::string PlayCount;
+  // An FMPS_Rating or FMPS_Playcount the file already holds stays as it is:
+  // FMPS names no player, so a value there is taken for another player's
+  // (what an export sets; a tagger replaces them).
+  bool keepsFmpsValues = false;
 
   // Write changes only what the record sets: an empty field leaves the
   // file's frame or item as it is rather than removing it. What an export
@@ -104,8 +110,9 @@ public:
     kDiscCount,
     kRating,
     kPlayCount,
+    kCover,  // the front cover, Cover
   };
-  static constexpr unsigned kWritableFields = 14;
+  static constexpr unsigned kWritableFields = 15;
   // Names a field for the next Write. With none named, Write names those
   // whose values differ from what the file holds now (every one that is not
   // empty when writesOnlyWhatIsSet is set).
@@ -199,6 +206,10 @@ public:
   static std::optional<Picture> ReadPicture(const std::string& path, size_t maxBytes = kLargestPicture);
   static constexpr size_t kLargestPicture = 16u << 20;
   static std::optional<Picture> ReadMp4Picture(BinaryStream& stream, size_t maxBytes);
+  // A front cover to write, as given (JPEG or PNG bytes): an ID3v2 APIC
+  // (PIC) of picture type 3 in place of the tag's front cover, or the MP4
+  // covr item in place of the file's. Written only.
+  Picture Cover;
 
   // Value operations.
   static std::string SecondsToTime(int64_t seconds);
@@ -235,7 +246,8 @@ public:
   };
   static std::optional<Span> AudioSpan(const std::string& path);
   // The values of FMPS_Rating ("0.2" to "1.0" for one to five stars) and
-  // FMPS_Playcount ("37.0"), or nothing when the record has none.
+  // FMPS_Playcount ("37", a whole number as players parse it), or nothing
+  // when the record has none.
   std::string RatingText() const;
   std::string PlayCountText() const;
   // The text when it is a whole number written the canonical way (7, 2004),

@@ -6,6 +6,7 @@
 
 #include <algorithm>
 #include <cstddef>
+#include <cstdint>
 #include <iterator>
 #include <string>
 #include <string_view>
@@ -35,12 +36,16 @@ inline constexpr FieldFrame kFieldFrames[] = {
 };
 
 // Frames of other kinds the writer replaces when the record says so: the
-// rating, as a popularimeter of the email Windows Media Player writes (which
-// Windows, MusicBee and others read) and as FMPS_Rating, and the play count
-// as FMPS_Playcount, both user text frames.
+// rating and play count as popularimeters (rating byte and play counter) of
+// the email Windows Media Player writes (which Windows, MusicBee and others
+// read) and of Quod Libet's own (the only one it reads by default), and as
+// FMPS_Rating and FMPS_Playcount, both user text frames; and the front cover.
 inline constexpr std::string_view kPopularimeter[] = {"POP", "POPM", "POPM"};
 inline constexpr std::string_view kUserText[] = {"TXX", "TXXX", "TXXX"};
+inline constexpr std::string_view kPicture[] = {"PIC", "APIC", "APIC"};
 inline constexpr std::string_view kRatingEmail = "Windows Media Player 9 Series";
+inline constexpr std::string_view kQuodLibetEmail = "quodlibet@lists.sacredchao.net";
+inline constexpr uint8_t kFrontCover = 3;  // APIC picture type
 inline constexpr std::string_view kRatingDescription = "FMPS_Rating";
 inline constexpr std::string_view kPlayCountDescription = "FMPS_Playcount";
 inline constexpr size_t kFieldCount = std::size(kFieldFrames);

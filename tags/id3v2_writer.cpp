@@ -1,6 +1,6 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 // Writing ID3v2.2, ID3v2.3 and ID3v2.4 tags: the frames of the record's
-// fields, its rating and play count, the room check, the in-place rewrite and the growth of a tag, and a
+// fields, its rating, play count and front cover, the room check, the in-place rewrite and the growth of a tag, and a
 // new ID3v2.3 tag in front of an untagged MP3 file.
 #include <algorithm>
 #include <string_view>
@@ -167,43 +167,121 @@ std::string NewFrame(const AudioTagX& tag, const FieldFrame& frame, const id3v2:
   return FrameHeader(FrameId(frame, version), body.size(), version) + body;
 }
 
-// The rating and play count frames: written where the record holds them,
-// each in place of the frame of its kind that the tag has, if any.
-enum class Extra { kPopularimeter, kRatingText, kPlayCountText };
-constexpr Extra kExtras[] = {Extra::kPopularimeter, Extra::kRatingText, Extra::kPlayCountText};
+// The rating, play count and cover frames: written where the record holds
+// them, each in place of the frame of its kind that the tag has, if any.
+enum class Extra { kPopularimeter, kQuodLibetPopularimeter, kRatingText, kPlayCountText, kFrontCover };
+constexpr Extra kExtras[] = {Extra::kPopularimeter, Extra::kQuodLibetPopularimeter, Extra::kRatingText,
+                             Extra::kPlayCountText, Extra::kFrontCover};
 constexpr size_t kExtraCount = std::size(kExtras);
 
-// What Windows Media Player writes for one to five stars.
+// The rating byte for zero (unrated) to five stars: what Windows Media
+// Player writes, and Quod Libet's byte / 255 scale.
 constexpr uint8_t kPopularimeterStars[] = {0, 1, 64, 128, 196, 255};
+constexpr uint8_t kQuodLibetStars[] = {0, 51, 102, 153, 204, 255};
+
+bool IsPopularimeter(Extra extra) { return extra == Extra::kPopularimeter || extra == Extra::kQuodLibetPopularimeter; }
+
+std::string_view PopularimeterEmail(Extra extra) {
+  return extra == Extra::kPopularimeter ? id3v2::kRatingEmail : id3v2::kQuodLibetEmail;
+}
 
 bool HandlesExtra(const AudioTagX& tag, Extra extra) {
-  return tag.Writes(extra == Extra::kPlayCountText ? AudioTagX::Field::kPlayCount : AudioTagX::Field::kRating);
+  using Named = AudioTagX::Field;
+  switch (extra) {
+    case Extra::kPopularimeter:
+    case Extra::kQuodLibetPopularimeter:
+      return tag.Writes(Named::kRating) || tag.Writes(Named::kPlayCount);
+    case Extra::kRatingText:
+      return tag.Writes(Named::kRating);
+    case Extra::kPlayCountText:
+      return tag.Writes(Named::kPlayCount);
+    case Extra::kFrontCover:
+      return tag.Writes(Named::kCover);
+  }
+  return false;
 }
 
 std::string_view ExtraDescription(Extra extra) {
   return extra == Extra::kRatingText ? id3v2::kRatingDescription : id3v2::kPlayCountDescription;
 }
 
-// The body the record gives the frame, or nothing when it is not written.
-std::string ExtraBody(const AudioTagX& tag, Extra extra) {
+// A popularimeter's body: email, rating byte, and the play counter (32 bits
+// at least). What the write does not change comes from the frame it
+// replaces (old; empty for a new frame): its rating, or its counter.
+std::string PopularimeterBody(const AudioTagX& tag, Extra extra, std::string_view old) {
+  const std::string_view email = PopularimeterEmail(extra);
+  const std::string_view oldRest = old.size() > email.size() + 1 ? old.substr(email.size() + 1) : std::string_view();
+  const bool rates = tag.Writes(AudioTagX::Field::kRating) && !tag.RatingText().empty();
+  const bool counts = tag.Writes(AudioTagX::Field::kPlayCount) && !tag.PlayCount.empty();
+  if (!rates && !counts) return {};
+  std::string body = std::string(email) + '\0';
+  if (rates)
+    body += static_cast<char>(extra == Extra::kPopularimeter ? kPopularimeterStars[tag.Rating]
+                                                             : kQuodLibetStars[tag.Rating]);
+  else
+    body += oldRest.empty() ? '\0' : oldRest[0];
+  if (counts) {
+    const auto plays = static_cast<uint64_t>(std::max<int64_t>(0, text::LeadingNumber(tag.PlayCount)));
+    std::string counter;
+    for (uint64_t rest = plays; rest != 0 || counter.size() < 4; rest >>= 8)
+      counter.insert(counter.begin(), static_cast<char>(rest & 0xFF));
+    body += counter;
+  } else if (oldRest.size() > 1) {
+    body += oldRest.substr(1);
+  }
+  return body;
+}
+
+// A front cover: Latin-1, the picture's type (its MIME type, or in version
+// 2.2 a three-letter format), picture type 3, no description, the bytes.
+std::string FrontCoverBody(const AudioTagX& tag, const id3v2::Version& version) {
+  const bool png = tag.Cover.mimeType == "image/png";
+  std::string body = kLatin1Encoding;
+  if (version.major == 2)
+    body += png ? "PNG" : "JPG";
+  else
+    body += (png ? std::string("image/png") : std::string("image/jpeg")) + '\0';
+  return body + static_cast<char>(id3v2::kFrontCover) + '\0' + tag.Cover.data;
+}
+
+// The body the record gives the frame, or nothing when it is not written;
+// old is the body of the frame it replaces.
+std::string ExtraBody(const AudioTagX& tag, Extra extra, const id3v2::Version& version, std::string_view old = {}) {
   if (!HandlesExtra(tag, extra)) return {};
   switch (extra) {
     case Extra::kPopularimeter:
-      if (tag.RatingText().empty()) return {};
-      return std::string(id3v2::kRatingEmail) + '\0' + static_cast<char>(kPopularimeterStars[tag.Rating]);
+    case Extra::kQuodLibetPopularimeter:
+      return PopularimeterBody(tag, extra, old);
     case Extra::kRatingText:
     case Extra::kPlayCountText: {
       const std::string value = extra == Extra::kRatingText ? tag.RatingText() : tag.PlayCountText();
       if (value.empty()) return {};
       return kLatin1Encoding + std::string(ExtraDescription(extra)) + '\0' + value;
     }
+    case Extra::kFrontCover:
+      return tag.Cover.data.empty() ? std::string() : FrontCoverBody(tag, version);
   }
   return {};
 }
 
 std::string_view ExtraId(Extra extra, const id3v2::Version& version) {
   const auto column = static_cast<size_t>(version.major - 2);
-  return extra == Extra::kPopularimeter ? id3v2::kPopularimeter[column] : id3v2::kUserText[column];
+  if (IsPopularimeter(extra)) return id3v2::kPopularimeter[column];
+  if (extra == Extra::kFrontCover) return id3v2::kPicture[column];
+  return id3v2::kUserText[column];
+}
+
+// Whether a picture frame's body is a front cover: its type byte after the
+// encoding and the format (three letters in version 2.2, else a MIME type
+// ending in a zero byte).
+bool IsFrontCover(std::string_view body, const id3v2::Version& version) {
+  size_t typeAt = 4;
+  if (version.major != 2) {
+    const size_t end = body.find('\0', 1);
+    if (end == std::string_view::npos) return false;
+    typeAt = end + 1;
+  }
+  return body.size() > typeAt && static_cast<uint8_t>(body[typeAt]) == id3v2::kFrontCover;
 }
 
 // Whether a user text frame's body begins with the description, in any of
@@ -225,9 +303,11 @@ size_t ExtraIndex(std::string_view id, std::string_view body, uint8_t formatFlag
   if (formatFlags != 0) return kExtraCount;
   for (size_t i = 0; i < kExtraCount; ++i) {
     if (!text::EqualsIgnoringCase(id, ExtraId(kExtras[i], version))) continue;
-    if (kExtras[i] == Extra::kPopularimeter) {
-      const std::string email = std::string(id3v2::kRatingEmail) + '\0';
+    if (IsPopularimeter(kExtras[i])) {
+      const std::string email = std::string(PopularimeterEmail(kExtras[i])) + '\0';
       if (body.substr(0, email.size()) == email) return i;
+    } else if (kExtras[i] == Extra::kFrontCover) {
+      if (IsFrontCover(body, version)) return i;
     } else if (HasDescription(body, ExtraDescription(kExtras[i]))) {
       return i;
     }
@@ -235,8 +315,8 @@ size_t ExtraIndex(std::string_view id, std::string_view body, uint8_t formatFlag
   return kExtraCount;
 }
 
-std::string NewExtraFrame(const AudioTagX& tag, Extra extra, const id3v2::Version& version) {
-  std::string body = ExtraBody(tag, extra);
+std::string NewExtraFrame(const AudioTagX& tag, Extra extra, const id3v2::Version& version, std::string_view old = {}) {
+  std::string body = ExtraBody(tag, extra, version, old);
   return FrameHeader(ExtraId(extra, version), body.size(), version) + body;
 }
 
@@ -382,7 +462,7 @@ int64_t AudioTagX::EstimatedFramesSize(const id3v2::Version& version) const {
       needed += 2 * text::CharacterCount(FieldText(*this, frame.field)) + perText;
   }
   for (Extra extra : kExtras)
-    if (std::string body = ExtraBody(*this, extra); !body.empty())
+    if (std::string body = ExtraBody(*this, extra, version); !body.empty())
       needed += static_cast<int64_t>(body.size()) + perText;
   return needed;
 }
@@ -439,13 +519,17 @@ std::string AudioTagX::Id3v2TagBytes(std::string_view tag, uint32_t framesEnd, c
     }
     // A rating or play count frame of the kind the record writes gives way
     // to the new one, as a field frame does.
+    // An FMPS value the write keeps stands for the new one.
     const size_t extra = ExtraIndex(id, body, formatFlags, version);
-    if (extra != kExtraCount && HandlesExtra(*this, kExtras[extra])) {
-      if (!metExtra[extra] && !ExtraBody(*this, kExtras[extra]).empty())
-        frames += NewExtraFrame(*this, kExtras[extra], version);
+    const bool kept = extra != kExtraCount && keepsFmpsValues &&
+                      (kExtras[extra] == Extra::kRatingText || kExtras[extra] == Extra::kPlayCountText);
+    if (extra != kExtraCount && HandlesExtra(*this, kExtras[extra]) && !kept) {
+      if (!metExtra[extra] && !ExtraBody(*this, kExtras[extra], version, body).empty())
+        frames += NewExtraFrame(*this, kExtras[extra], version, body);
       metExtra[extra] = true;
       continue;
     }
+    if (kept) metExtra[extra] = true;
     frames += frame;
   }
 
@@ -453,7 +537,8 @@ std::string AudioTagX::Id3v2TagBytes(std::string_view tag, uint32_t framesEnd, c
     if (!met[i] && IsWritten(*this, kFieldFrames[i].field))
       frames += NewFrame(*this, kFieldFrames[i], version, version.commentLanguage);
   for (size_t i = 0; i < kExtraCount; ++i)
-    if (!metExtra[i] && !ExtraBody(*this, kExtras[i]).empty()) frames += NewExtraFrame(*this, kExtras[i], version);
+    if (!metExtra[i] && !ExtraBody(*this, kExtras[i], version).empty())
+      frames += NewExtraFrame(*this, kExtras[i], version);
   if (frames.size() < framesEnd) frames.resize(framesEnd, '\0');
   return frames;
 }
@@ -466,6 +551,8 @@ int AudioTagX::ComposeId3v2(std::string_view tag, const id3v2::Version& version,
               FrameBody(frame.field, FieldText(*this, frame.field), version, version.commentLanguage).size()) >
               version.largestFrameBody)
         return kTagNotWritable;
+    if (static_cast<int64_t>(ExtraBody(*this, Extra::kFrontCover, version).size()) > version.largestFrameBody)
+      return kTagNotWritable;
   }
   const auto tagEnd = static_cast<int64_t>(tag.size());
   const auto framesEnd = static_cast<uint32_t>(tagEnd - CountZeroPadding(tag, version.major));
@@ -581,7 +668,8 @@ int AudioTagX::WriteNewId3v23(const std::string& path) {
     estimate += text::CharacterCount(Track) + text::CharacterCount(TotTracks) + 11;
   if (!Cd.empty()) estimate += text::CharacterCount(Cd) + text::CharacterCount(TotCds) + 11;
   for (Extra extra : kExtras)
-    if (std::string body = ExtraBody(*this, extra); !body.empty()) estimate += static_cast<int64_t>(body.size()) + 10;
+    if (std::string body = ExtraBody(*this, extra, id3v2::VersionOf(3)); !body.empty())
+      estimate += static_cast<int64_t>(body.size()) + 10;
   estimate += kGrowthPadding;
 
   // An empty tag takes the place of the leading zero bytes; when there are

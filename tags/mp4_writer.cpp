@@ -230,6 +230,13 @@ std::string AudioTagX::Mp4Items(BinaryStream& stream, uint32_t end) {
   Freeform freeforms[] = {{mp4::kRatingName, Writes(Field::kRating) ? RatingText() : ""},
                           {mp4::kPlayCountName, Writes(Field::kPlayCount) ? PlayCountText() : ""}};
   bool metFreeform[std::size(freeforms)] = {};
+  // The front cover, a data atom of class 13 (JPEG) or 14 (PNG).
+  const bool writesCover = Writes(Field::kCover) && !Cover.data.empty();
+  bool metCover = false;
+  const std::string cover =
+      writesCover
+          ? NewAtom("covr", NewAtom("data", Be32(Cover.mimeType == "image/png" ? 14 : 13) + Be32(0) + Cover.data))
+          : std::string();
 
   std::string items;
   bool met[kManagedCount] = {};
@@ -251,11 +258,16 @@ std::string AudioTagX::Mp4Items(BinaryStream& stream, uint32_t end) {
       const mp4::Item& item = mp4::kItems[managed];
       if (!met[managed] && !(this->*item.property).empty()) items += RebuildItem(stream, atom, newData(item));
       met[managed] = true;
-    } else if (freeform < std::size(freeforms)) {
+    } else if (freeform < std::size(freeforms) && !keepsFmpsValues) {
       // The rating or play count, in place of the one there was.
       if (!metFreeform[freeform]) items += NewFreeform(freeforms[freeform]);
       metFreeform[freeform] = true;
+    } else if (writesCover && atom.type == "covr") {
+      if (!metCover) items += cover;
+      metCover = true;
     } else if (!IsFree(atom.type)) {
+      // A kept FMPS value stands for the new one.
+      if (freeform < std::size(freeforms)) metFreeform[freeform] = true;
       stream.SetPosition(position);
       items += stream.Read(atom.size);
     }
@@ -267,6 +279,7 @@ std::string AudioTagX::Mp4Items(BinaryStream& stream, uint32_t end) {
   }
   for (size_t i = 0; i < std::size(freeforms); ++i)
     if (!metFreeform[i] && !freeforms[i].value.empty()) items += NewFreeform(freeforms[i]);
+  if (writesCover && !metCover) items += cover;
   stream.SetPosition(position);
   return items;
 }

@@ -62,7 +62,7 @@ std::string AudioTagX::RatingText() const {
   return Rating >= 1 && Rating <= 5 ? std::string(kTexts[Rating - 1]) : std::string();
 }
 
-std::string AudioTagX::PlayCountText() const { return PlayCount.empty() ? std::string() : PlayCount + ".0"; }
+std::string AudioTagX::PlayCountText() const { return PlayCount; }
 
 namespace {
 
@@ -106,6 +106,7 @@ std::string AudioTagX::*TextOf(Field field) {
     case Field::kPlayCount:
       return &AudioTagX::PlayCount;
     case Field::kRating:
+    case Field::kCover:
       break;
   }
   return nullptr;
@@ -113,6 +114,7 @@ std::string AudioTagX::*TextOf(Field field) {
 
 bool HasValue(const AudioTagX& tag, Field field) {
   if (field == Field::kRating) return tag.Rating >= 1 && tag.Rating <= 5;
+  if (field == Field::kCover) return !tag.Cover.data.empty();
   return !(tag.*TextOf(field)).empty();
 }
 
@@ -138,15 +140,15 @@ void AudioTagX::DecideWrites(const std::string& path) {
     // A record that names nothing came from a read, with some fields
     // changed: the write changes those, and leaves the rest of the tag as
     // the file has it, in whatever form the record could not hold ("03/12"
-    // split in two, a date, several artists). The rating and play count are
-    // not read back, so they are written where the record has them.
+    // split in two, a date, several artists). The rating, play count and
+    // cover are not read back, so they are written where the record has them.
     AudioTagX current;
     const int read = current.Read(path);
     if (read == kDone || read == kNoSync) {
       for (unsigned i = 0; i < kWritableFields; ++i) {
         const Field field{i};
-        if (field == Field::kRating || field == Field::kPlayCount ? HasValue(*this, field)
-                                                                  : this->*TextOf(field) != current.*TextOf(field))
+        if (TextOf(field) == nullptr || field == Field::kPlayCount ? HasValue(*this, field)
+                                                                   : this->*TextOf(field) != current.*TextOf(field))
           fields |= 1u << i;
       }
     } else {

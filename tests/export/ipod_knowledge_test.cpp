@@ -1,8 +1,12 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 // What the iPod knows, carried into an export: the names a song's tags lack,
-// its rating and play count written into the copy (--fill-tags), read back
-// by mutagen, with the audio as it was and the iPod untouched.
+// its rating, play count and album cover written into the copy
+// (--fill-tags), read back by mutagen, with the audio as it was and the iPod
+// untouched.
+#include <QImageReader>
+#include <QSize>
 #include <map>
+#include <tuple>
 
 #include "export_helpers.h"
 
@@ -32,7 +36,7 @@ for path in sys.argv[1:]:
         for key in ("TIT2", "TPE1", "TALB", "TPE2", "TCON", "TCOM", "TRCK", "TPOS", "TDRC", "COMM::eng"):
             if key in tags:
                 fields.append("%s=%s" % (key, tags[key]))
-        fields += sorted("POPM:%s=%d" % (p.email, p.rating) for p in tags.getall("POPM"))
+        fields += sorted("POPM:%s=%d/%d" % (p.email, p.rating, getattr(p, "count", -1)) for p in tags.getall("POPM"))
         fields += sorted("TXXX:%s=%s" % (t.desc, t.text[0]) for t in tags.getall("TXXX"))
     else:
         for key in ("\xa9nam", "\xa9ART", "\xa9alb", "aART", "\xa9gen", "\xa9wrt", "\xa9day"):
@@ -62,10 +66,12 @@ std::vector<std::string> AudioPackets(const std::vector<std::string>& paths) {
 }  // namespace
 
 // A libgpod iPod with ratings, plays and songs whose tags were stripped:
-// each copy gets the names its tags lack, its stars and its plays, and
-// keeps its own tags and its audio; an MP4 layout the writer refuses is
-// copied as it is and named; a song with nothing to add is copied byte for
-// byte. A second export finds every song there.
+// each copy gets the names its tags lack, its stars and its plays (whole
+// numbers, in both popularimeters with their counters), and keeps its own
+// tags, another player's FMPS value and its audio; an MP4 layout the writer
+// refuses is copied as it is and named; a song with nothing to add is copied
+// byte for byte. A second export finds every song there, and a third brings
+// the values it wrote up to date.
 TEST(IpodKnowledge, FillTagsWritesWhatTheIpodKnowsIntoTheCopies) {
   TempFiles files;
   const std::string root = files.Path("ipod");
@@ -75,6 +81,12 @@ TEST(IpodKnowledge, FillTagsWritesWhatTheIpodKnowsIntoTheCopies) {
   fs::copy_file(DataFile("id3v2_3.mp3"), music + "TAGD.mp3");
   fs::copy_file(DataFile("aac_ffmpeg.m4a"), music + "ITUN.m4a");
   fs::copy_file(DataFile("id3v2_4.mp3"), music + "NONE.mp3");
+  // Another player rated this song: its FMPS value stays.
+  ASSERT_EQ(RunCommand("/usr/bin/python3 -c \"import sys; from mutagen.id3 import ID3, TXXX; t = ID3(sys.argv[1]); "
+                       "t.add(TXXX(desc='FMPS_Rating', text='0.3')); t.save(v2_version=3)\" " +
+                       Quoted(music + "TAGD.mp3"))
+                .status,
+            0);
   // ffmpeg's own MP4 layout (an edit list, the media data first, no udta).
   ASSERT_EQ(RunCommand("ffmpeg -nostdin -loglevel error -f lavfi -i sine=duration=2 -c:a aac -map_metadata -1 " +
                        Quoted(music + "FFMP.m4a"))
@@ -111,15 +123,16 @@ TEST(IpodKnowledge, FillTagsWritesWhatTheIpodKnowsIntoTheCopies) {
   ASSERT_EQ(view.size(), names.size());
   EXPECT_EQ(view[0],
             "TIT2=Stripped Song|TPE1=The Band|TALB=The Album|TPE2=Various Artists|TCON=Jazz|TCOM=A Composer|"
-            "TRCK=3/12|TPOS=1/2|TDRC=2004|POPM:Windows Media Player 9 Series=196|TXXX:FMPS_Playcount=9.0|"
-            "TXXX:FMPS_Rating=0.8");
+            "TRCK=3/12|TPOS=1/2|TDRC=2004|POPM:Windows Media Player 9 Series=196/9|"
+            "POPM:quodlibet@lists.sacredchao.net=204/9|TXXX:FMPS_Playcount=9|TXXX:FMPS_Rating=0.8");
   // Its own tags win, and stay as they were; the library adds the rest.
   EXPECT_EQ(view[1],
             "TIT2=Café Ünïcode|TPE1=The Testers|TALB=Fixtures|TPE2=The Testers|TCON=Rock|TRCK=5/12|TDRC=2005|"
-            "COMM::eng=A fine comment|POPM:Windows Media Player 9 Series=255|TXXX:FMPS_Rating=1.0");
+            "COMM::eng=A fine comment|POPM:Windows Media Player 9 Series=255/-1|"
+            "POPM:quodlibet@lists.sacredchao.net=255/-1|TXXX:FMPS_Rating=0.3");
   EXPECT_EQ(view[2],
             "©nam=Morning Light|©ART=The Testers|©alb=Fixtures|aART=The Testers|©gen=Rock|©day=2003|trkn=3/12|"
-            "----:com.apple.iTunes:FMPS_Playcount=3.0|----:com.apple.iTunes:FMPS_Rating=0.4");
+            "----:com.apple.iTunes:FMPS_Playcount=3|----:com.apple.iTunes:FMPS_Rating=0.4");
   // ffmpeg's layout is written too.
   for (const char* item : {"©nam=Refused", "©ART=The Band", "©alb=The Album"})
     EXPECT_NE(view[3].find(item), std::string::npos) << view[3];
@@ -161,8 +174,8 @@ TEST(IpodKnowledge, FillTagsWritesWhatTheIpodKnowsIntoTheCopies) {
   const std::vector<std::string> after = MutagenView(copies);
   EXPECT_EQ(after[0],
             "TIT2=Stripped Song|TPE1=The Band|TALB=The Album|TPE2=Various Artists|TCON=Jazz|TCOM=A Composer|"
-            "TRCK=3/12|TPOS=1/2|TDRC=2004|POPM:Windows Media Player 9 Series=255|TXXX:FMPS_Playcount=9.0|"
-            "TXXX:FMPS_Rating=1.0");
+            "TRCK=3/12|TPOS=1/2|TDRC=2004|POPM:Windows Media Player 9 Series=255/9|"
+            "POPM:quodlibet@lists.sacredchao.net=255/9|TXXX:FMPS_Playcount=9|TXXX:FMPS_Rating=1.0");
   for (size_t i = 1; i < names.size(); ++i) EXPECT_EQ(after[i], before[i]) << names[i];
   EXPECT_EQ(AudioPackets(copies), AudioPackets(sources));
   struct stat source {
@@ -253,4 +266,92 @@ TEST(IpodKnowledge, AlbumsGetTheCoversTheIpodKeeps) {
     EXPECT_EQ(FileContents(target + "/Own Art/cover.jpg"), FileContents(own));
     EXPECT_EQ(Snapshot(root), ipodBefore);
   }
+}
+
+// With --fill-tags on a libgpod iPod, a copy whose song carries no picture
+// gets a front cover: the one the iPod keeps for it, else the picture
+// another song of its album carries, as a JPEG of at most 600 x 600 (MP4
+// too, as covr); a song's own picture stays as it is, and an album without
+// any picture gives none. Read back with mutagen.
+TEST(IpodKnowledge, FillTagsPutsTheAlbumsCoverIntoCopiesWithout) {
+  TempFiles files;
+  const std::string art = files.Path("art.png");
+  const std::string big = files.Path("big.png");
+  const std::string own = files.Path("own.jpg");
+  ASSERT_EQ(
+      RunCommand("ffmpeg -nostdin -loglevel error -f lavfi -i 'color=c=0xE02010:s=100x200[a];"
+                 "color=c=0x3040E0:s=100x200[b];[a][b]hstack' -frames:v 1 " +
+                 Quoted(art) + " && ffmpeg -nostdin -loglevel error -f lavfi -i testsrc=s=1200x900 -frames:v 1 " +
+                 Quoted(big) + " && ffmpeg -nostdin -loglevel error -f lavfi -i color=c=white:s=32x32 -frames:v 1 " +
+                 Quoted(own))
+          .status,
+      0);
+  const std::string root = files.Path("ipod");
+  const std::string music = root + "/iPod_Control/Music/F00/";
+  fs::create_directories(music);
+  for (const char* name : {"ART1.mp3", "OWN1.mp3", "BIG1.mp3", "BIG2.mp3", "PLAN.mp3"})
+    fs::copy_file(DataFile("untagged.mp3"), music + name);
+  // An MP4 without tags, named by the library into the album's folder.
+  ASSERT_EQ(RunCommand("ffmpeg -nostdin -loglevel error -f lavfi -i sine=duration=1 -c:a aac -map_metadata -1 " +
+                       Quoted(music + "BIG3.m4a"))
+                .status,
+            0);
+  for (const auto& [song, picture, mime] :
+       {std::tuple{"OWN1.mp3", own, "image/jpeg"}, std::tuple{"BIG1.mp3", big, "image/png"}})
+    ASSERT_EQ(RunCommand("/usr/bin/python3 -c \"import sys; from mutagen.id3 import ID3, APIC; t = ID3(); "
+                         "t.add(APIC(encoding=3, mime=sys.argv[3], type=3, desc='', data=open(sys.argv[2], 'rb')"
+                         ".read())); t.save(sys.argv[1])\" " +
+                         Quoted(music + song) + " " + Quoted(picture) + " " + mime)
+                  .status,
+              0);
+  ASSERT_TRUE(MakeIpodWithModel(root, "xB029",
+                                "track\tOne\tBand\tKept\t\t\t\t\t:iPod_Control:Music:F00:ART1.mp3\n"
+                                "track\tOwn\tBand\tKept\t\t\t\t\t:iPod_Control:Music:F00:OWN1.mp3\n"
+                                "track\tPictured\tBand\tBig\t\t\t\t\t:iPod_Control:Music:F00:BIG1.mp3\n"
+                                "track\tBare\tBand\tBig\t\t\t\t\t:iPod_Control:Music:F00:BIG2.mp3\n"
+                                "track\tPlain\tBand\tPlain\t\t\t\t\t:iPod_Control:Music:F00:PLAN.mp3\n"
+                                "track\tTrack\tBand\tBig\t\t\t\t\t:iPod_Control:Music:F00:BIG3.m4a\n"
+                                "artwork\t0\t" +
+                                    art + "\n"));
+  const std::string target = files.Path("Music");
+  CommandRun run =
+      ExportCommand("--volume " + Quoted(root) + " --to " + Quoted(target) + " --fill-tags --names '{album}/{title}'");
+  ASSERT_EQ(run.status, 0) << run.out;
+
+  // Each copy's front covers as "mime:count", the first saved beside it.
+  const std::vector<std::string> copies = {"Kept/One.mp3", "Kept/Own.mp3",    "Big/Pictured.mp3",
+                                           "Big/Bare.mp3", "Plain/Plain.mp3", "Big/Track.m4a"};
+  std::string command = "/usr/bin/python3 -";
+  for (const std::string& copy : copies) command += " " + Quoted(target + "/" + copy);
+  command += R"( <<'PY'
+import sys
+import mutagen
+for path in sys.argv[1:]:
+    tags = mutagen.File(path).tags
+    if hasattr(tags, "getall"):
+        covers = [(p.mime, p.data) for p in tags.getall("APIC") if p.type == 3]
+    else:
+        kinds = {13: "image/jpeg", 14: "image/png"}
+        covers = [(kinds.get(c.imageformat, "?"), bytes(c)) for c in tags.get("covr", [])]
+    if covers:
+        open(path + ".cover", "wb").write(covers[0][1])
+    print("%s:%d" % (covers[0][0] if covers else "", len(covers)))
+PY
+)";
+  const CommandRun mutagen = RunCommand(command);
+  ASSERT_EQ(mutagen.status, 0) << mutagen.out;
+  EXPECT_EQ(Lines(mutagen.out), (std::vector<std::string>{"image/jpeg:1", "image/jpeg:1", "image/png:1", "image/jpeg:1",
+                                                          ":0", "image/jpeg:1"}));
+  auto jpegSize = [&target](const std::string& copy) {
+    QImageReader reader(QString::fromStdString(target + "/" + copy + ".cover"));
+    return reader.format() == "jpeg" ? reader.size() : QSize();
+  };
+  EXPECT_GT(Psnr(target + "/Kept/One.mp3.cover", art), 30.0) << "the iPod's own cover";
+  EXPECT_LE(jpegSize("Kept/One.mp3").width(), 600);
+  EXPECT_EQ(FileContents(target + "/Kept/Own.mp3.cover"), FileContents(own));
+  EXPECT_EQ(FileContents(target + "/Big/Pictured.mp3.cover"), FileContents(big));
+  // The album's picture, scaled down to fit 600 x 600.
+  EXPECT_EQ(jpegSize("Big/Bare.mp3"), QSize(600, 450));
+  EXPECT_EQ(jpegSize("Big/Track.m4a"), QSize(600, 450));
+  EXPECT_GT(Psnr(target + "/Big/Bare.mp3.cover", big), 25.0);
 }

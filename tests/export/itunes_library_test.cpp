@@ -141,3 +141,44 @@ TEST(ItunesLibrary, ListsEveryCopyWithWhatTheIpodKnows) {
   EXPECT_EQ(second.status, 0) << second.out;
   EXPECT_EQ(Ids(xml), ids) << "a second export keeps every id";
 }
+
+// The iPod keeps its times on its own clock. The file's UTC dates come from
+// the time zone the database's header gives (here 5 hours west of UTC), and
+// where it gives none from this machine's zone (Tokyo's, 9 hours east, with
+// no daylight saving to blur the test): the same clock times, 12:00 and
+// 08:30, as different instants.
+TEST(ItunesLibrary, DatesAreUtcByTheIpodsTimeZoneElseThisMachines) {
+  const struct {
+    const char* zone;  // the make_itunesdb line, or none
+    const char* added;
+    const char* played;
+  } kCases[] = {
+      {"zone\t-18000\n", "2024-03-01 17:00:00", "2024-05-02 13:30:00"},
+      {"", "2024-03-01 03:00:00", "2024-05-01 23:30:00"},
+  };
+  for (const auto& c : kCases) {
+    SCOPED_TRACE(c.zone);
+    TempFiles files;
+    const std::string root = files.Path("ipod");
+    fs::create_directories(root + "/iPod_Control/Music/F00");
+    fs::create_directories(root + "/iPod_Control/iTunes");
+    fs::copy_file(DataFile("untagged.mp3"), root + "/iPod_Control/Music/F00/AAAA.mp3");
+    // 2024-03-01 12:00 and 2024-05-02 08:30 on the iPod's clock.
+    const std::string input = files.Write(std::string(c.zone) +
+                                          "track\tFirst Light\tThe Band\tDawn\t\t\t\tMPEG audio file\t"
+                                          ":iPod_Control:Music:F00:AAAA.mp3\t\t\t\t\t\t\t\t3\t1714638600\t\n"
+                                          "extra\t0\tadded\t1709294400\n");
+    ASSERT_EQ(RunCommand("TZ=UTC " + std::string(SONGHAUL_MAKE_ITUNESDB) + " " +
+                         Quoted(root + "/iPod_Control/iTunes/iTunesDB") + " < " + Quoted(input))
+                  .status,
+              0);
+    const std::string target = files.Path("Music");
+    const CommandRun run = RunCommand("TZ=Asia/Tokyo " + std::string(SONGHAUL_IPOD_TOOL) + " export --volume " +
+                                      Quoted(root) + " --to " + Quoted(target) + " --itunes-xml 2>&1");
+    ASSERT_EQ(run.status, 0) << run.out;
+    const std::vector<std::string> view = PlistView(target + "/iTunes Library.xml");
+    ASSERT_EQ(view.size(), 2u + 1 + 1) << run.out;
+    EXPECT_NE(view[2].find(std::string("Date Added=") + c.added + "|Play Date UTC=" + c.played), std::string::npos)
+        << view[2];
+  }
+}

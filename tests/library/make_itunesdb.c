@@ -17,6 +17,7 @@
  *                                skips, skipped, size, samplerate,
  *                                compilation, season, episode, show,
  *                                episodeid; times as Unix time)
+ *   zone SECONDS                (the database header's time zone offset)
  * An empty field is left unset. The first playlist written is the master
  * playlist, holding every track, as on an iPod. Test tool only. */
 #include <gpod/itdb.h>
@@ -96,6 +97,9 @@ int main(int argc, char** argv) {
         fprintf(stderr, "make_itunesdb: cannot use %s as artwork\n", image);
         return 1;
       }
+    } else if (strcmp(kind, "zone") == 0) {
+      const char* seconds = Field(&line);
+      if (seconds) itdb->tzoffset = (gint32)strtol(seconds, NULL, 10);
     } else if (strcmp(kind, "extra") == 0) {
       long i = strtol(Field(&line), NULL, 10);
       if (i < 0 || (guint)i >= tracks->len) continue;

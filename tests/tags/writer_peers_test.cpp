@@ -236,10 +236,13 @@ TEST(WriterPeers, WrittenSongsReadBackEverywhereWithTheSameAudio) {
 }
 
 // What an export adds from the iPod's library: the album artist, composer,
-// disc, rating and play count, written twice (the second write replaces the
-// first's frames and items rather than adding to them) into every kind of
-// sample, as mutagen reads them; a frame of the same kind from another
-// player stays, and the audio does not change.
+// disc, rating, play count and front cover, written twice (the second write
+// replaces the first's frames and items rather than adding to them) into
+// every kind of sample, as mutagen reads them: both popularimeters carry the
+// counter, the counts are whole numbers. A popularimeter of another player
+// and an FMPS value already there stay, an own popularimeter keeps the
+// counter a write without a play count leaves, and the audio does not
+// change.
 TEST(WriterPeers, RatingsPlayCountsAndNamesAnExportAddsReadBack) {
   const char* const samples[] = {"id3v2_2.mp3",  "id3v2_3.mp3",    "id3v2_4.mp3",
                                  "untagged.mp3", "aac_ffmpeg.m4a", "aac_mutagen.m4a"};
@@ -257,6 +260,7 @@ TEST(WriterPeers, RatingsPlayCountsAndNamesAnExportAddsReadBack) {
       tag.TotCds = "3";
       tag.Rating = rating;
       tag.PlayCount = std::to_string(10 * rating);
+      tag.Cover = {"image/jpeg", "\xFF\xD8\xFF\xE0 cover " + std::to_string(rating)};
       ASSERT_EQ(tag.Write(path), AudioTagX::kDone);
     }
     AudioTagX back;
@@ -274,13 +278,16 @@ TEST(WriterPeers, RatingsPlayCountsAndNamesAnExportAddsReadBack) {
   // Another player's rating in the ID3v2.3 file survives a write.
   const std::string other = files.Write(FileContents(DataFile("id3v2_3.mp3")), "other-player.mp3");
   CommandRun popm = RunCommand(
-      "/usr/bin/python3 -c \"import sys; from mutagen.id3 import ID3, POPM; t = ID3(sys.argv[1]); "
-      "t.add(POPM(email='rockbox', rating=200, count=5)); t.save(v2_version=3)\" " +
+      "/usr/bin/python3 -c \"import sys; from mutagen.id3 import ID3, POPM, TXXX; t = ID3(sys.argv[1]); "
+      "t.add(POPM(email='rockbox', rating=200, count=5)); "
+      "t.add(POPM(email='quodlibet@lists.sacredchao.net', rating=100, count=7)); "
+      "t.add(TXXX(desc='FMPS_Rating', text='0.3')); t.save(v2_version=3)\" " +
       Quoted(other) + " 2>&1");
   ASSERT_EQ(popm.status, 0) << popm.out;
   AudioTagX rated;
   ASSERT_EQ(rated.Read(other), AudioTagX::kDone);
   rated.Rating = 5;
+  rated.keepsFmpsValues = true;
   ASSERT_EQ(rated.Write(other), AudioTagX::kDone);
 
   std::string command = "PYTHONIOENCODING=utf-8 /usr/bin/python3 -";
@@ -291,15 +298,17 @@ import mutagen
 for path in sys.argv[1:]:
     tags = mutagen.File(path).tags
     if hasattr(tags, "getall"):
-        popms = sorted("%s=%d" % (p.email, p.rating) for p in tags.getall("POPM"))
+        popms = sorted("%s=%d/%d" % (p.email, p.rating, getattr(p, "count", -1)) for p in tags.getall("POPM"))
         texts = sorted("%s=%s" % (t.desc, t.text[0]) for t in tags.getall("TXXX"))
         names = [str(tags.get(k, "")) for k in ("TPE2", "TCOM", "TPOS")]
-        print("|".join(names + [",".join(popms), ",".join(texts)]))
+        covers = [p.data.decode("latin-1") for p in tags.getall("APIC") if p.type == 3]
+        print("|".join(names + [",".join(popms), ",".join(texts), ",".join(covers)]))
     else:
         free = lambda name: ",".join(bytes(v).decode() for v in tags.get("----:com.apple.iTunes:" + name, []))
         disk = "%d/%d" % tags["disk"][0] if "disk" in tags else ""
+        covers = [bytes(c).decode("latin-1") for c in tags.get("covr", [])]
         print("|".join([tags.get("aART", [""])[0], tags.get("\xa9wrt", [""])[0], disk,
-                        free("FMPS_Rating"), free("FMPS_Playcount")]))
+                        free("FMPS_Rating"), free("FMPS_Playcount"), ",".join(covers)]))
 PY
 )";
   CommandRun mutagen = RunCommand(command);
@@ -307,13 +316,16 @@ PY
   std::vector<std::string> lines = Lines(mutagen.out);
   ASSERT_EQ(lines.size(), written.size() + 1) << mutagen.out;
   const std::string id3 =
-      "Various Artists|Clara Schumann|2/3|Windows Media Player 9 Series=196|"
-      "FMPS_Playcount=40.0,FMPS_Rating=0.8";
-  const std::string mp4 = "Various Artists|Clara Schumann|2/3|0.8|40.0";
+      "Various Artists|Clara Schumann|2/3|Windows Media Player 9 Series=196/40,"
+      "quodlibet@lists.sacredchao.net=204/40|FMPS_Playcount=40,FMPS_Rating=0.8|\xC3\xBF\xC3\x98\xC3\xBF\xC3\xA0 "
+      "cover 4";
+  const std::string mp4 = "Various Artists|Clara Schumann|2/3|0.8|40|\xC3\xBF\xC3\x98\xC3\xBF\xC3\xA0 cover 4";
   for (size_t i = 0; i < written.size(); ++i)
     EXPECT_EQ(lines[i], written[i].ends_with(".m4a") ? mp4 : id3) << samples[i];
-  EXPECT_NE(lines.back().find("Windows Media Player 9 Series=255,rockbox=200|FMPS_Rating=1.0"), std::string::npos)
-      << lines.back();
+  EXPECT_NE(lines.back().find("Windows Media Player 9 Series=255/-1,quodlibet@lists.sacredchao.net=255/7,"
+                              "rockbox=200/5|FMPS_Rating=0.3"),
+            std::string::npos)
+      << mutagen.out;
 
   std::vector<std::string> all = originals;
   all.insert(all.end(), written.begin(), written.end());
