@@ -29,7 +29,7 @@ bool TagChanges::IsEmpty() const {
     if (!change->IsUnchanged()) return false;
   for (const Change<int>* change : {&track, &trackCount, &disc, &discCount, &year, &rating, &playCount})
     if (!change->IsUnchanged()) return false;
-  return true;
+  return cover.IsUnchanged();
 }
 
 SongTags FromRecord(const AudioTagX& record, int result) {
@@ -127,6 +127,10 @@ WriteOutcome Write(const std::string& path, const TagChanges& changes) {
   } else if (!changes.rating.IsUnchanged()) {
     record.Rating = changes.rating.IsSet() ? changes.rating.Value() : 0;
     record.Name(Field::kRating);
+  }
+  if (!changes.cover.IsUnchanged()) {
+    record.Cover = changes.cover.IsSet() ? changes.cover.Value() : Picture();
+    record.Name(Field::kCover);
   }
   // Nothing named is nothing to write (a record naming no field would be
   // written as a whole).

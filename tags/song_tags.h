@@ -92,6 +92,7 @@ struct TagChanges {
   Change<int> track, trackCount, disc, discCount, year;
   Change<int> rating;  // stars, 1 to 5
   Change<int> playCount;
+  Change<Picture> cover;  // the front cover, JPEG or PNG bytes
   bool IsEmpty() const;
 };
 

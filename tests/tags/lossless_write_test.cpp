@@ -270,6 +270,8 @@ TEST(TypedRecord, ReadsNumbersAndWritesOnlyTheChanges) {
   changes.comment = tags::Change<std::string>::Cleared();
   changes.trackCount = tags::Change<int>::Set(14);
   changes.composer = tags::Change<std::string>::Set("Somebody");
+  const tags::Picture cover{"image/jpeg", "\xFF\xD8\xFF\xE0 a cover"};
+  changes.cover = tags::Change<tags::Picture>::Set(cover);
   const tags::WriteOutcome outcome = tags::Write(path, changes);
   ASSERT_EQ(outcome.result, 0) << outcome.why;
 
@@ -278,6 +280,11 @@ TEST(TypedRecord, ReadsNumbersAndWritesOnlyTheChanges) {
   EXPECT_NE(after["TRCK"].find("3/14"), std::string::npos) << after["TRCK"];
   EXPECT_NE(after["TCOM"].find("Somebody"), std::string::npos) << after["TCOM"];
   after.erase("TCOM");
+  // The front cover takes the place of the PNG one.
+  const std::optional<tags::Picture> front = tags::ReadPicture(path);
+  ASSERT_TRUE(front);
+  EXPECT_EQ(front->data, cover.data);
+  after["APIC:"] = before.at("APIC:");
   after["TRCK"] = before.at("TRCK");
   after["COMM::eng"] = before.at("COMM::eng");
   EXPECT_EQ(after, before);
