@@ -8,7 +8,6 @@
 // they never throw, and a failed read leaves what was stored before it.
 #pragma once
 
-#include <algorithm>
 #include <cstdint>
 #include <optional>
 #include <string>
@@ -324,19 +323,9 @@ private:
   // The version 4 tag being read has plain frame sizes (an iTunes fault).
   bool id3v2PlainSizes_ = false;
 
-  // The fields of an ID3v1 tag, read from just after its "TAG".
-  struct Id3v1Fields {
-    std::string title, artist, album, year, comment, track, genre;
-    bool v11 = false;
-  };
-  static Id3v1Fields ReadId3v1Fields(BinaryStream& stream);
   // Fills the fields an ID3v2 tag left empty from an ID3v1 tag at the end
   // of the file, as TagLib and mutagen do.
   void FillFromId3v1(BinaryStream& stream);
-  // A year as a tag holds it: four digits, alone or starting a date.
-  static bool IsYear(std::string_view text) {
-    return text.size() >= 4 && std::all_of(text.begin(), text.begin() + 4, [](char c) { return c >= '0' && c <= '9'; });
-  }
 
   // What WriteId3v22, WriteId3v23 and WriteId3v24 share.
   int WriteId3v2(const std::string& path, const id3v2::Version& version);

@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 // ID3v1 and ID3v1.1: the 128-byte tag at the end of an MP3 file.
 #include "audio_tag.h"
+#include "id3v1_reader.h"
 #include "mpeg_audio.h"
 #include "binary_stream.h"
 #include "text.h"
@@ -14,13 +15,14 @@ std::string FieldText(const std::string& bytes) { return text::Latin1ToUtf8(byte
 
 }  // namespace
 
-AudioTagX::Id3v1Fields AudioTagX::ReadId3v1Fields(BinaryStream& stream) {
-  Id3v1Fields fields;
+std::optional<Id3v1Tag> Id3v1Reader::Read(BinaryStream& stream) {
+  if (!AudioTagX::HasId3v1(stream)) return std::nullopt;
+  Id3v1Tag fields;
   fields.title = FieldText(stream.Read(30));
   fields.artist = FieldText(stream.Read(30));
   fields.album = FieldText(stream.Read(30));
   fields.year = FieldText(stream.Read(4));
-  if (!IsYear(fields.year)) fields.year.clear();
+  if (!text::IsYear(fields.year)) fields.year.clear();
   std::string comment = stream.Read(30);
   comment.resize(30, '\0');  // in case the file shrank under us
   // ID3v1.1 gives the comment's last two bytes to a zero and the track number.
@@ -30,13 +32,14 @@ AudioTagX::Id3v1Fields AudioTagX::ReadId3v1Fields(BinaryStream& stream) {
     comment.resize(28);
   }
   fields.comment = FieldText(comment);
-  fields.genre = GenreByNumber(stream.ReadByte());
+  fields.genre = AudioTagX::GenreByNumber(stream.ReadByte());
   return fields;
 }
 
 void AudioTagX::FillFromId3v1(BinaryStream& stream) {
-  if (!HasId3v1(stream)) return;
-  const Id3v1Fields fields = ReadId3v1Fields(stream);
+  const std::optional<Id3v1Tag> tag = Id3v1Reader::Read(stream);
+  if (!tag) return;
+  const Id3v1Tag& fields = *tag;
   for (auto [mine, theirs] :
        {std::pair{&Title, &fields.title}, std::pair{&Artist, &fields.artist}, std::pair{&Album, &fields.album},
         std::pair{&Year, &fields.year}, std::pair{&Comments, &fields.comment}, std::pair{&Track, &fields.track},
@@ -51,9 +54,9 @@ int AudioTagX::ReadId3v1(const std::string& path) {
 }
 
 int AudioTagX::ReadId3v1(BinaryStream& stream) {
-  if (!HasId3v1(stream)) return kNoSync;
-
-  const Id3v1Fields fields = ReadId3v1Fields(stream);
+  const std::optional<Id3v1Tag> tag = Id3v1Reader::Read(stream);
+  if (!tag) return kNoSync;
+  const Id3v1Tag& fields = *tag;
   Title = fields.title;
   Artist = fields.artist;
   Album = fields.album;

@@ -340,7 +340,7 @@ void AudioTagX::StoreId3v2Frame(int fieldNumber, std::string_view data, const id
     case id3v2::Field::kYear:
       // A year frame holding no year (a byte-order mark alone, "0") is
       // none: another frame, or the ID3v1 tag, may give it.
-      if (IsYear(value))
+      if (text::IsYear(value))
         Year = std::move(value);
       else
         id3v2FieldsSet_ &= ~bit;

@@ -2,6 +2,7 @@
 // Character sets and number patterns shared by the readers and writers.
 #pragma once
 
+#include <algorithm>
 #include <cstdint>
 #include <string>
 #include <string_view>
@@ -35,5 +36,10 @@ std::string WholePattern(uint64_t numerator, uint64_t denominator);
 std::string TwoDecimalsPattern(uint64_t numerator, uint64_t denominator);
 
 bool EqualsIgnoringCase(std::string_view a, std::string_view b);
+
+// A year as a tag holds it: four digits, alone or starting a date.
+inline bool IsYear(std::string_view text) {
+  return text.size() >= 4 && std::all_of(text.begin(), text.begin() + 4, [](char c) { return c >= '0' && c <= '9'; });
+}
 
 }  // namespace text
