@@ -232,8 +232,8 @@ void MpegAudioReader::StoreFigures(BinaryStream& stream, uint32_t audioStart, bo
     // The header's counts: the bytes it gives, else the file's audio bytes,
     // over the exact duration, rounded to whole kbit/s.
     const uint64_t bytes = vbrBytes_ != 0 ? vbrBytes_ : static_cast<uint64_t>(audioBytes);
-    record.Bitrate =
-        std::to_string(static_cast<uint64_t>(std::llround(static_cast<double>(bytes) * 8 / vbrMilliseconds_)));
+    record.Bitrate = std::to_string(
+        static_cast<uint64_t>(std::llround(static_cast<double>(bytes) * 8 / static_cast<double>(vbrMilliseconds_))));
     record.LengthMs = std::to_string(vbrMilliseconds_);
     record.LengthSecs = std::to_string(vbrMilliseconds_ / 1000);
     record.Length = AudioTagX::SecondsToTime(static_cast<int64_t>(vbrMilliseconds_ / 1000));

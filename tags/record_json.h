@@ -10,7 +10,7 @@
 #include "song_tags.h"
 
 // A JSON string literal, quotes included; bytes that are not UTF-8 become U+FFFD.
-std::string JsonString(std::string_view text);
+std::string JsonString(std::string_view bytes);
 
 // {"file": ..., "result": ..., "Version": ..., ... "TotCds": ...}
 std::string RecordToJson(const std::string& file, const tags::SongTags& song);
