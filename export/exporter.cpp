@@ -264,7 +264,7 @@ QByteArray Exporter::CoverToEmbed(qsizetype i) {
   for (qsizetype song = 0; song < album->sources.size() && file.bytes.isEmpty() && ipod_ && !stop(); ++song)
     file = IpodCoverFile(*ipod_, album->sources[song], stop);
   if (stop()) return {};
-  const QByteArray cover = file.bytes.isEmpty() ? QByteArray() : EmbeddableCover(file.bytes);
+  QByteArray cover = file.bytes.isEmpty() ? QByteArray() : EmbeddableCover(file.bytes);
   albumCovers_.insert(folder, cover);
   return cover;
 }

@@ -6,6 +6,7 @@
 #include <cstring>
 #include <system_error>
 #include <filesystem>
+#include <utility>
 
 #include "id3v2_frames.h"
 #include "binary_stream.h"
@@ -161,9 +162,14 @@ void AudioTagX::DecideWrites(const std::string& path) {
   // lie from 1000 to 2100. A value that is none of these is refused: its
   // field is no longer named, and its frame stays as it is.
   auto refuse = [&fields](Field field) { fields &= ~FieldBit(field); };
-  for (Field field : {Field::kTrack, Field::kTrackCount, Field::kDisc, Field::kDiscCount, Field::kPlayCount}) {
+  const std::pair<Field, std::string AudioTagX::*> kNumbers[] = {{Field::kTrack, &AudioTagX::Track},
+                                                                 {Field::kTrackCount, &AudioTagX::TotTracks},
+                                                                 {Field::kDisc, &AudioTagX::Cd},
+                                                                 {Field::kDiscCount, &AudioTagX::TotCds},
+                                                                 {Field::kPlayCount, &AudioTagX::PlayCount}};
+  for (const auto& [field, member] : kNumbers) {
     if (!(fields & FieldBit(field))) continue;
-    std::string& value = this->*TextOf(field);
+    std::string& value = this->*member;
     const std::string canonical = CanonicalNumber(value);
     if (canonical.empty() && !value.empty())
       refuse(field);

@@ -240,9 +240,9 @@ TEST(WriterPeers, WrittenSongsReadBackEverywhereWithTheSameAudio) {
 // replaces the first's frames and items rather than adding to them) into
 // every kind of sample, as mutagen reads them: both popularimeters carry the
 // counter, the counts are whole numbers. A popularimeter of another player
-// and an FMPS value already there stay, an own popularimeter keeps the
-// counter a write without a play count leaves, and the audio does not
-// change.
+// and an FMPS value already there (ID3v2 or MP4) stay, an own popularimeter
+// keeps the counter a write without a play count leaves, and the audio does
+// not change.
 TEST(WriterPeers, RatingsPlayCountsAndNamesAnExportAddsReadBack) {
   const char* const samples[] = {"id3v2_2.mp3",  "id3v2_3.mp3",    "id3v2_4.mp3",
                                  "untagged.mp3", "aac_ffmpeg.m4a", "aac_mutagen.m4a"};
@@ -289,10 +289,24 @@ TEST(WriterPeers, RatingsPlayCountsAndNamesAnExportAddsReadBack) {
   rated.Rating = 5;
   rated.keepsFmpsValues = true;
   ASSERT_EQ(rated.Write(other), AudioTagX::kDone);
+  // And another player's FMPS item in an MP4 file: the play count is added
+  // beside it.
+  const std::string otherMp4 = files.Write(FileContents(DataFile("aac_ffmpeg.m4a")), "other-player.m4a");
+  CommandRun freeform = RunCommand(
+      "/usr/bin/python3 -c \"import sys; from mutagen.mp4 import MP4; t = MP4(sys.argv[1]); "
+      "t['----:com.apple.iTunes:FMPS_Rating'] = [b'0.3']; t.save()\" " +
+      Quoted(otherMp4) + " 2>&1");
+  ASSERT_EQ(freeform.status, 0) << freeform.out;
+  AudioTagX counted;
+  counted.Rating = 5;
+  counted.PlayCount = "6";
+  counted.writesOnlyWhatIsSet = true;
+  counted.keepsFmpsValues = true;
+  ASSERT_EQ(counted.Write(otherMp4), AudioTagX::kDone);
 
   std::string command = "PYTHONIOENCODING=utf-8 /usr/bin/python3 -";
   for (const std::string& path : written) command += " " + Quoted(path);
-  command += " " + Quoted(other) + R"( <<'PY'
+  command += " " + Quoted(other) + " " + Quoted(otherMp4) + R"( <<'PY'
 import sys
 import mutagen
 for path in sys.argv[1:]:
@@ -314,7 +328,7 @@ PY
   CommandRun mutagen = RunCommand(command);
   ASSERT_EQ(mutagen.status, 0) << mutagen.out;
   std::vector<std::string> lines = Lines(mutagen.out);
-  ASSERT_EQ(lines.size(), written.size() + 1) << mutagen.out;
+  ASSERT_EQ(lines.size(), written.size() + 2) << mutagen.out;
   const std::string id3 =
       "Various Artists|Clara Schumann|2/3|Windows Media Player 9 Series=196/40,"
       "quodlibet@lists.sacredchao.net=204/40|FMPS_Playcount=40,FMPS_Rating=0.8|\xC3\xBF\xC3\x98\xC3\xBF\xC3\xA0 "
@@ -322,10 +336,11 @@ PY
   const std::string mp4 = "Various Artists|Clara Schumann|2/3|0.8|40|\xC3\xBF\xC3\x98\xC3\xBF\xC3\xA0 cover 4";
   for (size_t i = 0; i < written.size(); ++i)
     EXPECT_EQ(lines[i], written[i].ends_with(".m4a") ? mp4 : id3) << samples[i];
-  EXPECT_NE(lines.back().find("Windows Media Player 9 Series=255/-1,quodlibet@lists.sacredchao.net=255/7,"
-                              "rockbox=200/5|FMPS_Rating=0.3"),
+  EXPECT_NE(lines[written.size()].find("Windows Media Player 9 Series=255/-1,quodlibet@lists.sacredchao.net=255/7,"
+                                       "rockbox=200/5|FMPS_Rating=0.3"),
             std::string::npos)
       << mutagen.out;
+  EXPECT_EQ(lines.back(), "|||0.3|6|") << mutagen.out;
 
   std::vector<std::string> all = originals;
   all.insert(all.end(), written.begin(), written.end());
