@@ -15,17 +15,62 @@
 
 namespace library {
 
-std::optional<Record> ReadRecord(std::string_view bytes, size_t at, size_t end, bool isList) {
-  if (at + 12 > end || end > bytes.size()) return std::nullopt;
+namespace {
+
+// The record whose first 12 bytes are head, at at within end.
+std::optional<Record> RecordFrom(std::string_view head, size_t at, size_t end, bool isList) {
   Record record;
-  record.type = bytes.substr(at, 4);
+  std::memcpy(record.type.letters, head.data(), 4);
   record.start = at;
-  record.headerLength = bytes::GetLe32(bytes, at + 4);
-  record.totalLength = isList ? record.headerLength : bytes::GetLe32(bytes, at + 8);
+  record.headerLength = bytes::GetLe32(head, 4);
+  record.totalLength = isList ? record.headerLength : bytes::GetLe32(head, 8);
   if (record.headerLength < 12 || record.headerLength > end - at || record.totalLength < record.headerLength ||
       record.totalLength > end - at)
     return std::nullopt;
   return record;
+}
+
+}  // namespace
+
+std::optional<Record> ReadRecord(std::string_view bytes, size_t at, size_t end, bool isList) {
+  if (at + 12 > end || end > bytes.size()) return std::nullopt;
+  return RecordFrom(bytes.substr(at, 12), at, end, isList);
+}
+
+std::optional<Record> ReadRecord(DatabaseBytes& bytes, size_t at, size_t end, bool isList) {
+  if (at + 12 > end || end > bytes.size()) return std::nullopt;
+  const std::string_view head = bytes.At(at, 12);
+  if (head.size() < 12) return std::nullopt;
+  return RecordFrom(head, at, end, isList);
+}
+
+DatabaseBytes::DatabaseBytes(int fd, size_t size, size_t block)
+    : fd_(fd), size_(size), block_(std::max<size_t>(block, 1)) {
+  // One request to the disk at a time, as ReadFile reads.
+  posix_fadvise(fd, 0, 0, POSIX_FADV_RANDOM);
+}
+
+void DatabaseBytes::Load(size_t at, size_t count) {
+  const size_t want = std::min(std::max(count, block_), size_ - at);
+  size_t kept = 0;
+  if (at >= start_ && at < start_ + held_) {
+    kept = start_ + held_ - at;
+    std::memmove(buffer_.data(), buffer_.data() + (at - start_), kept);
+  }
+  if (buffer_.size() < want) buffer_.resize(want);
+  start_ = at;
+  held_ = kept;
+  while (held_ < want) {
+    const ssize_t got = pread(fd_, buffer_.data() + held_, want - held_, static_cast<off_t>(at + held_));
+    if (got < 0 && errno == EINTR) continue;
+    if (got <= 0) {
+      // What follows is out of reach: the walk ends there, and says why.
+      error_ = got < 0 ? "it could not be read: " + std::generic_category().message(errno) : "it is cut short";
+      size_ = at + held_;
+      return;
+    }
+    held_ += static_cast<size_t>(got);
+  }
 }
 
 namespace {
@@ -59,6 +104,8 @@ FileRead ReadOpen(int fd, uint64_t offset, size_t count, bool whole, const StopC
   return file;
 }
 
+constexpr const char* kTooLarge = "it is larger than any iPod's library (512 MB)";
+
 // Opens path for FileRead: the descriptor and its status, or the reason in
 // error.
 int OpenToRead(const std::string& path, struct stat& status, std::string& error) {
@@ -79,13 +126,26 @@ int OpenToRead(const std::string& path, struct stat& status, std::string& error)
 
 }  // namespace
 
+int OpenDatabaseFile(const std::string& path, size_t& size, std::string& error) {
+  struct stat status {};
+  const int fd = OpenToRead(path, status, error);
+  if (fd < 0) return fd;
+  if (static_cast<uint64_t>(status.st_size) > kLargestDatabase) {
+    error = kTooLarge;
+    close(fd);
+    return -1;
+  }
+  size = static_cast<size_t>(status.st_size);
+  return fd;
+}
+
 FileRead ReadFile(const std::string& path, const StopCheck& stop) {
   FileRead file;
   struct stat status {};
   const int fd = OpenToRead(path, status, file.error);
   if (fd < 0) return file;
   if (static_cast<uint64_t>(status.st_size) > kLargestDatabase)
-    file.error = "it is larger than any iPod's library (512 MB)";
+    file.error = kTooLarge;
   else
     file = ReadOpen(fd, 0, static_cast<size_t>(status.st_size), false, stop);
   close(fd);

@@ -4,6 +4,7 @@
 #include <dirent.h>
 #include <strings.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <ctime>
@@ -28,8 +29,27 @@ using bytes::GetLe32;
 // A byte, 0 past the end, as the byte helpers give for their numbers.
 uint8_t Byte(std::string_view b, size_t at) { return at < b.size() ? static_cast<uint8_t>(b[at]) : 0; }
 
+// The most of a record's header read: past it lie no fields read here.
+constexpr size_t kHeaderRead = 0x200;
+
 // UTF-16LE to UTF-8, without the terminators some tools leave in.
 std::string FromUtf16Le(std::string_view b) {
+  // Most names are ASCII: those are copied a byte a unit, which makes the
+  // library of a full iPod read in a fraction of the time.
+  std::string ascii(b.size() / 2, '\0');
+  size_t kept = 0;
+  for (size_t at = 0; at + 1 < b.size(); at += 2) {
+    const char low = b[at];
+    if (b[at + 1] != 0 || (low & 0x80) != 0) {
+      kept = std::string::npos;
+      break;
+    }
+    if (low != 0) ascii[kept++] = low;
+  }
+  if (kept != std::string::npos && b.size() % 2 == 0) {
+    ascii.resize(kept);
+    return ascii;
+  }
   std::string text = text::Utf16ToUtf8(b, false);
   std::erase(text, '\0');
   return text;
@@ -38,19 +58,20 @@ std::string FromUtf16Le(std::string_view b) {
 // The text of a string record (mhod): at 24 bytes past its start the
 // position of the string, its length in bytes, and the string itself at 40,
 // UTF-16LE (or UTF-8 where position is 2, as some tools wrote). Nothing when
-// the string runs past its record.
-std::optional<std::string> ReadString(std::string_view bytes, const Record& mhod) {
+// the string runs past its record. type is the record's type.
+std::optional<std::string> ReadString(DatabaseBytes& bytes, const Record& mhod, uint32_t type) {
   const size_t body = mhod.start + mhod.headerLength;
   const size_t end = mhod.start + mhod.totalLength;
-  const uint32_t encoding = GetLe32(bytes, body);
-  const uint32_t length = GetLe32(bytes, body + 4);
+  const uint32_t encoding = bytes.Le32(body);
+  const uint32_t length = bytes.Le32(body + 4);
   const size_t text = body + 16;
   if (text > end || length > end - text) return std::nullopt;
-  const std::string_view raw = bytes.substr(text, length);
+  const std::string_view raw = bytes.At(text, length);
+  if (raw.size() < length) return std::nullopt;
   if (encoding != 2) return FromUtf16Le(raw);
   // A location keeps its bytes, which name a file; other texts are shown,
   // and must be UTF-8.
-  return GetLe32(bytes, mhod.start + 12) == 2 ? std::string(raw) : text::ValidUtf8(raw);
+  return type == 2 ? std::string(raw) : text::ValidUtf8(raw);
 }
 
 // The string records a track's fields come from, by type. Every other type
@@ -85,9 +106,10 @@ Kind KindOf(uint32_t mediaType) {
 // A track record (mhit) and its strings; false when they are damaged. The
 // figures lie at fixed offsets of its header; a shorter header of an older
 // database leaves the later ones 0.
-bool ReadTrack(std::string_view bytes, const Record& mhit, Track& track) {
+bool ReadTrack(DatabaseBytes& bytes, const Record& mhit, Track& track) {
   if (mhit.headerLength < kShortestTrackHeader) return false;
-  const std::string_view h = mhit.Header(bytes);
+  // h lasts until the next read of bytes, which follows the figures.
+  const std::string_view h = bytes.At(mhit.start, std::min(mhit.headerLength, kHeaderRead));
   track.id = GetLe32(h, 16);
   track.compilation = Byte(h, 30) != 0;
   track.rating = Byte(h, 31);
@@ -117,10 +139,10 @@ bool ReadTrack(std::string_view bytes, const Record& mhit, Track& track) {
     std::optional<Record> mhod = ReadRecord(bytes, at, end);
     if (!mhod || mhod->type != "mhod") return false;
     at = mhod->start + mhod->totalLength;
-    const uint32_t type = GetLe32(bytes, mhod->start + 12);
+    const uint32_t type = bytes.Le32(mhod->start + 12);
     for (const auto& string : kTrackStrings) {
       if (string.type != type) continue;
-      std::optional<std::string> text = ReadString(bytes, *mhod);
+      std::optional<std::string> text = ReadString(bytes, *mhod, type);
       if (!text) return false;
       track.*string.field = std::move(*text);
     }
@@ -130,8 +152,8 @@ bool ReadTrack(std::string_view bytes, const Record& mhit, Track& track) {
 
 // A playlist record (mhyp): its strings, then its items (mhip), each naming
 // a track by id at 24 bytes in; false when they are damaged.
-bool ReadPlaylist(std::string_view bytes, const Record& mhyp, Playlist& playlist) {
-  const std::string_view h = mhyp.Header(bytes);
+bool ReadPlaylist(DatabaseBytes& bytes, const Record& mhyp, Playlist& playlist) {
+  const std::string_view h = bytes.At(mhyp.start, std::min(mhyp.headerLength, kHeaderRead));
   playlist.master = Byte(h, 20) == 1;
   playlist.podcasts = GetLe16(h, 42) == 1;
   playlist.id = h.size() >= 36 ? bytes::GetLe64(h, 28) : 0;
@@ -140,78 +162,33 @@ bool ReadPlaylist(std::string_view bytes, const Record& mhyp, Playlist& playlist
     std::optional<Record> child = ReadRecord(bytes, at, end);
     if (!child) return false;
     at = child->start + child->totalLength;
-    if (child->type == "mhod" && GetLe32(bytes, child->start + 12) == kPlaylistName) {
-      std::optional<std::string> name = ReadString(bytes, *child);
+    if (child->type == "mhod" && bytes.Le32(child->start + 12) == kPlaylistName) {
+      std::optional<std::string> name = ReadString(bytes, *child, kPlaylistName);
       if (!name) return false;
       playlist.name = std::move(*name);
     } else if (child->type == "mhip") {
       if (child->totalLength < 28) return false;
-      playlist.trackIds.push_back(GetLe32(bytes, child->start + 24));
+      playlist.trackIds.push_back(bytes.Le32(child->start + 24));
     }
   }
   return true;
 }
 
-}  // namespace
-
-int64_t UtcOfIpodTime(int64_t clock, const Library& library) {
-  if (clock == 0) return 0;
-  if (library.utcOffset != 0) return clock - library.utcOffset;
-  // The clock's fields, read as this machine's local time.
-  const auto seconds = static_cast<time_t>(clock);
-  std::tm fields{};
-  if (!gmtime_r(&seconds, &fields)) return clock;
-  fields.tm_isdst = -1;
-  const time_t utc = mktime(&fields);
-  return utc == -1 ? clock : static_cast<int64_t>(utc);
-}
-
-Library ParseDatabase(std::string_view bytes) {
-  Library library;
-  std::optional<Record> mhbd = ReadRecord(bytes, 0, bytes.size(), true);
-  if (!mhbd || mhbd->type != "mhbd") {
-    library.error = "it is no iPod database";
-    return library;
-  }
-  const std::string_view header = mhbd->Header(bytes);
-  library.id = header.size() >= 0x50 ? bytes::GetLe64(header, 0x48) : 0;
-  if (library.id == 0 && header.size() >= 0x20) library.id = bytes::GetLe64(header, 0x18);
-  // A zone more than 14 hours from UTC is none the world has: damage.
-  if (header.size() >= 0x70)
-    if (const auto offset = static_cast<int32_t>(GetLe32(header, 0x6C)); offset >= -14 * 3600 && offset <= 14 * 3600)
-      library.utcOffset = offset;
-  // iTunesCDB: the header is plain, the records after it are one zlib
-  // stream; they are read as if they followed the header.
-  std::string inflated;
-  std::string_view records = bytes;
-  size_t total = GetLe32(bytes, 8);
-  const size_t body = mhbd->headerLength;
-  if (body + 2 <= bytes.size() && Byte(bytes, body) == 0x78 && bytes.substr(body + 0, 4) != "mhsd") {
-    // Such records never shrink by more than a few times: a stream that
-    // inflates to more is a bomb, not a database.
-    constexpr size_t kMostInflation = 40;
-    const std::string_view packed = bytes.substr(body);
-    std::optional<std::string> rest =
-        Inflate(packed, std::min(kLargestDatabase, packed.size() * kMostInflation + 65536));
-    if (!rest) {
-      library.error = "its compressed records are damaged";
-      return library;
-    }
-    inflated = std::string(bytes.substr(0, body)) + *rest;
-    records = inflated;
-    total = inflated.size();
-  }
-  if (total > records.size()) {
-    library.error = "it is cut short";
-    total = records.size();
-  }
+// The records of a database whose header is mhbd, from its end to total,
+// into library: empty when every section was read, else what stopped the
+// walk.
+std::string ReadRecords(DatabaseBytes& records, const Record& mhbd, size_t total, Library& library) {
   std::vector<Playlist> podcastSection;
   size_t damagedPodcastLists = 0;
   size_t order = 0;
-  std::string problem = ReadSections(records, body, total, GetLe32(records, 20), [&](const Record& mhsd) {
-    const uint32_t type = GetLe32(records, mhsd.start + 12);
+  std::string problem = ReadSections(records, mhbd.headerLength, total, records.Le32(20), [&](const Record& mhsd) {
+    const uint32_t type = records.Le32(mhsd.start + 12);
     if (type == 1) {
-      library.listedTracks += GetLe32(records, mhsd.start + mhsd.headerLength + 8);
+      const uint32_t listed = records.Le32(mhsd.start + mhsd.headerLength + 8);
+      library.listedTracks += listed;
+      // Room for them at once, as far as the section can hold them:
+      // growing a vector of 40,000 tracks would hold two for a time.
+      library.tracks.reserve(library.tracks.size() + std::min<size_t>(listed, mhsd.totalLength / kShortestTrackHeader));
       return ReadList(records, mhsd, "mhlt", "mhit", library.damagedTracks, [&](const Record& mhit) {
         Track track;
         track.order = order++;
@@ -234,14 +211,95 @@ Library ParseDatabase(std::string_view bytes) {
     }
     return true;
   });
-  if (!problem.empty()) {
-    library.error = std::move(problem);
-    return library;
-  }
+  if (!problem.empty()) return problem;
   if (library.playlists.empty() && library.damagedPlaylists == 0) {
     library.playlists = std::move(podcastSection);
     library.damagedPlaylists = damagedPodcastLists;
   }
+  return {};
+}
+
+// What stopped a read: a file that could not be read says so, rather than
+// the damage it looks like; then damage; then records that end early.
+std::string Problem(const DatabaseBytes& bytes, std::string damage, bool cut) {
+  if (!bytes.error().empty()) return bytes.error();
+  if (!damage.empty()) return damage;
+  return cut ? "it is cut short" : "";
+}
+
+Library Parse(DatabaseBytes& bytes) {
+  Library library;
+  std::optional<Record> mhbd = ReadRecord(bytes, 0, bytes.size(), true);
+  if (!mhbd || mhbd->type != "mhbd") {
+    library.error = bytes.error().empty() ? "it is no iPod database" : bytes.error();
+    return library;
+  }
+  const std::string_view header = bytes.At(0, std::min(mhbd->headerLength, kHeaderRead));
+  library.id = header.size() >= 0x50 ? bytes::GetLe64(header, 0x48) : 0;
+  if (library.id == 0 && header.size() >= 0x20) library.id = bytes::GetLe64(header, 0x18);
+  // A zone more than 14 hours from UTC is none the world has: damage.
+  if (header.size() >= 0x70)
+    if (const auto offset = static_cast<int32_t>(bytes::GetLe32(header, 0x6C));
+        offset >= -14 * 3600 && offset <= 14 * 3600)
+      library.utcOffset = offset;
+  size_t total = bytes.Le32(8);
+  const size_t body = mhbd->headerLength;
+  // iTunesCDB: the header is plain, the records after it are one zlib
+  // stream. It is inflated whole, and its records are read as if they
+  // followed the header.
+  if (bytes.Byte(body) == 0x78 && bytes.At(body, 4) != "mhsd" && bytes.size() >= body + 2) {
+    // Such records never shrink by more than a few times: a stream that
+    // inflates to more is a bomb, not a database.
+    constexpr size_t kMostInflation = 40;
+    std::string inflated(bytes.At(0, body));
+    const size_t packedSize = bytes.size() - body;
+    std::optional<std::string> rest =
+        Inflate(bytes.At(body, packedSize), std::min(kLargestDatabase, packedSize * kMostInflation + 65536));
+    if (!rest) {
+      library.error = bytes.error().empty() ? "its compressed records are damaged" : bytes.error();
+      return library;
+    }
+    inflated += *rest;
+    rest.reset();
+    DatabaseBytes records(inflated);
+    library.error = Problem(records, ReadRecords(records, *mhbd, inflated.size(), library), false);
+    return library;
+  }
+  // Records that end early are read as far as they go, but say so.
+  const bool cut = total > bytes.size();
+  if (cut) total = bytes.size();
+  std::string damage = ReadRecords(bytes, *mhbd, total, library);
+  library.error = Problem(bytes, std::move(damage), cut || total > bytes.size());
+  return library;
+}
+
+}  // namespace
+
+int64_t UtcOfIpodTime(int64_t clock, const Library& library) {
+  if (clock == 0) return 0;
+  if (library.utcOffset != 0) return clock - library.utcOffset;
+  // The clock's fields, read as this machine's local time.
+  const auto seconds = static_cast<time_t>(clock);
+  std::tm fields{};
+  if (!gmtime_r(&seconds, &fields)) return clock;
+  fields.tm_isdst = -1;
+  const time_t utc = mktime(&fields);
+  return utc == -1 ? clock : static_cast<int64_t>(utc);
+}
+
+Library ParseDatabase(std::string_view bytes) {
+  DatabaseBytes source(bytes);
+  return Parse(source);
+}
+
+Library ReadDatabase(const std::string& path, size_t block) {
+  size_t size = 0;
+  Library library;
+  const int fd = OpenDatabaseFile(path, size, library.error);
+  if (fd < 0) return library;
+  DatabaseBytes bytes(fd, size, block);
+  library = Parse(bytes);
+  close(fd);
   return library;
 }
 
@@ -315,13 +373,7 @@ std::optional<Library> ReadIpodLibrary(const std::string& root) {
   std::string path = ResolveLocation(root, ":iPod_Control:iTunes:iTunesCDB");
   if (!Exists(path)) path = ResolveLocation(root, ":iPod_Control:iTunes:iTunesDB");
   if (!Exists(path)) return std::nullopt;
-  const FileRead database = ReadFile(path);
-  if (!database.error.empty()) {
-    Library library;
-    library.error = database.error;
-    return library;
-  }
-  Library library = ParseDatabase(database.bytes);
+  Library library = ReadDatabase(path);
   const std::string countsPath = ResolveLocation(root, ":iPod_Control:iTunes:Play Counts");
   if (!Exists(countsPath)) return library;
   if (const FileRead counts = ReadFile(countsPath); counts.error.empty()) {
@@ -358,7 +410,9 @@ std::string ResolveLocation(const std::string& root, std::string_view location) 
   if (parts.empty()) return {};
   std::string path = root;
   for (const std::string& part : parts) {
-    std::string next = path + "/" + part;
+    std::string next = path;
+    next += '/';
+    next += part;
     struct stat status {};
     if (stat(next.c_str(), &status) != 0) {
       // Not as written: the entry of the same name, letter case aside.

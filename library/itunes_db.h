@@ -75,6 +75,7 @@ struct Track {
   std::string episodeId;
   uint32_t seasonNumber = 0;
   uint32_t episodeNumber = 0;
+  bool operator==(const Track&) const = default;
 };
 
 // The media type's bits, as iTunes sets them; a TV episode or music video
@@ -89,6 +90,7 @@ struct Playlist {
   bool podcasts = false;
   std::vector<uint32_t> trackIds;  // in order, repeats kept
   uint64_t id = 0;                 // its persistent id, kept from sync to sync
+  bool operator==(const Playlist&) const = default;
 };
 
 // What became of the iPod's Play Counts (iPod_Control/iTunes/Play Counts):
@@ -137,6 +139,11 @@ int64_t UtcOfIpodTime(int64_t clock, const Library& library);
 
 // Parses database bytes (iTunesDB or iTunesCDB).
 Library ParseDatabase(std::string_view bytes);
+// Reads the database file at path as ParseDatabase does, block bytes at a
+// time (an iTunesCDB's compressed records whole, to be inflated): the file
+// is never held whole. A file that cannot be read gives the reason as the
+// error, with what came before it.
+Library ReadDatabase(const std::string& path, size_t block = size_t{256} << 10);
 // Adds the plays, last plays and ratings of Play Counts bytes to the tracks,
 // entry by entry in the database's track order, and says in
 // library.playCounts what became of them. Applied only when there is an

@@ -1,12 +1,15 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 // The iPod library against databases libgpod wrote, and against damage.
 #include <gtest/gtest.h>
+#include <fcntl.h>
+#include <unistd.h>
 #include <zlib.h>
 
 #include <filesystem>
 #include <string>
 #include <vector>
 
+#include "database_records.h"
 #include "itunes_db.h"
 #include "test_files.h"
 
@@ -137,6 +140,75 @@ TEST(ItunesDb, ReadsManyTracksAndTheCompressedForm) {
   EXPECT_EQ(compressed.error, "");
   ASSERT_EQ(compressed.tracks.size(), 2000u);
   EXPECT_EQ(compressed.tracks[1999].title, "Song 1999");
+}
+
+// The program reads the database file a block at a time; whatever the
+// block, records that straddle blocks, a compressed database and one cut
+// short read as the whole bytes do.
+TEST(ItunesDb, AFileReadInBlocksGivesWhatItsWholeBytesGive) {
+  TempFiles files;
+  std::string lines = kTracks + "chapters\t3\tIntro\tMiddle\tEnd\nurls\t2\thttp://a/1.mp3\thttp://a/feed\n";
+  for (int i = 0; i < 300; ++i)
+    lines += TrackLine("Song " + std::to_string(i), "Artist \xC3\xA9", ":iPod_Control:Music:F00:S.mp3");
+  const std::string plain = MakeDatabase(files, lines);
+  const size_t header = GetLe32(plain, 4);
+  std::string packed(compressBound(plain.size()), '\0');
+  uLongf packedSize = packed.size();
+  ASSERT_EQ(compress(reinterpret_cast<Bytef*>(packed.data()), &packedSize,
+                     reinterpret_cast<const Bytef*>(plain.data() + header), plain.size() - header),
+            Z_OK);
+  packed.resize(packedSize);
+  const struct {
+    const char* what;
+    std::string bytes;
+  } databases[] = {
+      {"whole", plain},
+      {"compressed", plain.substr(0, header) + packed},
+      {"cut in a track", plain.substr(0, plain.size() / 3)},
+      {"cut in a playlist", plain.substr(0, plain.size() - 100)},
+  };
+  for (const auto& database : databases) {
+    const Library whole = ParseDatabase(database.bytes);
+    const std::string path = files.Write(database.bytes);
+    for (size_t block : {size_t{1}, size_t{13}, size_t{4096}, library::kDatabaseBlock}) {
+      SCOPED_TRACE(std::string(database.what) + ", blocks of " + std::to_string(block));
+      const Library read = library::ReadDatabase(path, block);
+      EXPECT_EQ(read.error, whole.error);
+      EXPECT_TRUE(read.tracks == whole.tracks);
+      EXPECT_TRUE(read.playlists == whole.playlists);
+      EXPECT_EQ(read.listedTracks, whole.listedTracks);
+      EXPECT_EQ(read.id, whole.id);
+    }
+  }
+  EXPECT_EQ(ParseDatabase(plain).tracks.size(), 304u);
+  EXPECT_EQ(ParseDatabase(databases[1].bytes).tracks.size(), 304u);
+}
+
+// A file that cannot be read, or that is shorter than it was, ends the
+// walk where the bytes end, and says why rather than calling it damage.
+TEST(ItunesDb, AFileThatFailsToReadSaysSo) {
+  TempFiles files;
+  const std::string db = MakeDatabase(files, kTracks);
+  const std::string path = files.Write(db);
+
+  const int writeOnly = open(path.c_str(), O_WRONLY | O_CLOEXEC);
+  ASSERT_GE(writeOnly, 0);
+  library::DatabaseBytes unreadable(writeOnly, db.size());
+  EXPECT_EQ(unreadable.At(0, 12), "");
+  EXPECT_EQ(unreadable.error(), "it could not be read: Bad file descriptor");
+  EXPECT_EQ(unreadable.size(), 0u);
+  close(writeOnly);
+
+  const int fd = open(path.c_str(), O_RDONLY | O_CLOEXEC);
+  ASSERT_GE(fd, 0);
+  library::DatabaseBytes shrunk(fd, db.size() + 5000, 64);
+  EXPECT_EQ(shrunk.At(db.size() - 4, 100), db.substr(db.size() - 4));
+  EXPECT_EQ(shrunk.error(), "it is cut short");
+  EXPECT_EQ(shrunk.size(), db.size());
+  EXPECT_EQ(shrunk.At(0, 4), "mhbd");  // a step back reads again
+  close(fd);
+
+  EXPECT_EQ(library::ReadDatabase(files.Path("none")).error, "it could not be opened: No such file or directory");
 }
 
 // Plays, last plays and ratings recorded on the iPod since the last sync add
