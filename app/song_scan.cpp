@@ -34,21 +34,24 @@ SongRow RowOf(const library::SongFile& file, const AudioTagX* tags, const QColla
   auto pick = [](const std::string& fromTags, const std::string& fromLibrary) {
     return QString::fromStdString(fromTags.empty() ? fromLibrary : fromTags);
   };
-  auto number = [](uint32_t value) { return value ? std::to_string(value) : std::string(); };
+  // The tags' number where they give one, else the library's.
+  auto number = [](std::string_view fromTags, uint64_t fromLibrary) {
+    const uint64_t given = library::LeadingNumber(fromTags);
+    return static_cast<int>(std::min<uint64_t>(given ? given : fromLibrary, INT32_MAX));
+  };
   SongRow row;
   row.name = NameOf(file.path);
   row.path = TextFromBytes(QByteArray::fromStdString(file.path));
   row.artist = pick(tag.Artist, track.artist);
   row.title = pick(tag.Title, track.title);
   row.album = pick(tag.Album, track.album);
-  row.trackNumber = pick(tag.Track, number(track.trackNumber));
   row.genre = pick(tag.Genre, track.genre);
-  row.year = pick(tag.Year.substr(0, 4), number(track.year));
-  row.bitrate = pick(tag.Bitrate, number(track.bitrate));
-  row.lengthMs = !tag.LengthMs.empty() ? QString::fromStdString(tag.LengthMs).toLongLong()
+  row.trackNumber = number(tag.Track, track.trackNumber);
+  row.year = number(std::string_view(tag.Year).substr(0, 4), track.year);
+  row.bitrate = number(tag.Bitrate, track.bitrate);
+  row.lengthMs = !tag.LengthMs.empty() ? static_cast<qint64>(library::LeadingNumber(tag.LengthMs))
                  : track.lengthMs      ? qint64{track.lengthMs}
                                        : -1;
-  if (row.lengthMs >= 0) row.length = QString::fromStdString(AudioTagX::SecondsToTime(row.lengthMs / 1000));
   row.disc = static_cast<int>(std::min<uint32_t>(track.discNumber, INT32_MAX));
   if (file.track) {
     row.rating = static_cast<int>(std::min<uint32_t>(track.rating, 100) / 20);

@@ -40,6 +40,9 @@ const char kTemplateHelp[] =
 
 namespace {
 
+using library::SongNumber;
+using library::SongText;
+
 constexpr int kLongestNamePart = 255;  // bytes, on nearly every file system
 constexpr int kWidestNumber = 9;       // digits of {track:NN}
 constexpr qint64 kEnds = 1 << 20;
@@ -59,7 +62,9 @@ constexpr TemplateField kTemplateFields[] = {
     {"genre", false},       {"composer", false}, {"ipodname", false}, {"ext", false},
 };
 
-QString Field(const library::IpodSong& song, const char* name) { return QString::fromStdString(song.Text(name)); }
+QString Field(const library::IpodSong& song, library::SongText field) {
+  return QString::fromStdString(song.Text(field));
+}
 
 // A field's text as one name part: a "/" in it makes no folder.
 QString AsPart(QString text) { return text.replace('/', '_'); }
@@ -68,34 +73,42 @@ QString ValueOf(const library::IpodSong& song, const QString& name, const QStrin
   const QFileInfo file(TextFromBytes(QByteArray::fromStdString(song.path)));
   auto orElse = [](const QString& text, const QString& fallback) { return text.isEmpty() ? fallback : text; };
   if (name == "albumartist")
-    return orElse(Field(song, "albumArtist"), orElse(Field(song, "artist"), QStringLiteral("Unknown Artist")));
-  if (name == "artist") return orElse(Field(song, "artist"), QStringLiteral("Unknown Artist"));
-  if (name == "album") return orElse(Field(song, "album"), QStringLiteral("Unknown Album"));
-  if (name == "title") return orElse(Field(song, "title"), file.completeBaseName());
+    return orElse(Field(song, SongText::kAlbumArtist),
+                  orElse(Field(song, SongText::kArtist), QStringLiteral("Unknown Artist")));
+  if (name == "artist") return orElse(Field(song, SongText::kArtist), QStringLiteral("Unknown Artist"));
+  if (name == "album") return orElse(Field(song, SongText::kAlbum), QStringLiteral("Unknown Album"));
+  if (name == "title") return orElse(Field(song, SongText::kTitle), file.completeBaseName());
   if (name == "track" || name == "disc") {
-    const uint32_t number = song.Number(name.toStdString());
+    const uint64_t number = song.Number(name == "track" ? SongNumber::kTrack : SongNumber::kDisc);
     if (!number) return {};
     const int width = std::min(format.isEmpty() ? 0 : format.toInt(), kWidestNumber);
     return QStringLiteral("%1").arg(number, width, 10, QChar('0'));
   }
   if (name == "disc-") {
-    const uint32_t disc = song.Number("disc");
-    return disc && (song.Number("discs") > 1 || disc > 1) ? QString::number(disc) + '-' : QString();
+    const uint64_t disc = song.Number(SongNumber::kDisc);
+    return disc && (song.Number(SongNumber::kDiscs) > 1 || disc > 1) ? QString::number(disc) + '-' : QString();
   }
-  if (name == "year" || name == "genre" || name == "composer") return Field(song, name.toLatin1().constData());
+  if (name == "year") {
+    const uint64_t year = song.Number(SongNumber::kYear);
+    return year ? QString::number(year) : QString();
+  }
+  if (name == "genre") return Field(song, SongText::kGenre);
+  if (name == "composer") return Field(song, SongText::kComposer);
   if (name == "ipodname") return file.completeBaseName();
   if (name == "ext") return file.suffix();
   // The fields of the kinds' own layouts (KindTemplate), not offered in
   // templates.
   if (name == "show")
-    return orElse(QString::fromStdString(song.show), orElse(Field(song, "album"), QStringLiteral("Unknown Show")));
+    return orElse(QString::fromStdString(song.show),
+                  orElse(Field(song, SongText::kAlbum), QStringLiteral("Unknown Show")));
   if (name == "season" || name == "episode") {
     // A show without seasons is one season; an episode without a number is 0.
     const uint32_t number = name == "season" ? std::max<uint32_t>(song.season, 1) : song.episode;
     return QStringLiteral("%1").arg(number, 2, 10, QChar('0'));
   }
   if (name == "podcast")
-    return orElse(Field(song, "album"), orElse(Field(song, "artist"), QStringLiteral("Unknown Podcast")));
+    return orElse(Field(song, SongText::kAlbum),
+                  orElse(Field(song, SongText::kArtist), QStringLiteral("Unknown Podcast")));
   return QStringLiteral("{%1}").arg(format.isEmpty() ? name : name + ':' + format);  // not a field: as written
 }
 
@@ -369,15 +382,15 @@ namespace {
 QString KindTemplate(const library::IpodSong& song, const Options& options) {
   using namespace library::media;
   if (!options.kindFolders) return options.nameTemplate;
-  const QString kind = Field(song, "kind");
+  const QString kind = Field(song, SongText::kKind);
   if (kind == "podcast" || (song.mediaType & kPodcast)) return QStringLiteral("Podcasts/{podcast}/{title}.{ext}");
   if (kind == "audiobook") return "Audiobooks/" + options.nameTemplate;
   if (song.mediaType & kTvShow)
     return QStringLiteral("TV Shows/{show}/Season {season}/{show} - S{season}E{episode} - {title}.{ext}");
   if (song.mediaType & kMusicVideo) return QStringLiteral("Music Videos/{artist}/{artist} - {title}.{ext}");
   if (song.mediaType & kMovie)
-    return song.Number("year") ? QStringLiteral("Movies/{title} ({year})/{title} ({year}).{ext}")
-                               : QStringLiteral("Movies/{title}/{title}.{ext}");
+    return song.Number(library::SongNumber::kYear) ? QStringLiteral("Movies/{title} ({year})/{title} ({year}).{ext}")
+                                                   : QStringLiteral("Movies/{title}/{title}.{ext}");
   return options.nameTemplate;
 }
 
@@ -470,47 +483,51 @@ bool SameOutsideAudio(const QString& a, const QString& b) {
 }
 
 std::shared_ptr<const AudioTagX> TagsToFill(const library::IpodSong& song) {
+  using library::Source, library::SongNumber, library::SongText;
   auto fill = std::make_shared<AudioTagX>();
   fill->writesOnlyWhatIsSet = true;
-  auto fromLibrary = [&song](std::string_view name) {
-    for (const library::SongField& field : song.fields)
-      if (field.name == name) return field.source == library::Source::kLibrary && !field.text.empty();
-    return false;
+  auto number = [&song](SongNumber field) {
+    const uint64_t value = song.Number(field);
+    return value ? std::to_string(value) : std::string();
   };
   bool any = false;
   const struct {
-    const char* name;
+    SongText field;
     std::string AudioTagX::*member;
-  } kNames[] = {{"title", &AudioTagX::Title}, {"artist", &AudioTagX::Artist},
-                {"album", &AudioTagX::Album}, {"albumArtist", &AudioTagX::AlbumArtist},
-                {"genre", &AudioTagX::Genre}, {"composer", &AudioTagX::Composer},
-                {"year", &AudioTagX::Year}};
-  for (const auto& [name, member] : kNames)
-    if (fromLibrary(name)) {
-      (*fill).*member = song.Text(name);
+  } kTexts[] = {{SongText::kTitle, &AudioTagX::Title}, {SongText::kArtist, &AudioTagX::Artist},
+                {SongText::kAlbum, &AudioTagX::Album}, {SongText::kAlbumArtist, &AudioTagX::AlbumArtist},
+                {SongText::kGenre, &AudioTagX::Genre}, {SongText::kComposer, &AudioTagX::Composer}};
+  for (const auto& [field, member] : kTexts)
+    if (song.SourceOf(field) == Source::kLibrary && !song.Text(field).empty()) {
+      (*fill).*member = song.Text(field);
       any = true;
     }
+  if (song.SourceOf(SongNumber::kYear) == Source::kLibrary && song.Number(SongNumber::kYear)) {
+    fill->Year = number(SongNumber::kYear);
+    any = true;
+  }
   // A number and its count share a frame: both go in when the library
   // gives either.
   const struct {
-    const char* number;
-    const char* count;
+    SongNumber number;
+    SongNumber count;
     std::string AudioTagX::*numberMember;
     std::string AudioTagX::*countMember;
-  } kPairs[] = {{"track", "tracks", &AudioTagX::Track, &AudioTagX::TotTracks},
-                {"disc", "discs", &AudioTagX::Cd, &AudioTagX::TotCds}};
+  } kPairs[] = {{SongNumber::kTrack, SongNumber::kTracks, &AudioTagX::Track, &AudioTagX::TotTracks},
+                {SongNumber::kDisc, SongNumber::kDiscs, &AudioTagX::Cd, &AudioTagX::TotCds}};
   for (const auto& pair : kPairs)
-    if ((fromLibrary(pair.number) || fromLibrary(pair.count)) && !song.Text(pair.number).empty()) {
-      (*fill).*pair.numberMember = song.Text(pair.number);
-      (*fill).*pair.countMember = song.Text(pair.count);
+    if ((song.SourceOf(pair.number) == Source::kLibrary || song.SourceOf(pair.count) == Source::kLibrary) &&
+        song.Number(pair.number)) {
+      (*fill).*pair.numberMember = number(pair.number);
+      (*fill).*pair.countMember = number(pair.count);
       any = true;
     }
   // The library rates from 0 to 100, 20 a star.
-  if (const uint32_t stars = std::min<uint32_t>(song.Number("rating") / 20, 5); stars > 0) {
+  if (const uint64_t stars = std::min<uint64_t>(song.Number(SongNumber::kRating) / 20, 5); stars > 0) {
     fill->Rating = static_cast<int>(stars);
     any = true;
   }
-  if (const uint32_t plays = song.Number("playCount"); plays > 0) {
+  if (const uint64_t plays = song.Number(SongNumber::kPlayCount); plays > 0) {
     fill->PlayCount = std::to_string(plays);
     any = true;
   }
@@ -521,9 +538,9 @@ namespace {
 
 // A playlist's lines for song, whose copy is name (relative to the target).
 QString PlaylistEntry(const library::IpodSong& song, const QString& name) {
-  const QString artist = Field(song, "artist");
-  const QString title = Field(song, "title");
-  const int seconds = static_cast<int>((song.Number("lengthMs") + 500) / 1000);
+  const QString artist = Field(song, SongText::kArtist);
+  const QString title = Field(song, SongText::kTitle);
+  const int seconds = static_cast<int>((song.Number(library::SongNumber::kLengthMs) + 500) / 1000);
   // One pass over the three: a name that holds "%1" stays text.
   return QStringLiteral("#EXTINF:%1,%2\n%3\n")
       .arg(QString::number(seconds > 0 ? seconds : -1),
