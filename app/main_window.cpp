@@ -770,13 +770,13 @@ void MainWindow::SaveSongs() {
     // An information row has no file behind it.
     if (source.isEmpty()) return;
     // The save dialog has asked whether to replace a file of that name.
-    SongCopier copier({{source, target, false}});
-    if (!RunCopy(copier)) return;
-    const CopyOutcome& outcome = copier.Outcomes().first();
-    if (outcome.result == CopyOutcome::kCopied)
-      app_.platform().MessageBox(this, "File copied");
-    else if (outcome.result == CopyOutcome::kFailed)
-      app_.platform().MessageBox(this, QString("%1 could not be copied: %2.").arg(name, outcome.error));
+    RunCopy({{source, target, false}}, [this, name](const SongCopier& copier) {
+      const CopyOutcome& outcome = copier.Outcomes().first();
+      if (outcome.result == CopyOutcome::kCopied)
+        app_.platform().MessageBox(this, tr("File copied"));
+      else if (outcome.result == CopyOutcome::kFailed)
+        app_.platform().MessageBox(this, tr("%1 could not be copied: %2.").arg(name, outcome.error));
+    });
     return;
   }
 
@@ -790,13 +790,16 @@ void MainWindow::SaveSongs() {
                    .target = folder,
                    .name = SaveName(songs_.Cell(row, SongList::kArtist), songs_.Cell(row, SongList::kTrack), source)});
   }
-  SongCopier copier(jobs);
-  if (!RunCopy(copier)) return;
-  app_.platform().MessageBox(this, FolderCopyMessage(copier.Summary()));
+  RunCopy(jobs,
+          [this](const SongCopier& copier) { app_.platform().MessageBox(this, FolderCopyMessage(copier.Summary())); });
 }
 
 void MainWindow::StopBackgroundWork() {
   StopScan();
+  // A copy that quitting stops keeps the files it finished.
+  if (copier_) copier_->Cancel();
+  copying_.waitForFinished();
+  copier_.reset();
   if (SongDetailsDrawer* details = ExistingSongDetails()) details->StopCoverRead();
   if (ExportWindow* exporting = ExistingExportWindow()) exporting->StopPlanning();
   playsRead_.cancel();
@@ -838,9 +841,16 @@ void MainWindow::OfferPlays(const std::optional<library::Library>& known) {
   emit playsOffered();
 }
 
-bool MainWindow::RunCopy(SongCopier& copier) {
-  emit copyStarting(&copier);
-  return RunCopyWithProgress(this, copier);
+void MainWindow::RunCopy(const QList<CopyJob>& jobs, const std::function<void(const SongCopier&)>& done) {
+  if (copying_.isRunning()) return;
+  auto copier = std::make_shared<SongCopier>(jobs);
+  copier_ = copier;
+  emit copyStarting(copier.get());
+  copying_ = RunCopyWithProgress(this, copier, [this, copier, done] {
+    if (copier_ != copier) return;  // stopped by quitting: nothing to tell
+    copier_.reset();
+    done(*copier);
+  });
 }
 
 // iPod Info: opens the drawer with the chosen iPod's SysInfo text, or closes
