@@ -10,6 +10,7 @@
 #include <cstring>
 #include <system_error>
 
+#include <QCoreApplication>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -26,17 +27,19 @@
 namespace exporting {
 
 const NamedTemplate kTemplates[4] = {
-    {"Album Artist/Album/Track Title", "{albumartist}/{album}/{disc-}{track:02} {title}.{ext}"},
-    {"Artist - Title", "{artist} - {title}.{ext}"},
-    {"Artist/Title", "{artist}/{title}.{ext}"},
-    {"The iPod's own names", "{ipodname}.{ext}"},
+    {QT_TRANSLATE_NOOP("Export", "Album Artist/Album/Track Title"),
+     "{albumartist}/{album}/{disc-}{track:02} {title}.{ext}"},
+    {QT_TRANSLATE_NOOP("Export", "Artist - Title"), "{artist} - {title}.{ext}"},
+    {QT_TRANSLATE_NOOP("Export", "Artist/Title"), "{artist}/{title}.{ext}"},
+    {QT_TRANSLATE_NOOP("Export", "The iPod's own names"), "{ipodname}.{ext}"},
 };
 
 const char kTemplateHelp[] =
-    "{albumartist} (else the artist), {artist}, {album}, {title} (else the iPod's\n"
-    "file name), {track}, {track:02} (two digits, at most 9), {disc}, {disc-} (\"2-\" on\n"
-    "albums of more than one disc), {year}, {genre}, {composer}, {ipodname}, {ext};\n"
-    "\"/\" makes a folder; without {ext} the song's extension is added";
+    QT_TRANSLATE_NOOP("Export",
+                      "{albumartist} (else the artist), {artist}, {album}, {title} (else the iPod's\n"
+                      "file name), {track}, {track:02} (two digits, at most 9), {disc}, {disc-} (\"2-\" on\n"
+                      "albums of more than one disc), {year}, {genre}, {composer}, {ipodname}, {ext};\n"
+                      "\"/\" makes a folder; without {ext} the song's extension is added");
 
 namespace {
 
@@ -279,7 +282,8 @@ QString KeepInside(const QString& name, const QString& root, const QString& real
       for (int number = 2; LinksOutside(root + '/' + chosen, realRoot); ++number)
         chosen = (done.isEmpty() ? QString() : done + '/') + WithEnding(parts[i], QStringLiteral(" (%1)").arg(number));
       if (chosen != asked)
-        notes.append(QStringLiteral("%1 is a link that leads outside the folder; what would go there went to %2")
+        notes.append(QCoreApplication::translate(
+                         "Export", "%1 is a link that leads outside the folder; what would go there went to %2")
                          .arg(asked, chosen));
       known = folders.insert(asked.toCaseFolded(), chosen);
     }
@@ -292,15 +296,15 @@ QString KeepInside(const QString& name, const QString& root, const QString& real
 // a folder that is a file, or whose disk takes no writing.
 QString TargetProblem(const QString& folder) {
   QFileInfo at(folder);
-  if (at.exists() && !at.isDir()) return QStringLiteral("%1 is not a folder").arg(folder);
+  if (at.exists() && !at.isDir()) return QCoreApplication::translate("Export", "%1 is not a folder").arg(folder);
   while (!at.exists() && !at.isRoot() && at.absoluteFilePath() != at.absolutePath()) at = QFileInfo(at.absolutePath());
-  if (!at.isDir()) return QStringLiteral("%1 is not a folder").arg(at.absoluteFilePath());
+  if (!at.isDir()) return QCoreApplication::translate("Export", "%1 is not a folder").arg(at.absoluteFilePath());
   struct statvfs disk {};
   const QByteArray path = BytesFromText(at.absoluteFilePath());
   if (::statvfs(path.constData(), &disk) == 0 && (disk.f_flag & ST_RDONLY))
-    return QStringLiteral("%1 is on a read-only disk").arg(folder);
+    return QCoreApplication::translate("Export", "%1 is on a read-only disk").arg(folder);
   if (::access(path.constData(), W_OK) != 0)
-    return QStringLiteral("%1 cannot be written: %2")
+    return QCoreApplication::translate("Export", "%1 cannot be written: %2")
         .arg(at.absoluteFilePath(), QString::fromLocal8Bit(std::generic_category().message(errno).c_str()));
   return {};
 }
@@ -339,32 +343,34 @@ QString SafeNamePart(const QString& part, bool keepExtension) {
 }
 
 QString TemplateProblem(const QString& nameTemplate) {
-  if (nameTemplate.trimmed().isEmpty()) return QStringLiteral("The names' template is empty.");
+  if (nameTemplate.trimmed().isEmpty()) return QCoreApplication::translate("Export", "The names' template is empty.");
   for (qsizetype at = 0; at < nameTemplate.size();) {
     const qsizetype open = nameTemplate.indexOf('{', at);
     const qsizetype stray = nameTemplate.indexOf('}', at);
     if (stray >= 0 && (open < 0 || stray < open))
-      return QStringLiteral("The \"}\" at character %1 closes no field.").arg(stray + 1);
+      return QCoreApplication::translate("Export", "The \"}\" at character %1 closes no field.").arg(stray + 1);
     if (open < 0) break;
     const qsizetype close = nameTemplate.indexOf('}', open);
     const qsizetype nested = nameTemplate.indexOf('{', open + 1);
     if (close < 0 || (nested >= 0 && nested < close))
-      return QStringLiteral("The \"{\" at character %1 is not closed.").arg(open + 1);
+      return QCoreApplication::translate("Export", "The \"{\" at character %1 is not closed.").arg(open + 1);
     const QString field = nameTemplate.mid(open + 1, close - open - 1);
     const qsizetype colon = field.indexOf(':');
     const QString name = colon < 0 ? field : field.left(colon);
     const TemplateField* known = nullptr;
     for (const TemplateField& f : kTemplateFields)
       if (name == QLatin1String(f.name)) known = &f;
-    if (!known) return QStringLiteral("{%1} is not a field.").arg(field);
+    if (!known) return QCoreApplication::translate("Export", "{%1} is not a field.").arg(field);
     if (colon >= 0) {
       const QString width = field.mid(colon + 1);
       bool number = false;
       const int digits = width.toInt(&number);
       if (!known->width || !number || width.isEmpty() || !width.front().isDigit())
-        return QStringLiteral("{%1}: only {track:NN} and {disc:NN} take a width.").arg(field);
+        return QCoreApplication::translate("Export", "{%1}: only {track:NN} and {disc:NN} take a width.").arg(field);
       if (digits > kWidestNumber || width.size() > 2)
-        return QStringLiteral("{%1}: a width of at most %2 digits.").arg(field).arg(kWidestNumber);
+        return QCoreApplication::translate("Export", "{%1}: a width of at most %2 digits.")
+            .arg(field)
+            .arg(kWidestNumber);
     }
     at = close + 1;
   }
@@ -574,11 +580,11 @@ std::optional<QString> CopiedBefore(const QString& source, const library::IpodSo
 QString LeftAloneReason(PlaylistOwner owner) {
   switch (owner) {
     case PlaylistOwner::kChanged:
-      return QStringLiteral("it was changed after an export wrote it");
+      return QCoreApplication::translate("Export", "it was changed after an export wrote it");
     case PlaylistOwner::kOtherPlaylist:
-      return QStringLiteral("an export of another playlist or iPod wrote it");
+      return QCoreApplication::translate("Export", "an export of another playlist or iPod wrote it");
     default:
-      return QStringLiteral("the export did not write it");
+      return QCoreApplication::translate("Export", "the export did not write it");
   }
 }
 
@@ -806,7 +812,8 @@ void PlanPlaylists(Plan& plan) {
         });
     planned.target = root + '/' + chosen;
     if (chosen != own && atOwnName != PlaylistOwner::kThisPlaylist)
-      planned.leftAlone = QStringLiteral("%1 was left as it is, since %2").arg(own, LeftAloneReason(atOwnName));
+      planned.leftAlone =
+          QCoreApplication::translate("Export", "%1 was left as it is, since %2").arg(own, LeftAloneReason(atOwnName));
     plan.playlists.append(planned);
   }
 }

@@ -6,6 +6,7 @@
 #include <QCheckBox>
 #include <QComboBox>
 #include <QDialogButtonBox>
+#include <QCoreApplication>
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFileInfo>
@@ -117,10 +118,10 @@ ExportWindow::ExportWindow(Platform& platform, const QString& ipod, std::shared_
   names->setObjectName("names");
   names->setEditable(true);
   names->setAccessibleName(tr("File names"));
-  names->setToolTip(exporting::kTemplateHelp);
+  names->setToolTip(QCoreApplication::translate("Export", exporting::kTemplateHelp));
   for (const exporting::NamedTemplate& t : exporting::kTemplates) {
     names->addItem(t.text);
-    names->setItemData(names->count() - 1, QString::fromUtf8(t.label), Qt::ToolTipRole);
+    names->setItemData(names->count() - 1, QCoreApplication::translate("Export", t.label), Qt::ToolTipRole);
   }
   names->setCurrentText(Remembered::Get("ExportNames", exporting::kDefaultTemplate));
   // Wide enough for the default template whole.
