@@ -24,6 +24,7 @@
 #include <QProgressBar>
 #include <QPointer>
 #include <QPushButton>
+#include <QScrollBar>
 #include <QRegularExpression>
 #include <QSplitter>
 #include <QThreadPool>
@@ -233,6 +234,9 @@ void MainWindow::MakeSongView() {
   songView_->setAccessibleName(tr("Songs"));
   songView_->viewport()->installEventFilter(this);
   songView_->installEventFilter(this);
+  connect(songView_->verticalScrollBar(), &QScrollBar::valueChanged, this, &MainWindow::ReadRowsInViewFirst);
+  connect(&browser_.Songs(), &QAbstractItemModel::layoutChanged, this, &MainWindow::ReadRowsInViewFirst);
+  connect(&browser_.Songs(), &QAbstractItemModel::modelReset, this, &MainWindow::ReadRowsInViewFirst);
   connect(songView_->selectionModel(), &QItemSelectionModel::selectionChanged, this, &MainWindow::SelectionChanged);
 
   // The list's context menu offers what the buttons below it do, and the
@@ -529,6 +533,20 @@ void MainWindow::FindSongs() {
   });
   emit scanStarting(thread);
   thread->Start();
+}
+
+// The tags of the rows in view are read before the rest: asked again as the
+// view scrolls, sorts or gets rows.
+void MainWindow::ReadRowsInViewFirst() {
+  if (!scan_ || !scan_->IsRunning()) return;
+  const QModelIndex top = songView_->indexAt(QPoint(0, 0));
+  if (!top.isValid()) return;
+  QModelIndex bottom = songView_->indexAt(QPoint(0, songView_->viewport()->height() - 1));
+  const int last = bottom.isValid() ? bottom.row() : songView_->model()->rowCount() - 1;
+  QStringList paths;
+  for (int row = top.row(); row <= last; ++row)
+    if (const int song = browser_.Songs().SourceRow(row); song >= 0) paths.append(songs_.Row(song).path);
+  scan_->ReadFirst(paths);
 }
 
 // The first note in the status line, all of them in its tooltip.

@@ -173,6 +173,8 @@ private:
   void ShowDefaultColumns(bool library);
   // Selects a row of the view and shows it.
   void SelectShownRow(int row);
+  // Has the scan read the tags of the rows in view next.
+  void ReadRowsInViewFirst();
   // The iPod whose songs are listed has been unplugged.
   void IpodLeft(const QString& name);
   // Copies jobs behind a progress dialog where they take a while; done,

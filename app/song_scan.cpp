@@ -3,6 +3,7 @@
 
 #include <QCollator>
 #include <QElapsedTimer>
+#include <QHash>
 #include <QtConcurrent>
 #include <filesystem>
 #include <functional>
@@ -146,7 +147,13 @@ void SongScan::Run(QPromise<void>& promise) {
 }
 
 // The tags of the files the library does not list first (they have no
-// names yet), then, while the details flag is set, of the others.
+// names yet), then, while the details flag is set, of the others; the
+// rows the user sees (ReadFirst) go before either.
+void SongScan::ReadFirst(const QStringList& paths) {
+  const std::lock_guard<std::mutex> hold(wantedLock_);
+  wanted_ = paths;
+}
+
 void SongScan::ReadTags(const std::shared_ptr<const library::IpodSongs>& listing, QPromise<void>& promise) {
   const std::vector<library::SongFile>& songs = listing->Files().songs;
   std::vector<int> order;
@@ -158,12 +165,30 @@ void SongScan::ReadTags(const std::shared_ptr<const library::IpodSongs>& listing
   if (order.empty()) return;
 
   const QCollator collator = FileNameCollator();
+  // Where each song to read is, by the path its row shows, for ReadFirst.
+  QHash<QString, int> byPath;
+  for (int song : order) byPath.insert(TextFromBytes(QByteArray::fromStdString(songs[song].path)), song);
+  std::vector<bool> taken(songs.size());
+  size_t next = 0;
+  // The next song: one the user sees, else the next in order; -1 at the end.
+  auto nextSong = [&]() -> int {
+    {
+      const std::lock_guard<std::mutex> hold(wantedLock_);
+      while (!wanted_.isEmpty()) {
+        const int song = byPath.value(wanted_.takeFirst(), -1);
+        if (song >= 0 && !taken[song]) return song;
+      }
+    }
+    while (next < order.size() && taken[order[next]]) ++next;
+    return next < order.size() ? order[next++] : -1;
+  };
   AudioTagX tag;
   int done = 0;
   const int total = static_cast<int>(order.size());
   Batches read([&](const QList<SongRow>& rows) { emit tagsRead(rows, done, total); });
-  for (int song : order) {
+  for (int song = nextSong(); song >= 0; song = nextSong()) {
     if (promise.isCanceled()) break;
+    taken[song] = true;
     const library::SongFile& file = songs[song];
     ++done;
     if (file.track && !details_.load()) continue;  // the flag was turned off meanwhile
