@@ -65,6 +65,9 @@ IpodInfoDrawer::IpodInfoDrawer(QMainWindow* parent) : Drawer(Qt::BottomDockWidge
   sysInfoText_->setLineWrapMode(QPlainTextEdit::NoWrap);
 
   auto* layout = new QVBoxLayout(content);
+  // The drawer is never smaller than its facts and a few lines of SysInfo,
+  // whatever the font: the main window's minimum grows with it.
+  layout->setSizeConstraint(QLayout::SetMinimumSize);
   layout->addLayout(facts);
   layout->addWidget(new QLabel(tr("SysInfo, as the iPod writes it:"), content));
   layout->addWidget(sysInfoText_, 1);

@@ -24,6 +24,7 @@
 #include <QProgressBar>
 #include <QPointer>
 #include <QPushButton>
+#include <QScrollBar>
 #include <QRegularExpression>
 #include <QSplitter>
 #include <QThreadPool>
@@ -233,6 +234,9 @@ void MainWindow::MakeSongView() {
   songView_->setAccessibleName(tr("Songs"));
   songView_->viewport()->installEventFilter(this);
   songView_->installEventFilter(this);
+  connect(songView_->verticalScrollBar(), &QScrollBar::valueChanged, this, &MainWindow::ReadRowsInViewFirst);
+  connect(&browser_.Songs(), &QAbstractItemModel::layoutChanged, this, &MainWindow::ReadRowsInViewFirst);
+  connect(&browser_.Songs(), &QAbstractItemModel::modelReset, this, &MainWindow::ReadRowsInViewFirst);
   connect(songView_->selectionModel(), &QItemSelectionModel::selectionChanged, this, &MainWindow::SelectionChanged);
 
   // The list's context menu offers what the buttons below it do, and the
@@ -531,6 +535,20 @@ void MainWindow::FindSongs() {
   thread->Start();
 }
 
+// The tags of the rows in view are read before the rest: asked again as the
+// view scrolls, sorts or gets rows.
+void MainWindow::ReadRowsInViewFirst() {
+  if (!scan_ || !scan_->IsRunning()) return;
+  const QModelIndex top = songView_->indexAt(QPoint(0, 0));
+  if (!top.isValid()) return;
+  QModelIndex bottom = songView_->indexAt(QPoint(0, songView_->viewport()->height() - 1));
+  const int last = bottom.isValid() ? bottom.row() : songView_->model()->rowCount() - 1;
+  QStringList paths;
+  for (int row = top.row(); row <= last; ++row)
+    if (const int song = browser_.Songs().SourceRow(row); song >= 0) paths.append(songs_.Row(song).path);
+  scan_->ReadFirst(paths);
+}
+
 // The first note in the status line, all of them in its tooltip.
 void MainWindow::ShowScanNotes(const QStringList& notes) {
   QString first = notes.value(0);
@@ -770,13 +788,13 @@ void MainWindow::SaveSongs() {
     // An information row has no file behind it.
     if (source.isEmpty()) return;
     // The save dialog has asked whether to replace a file of that name.
-    SongCopier copier({{source, target, false}});
-    if (!RunCopy(copier)) return;
-    const CopyOutcome& outcome = copier.Outcomes().first();
-    if (outcome.result == CopyOutcome::kCopied)
-      app_.platform().MessageBox(this, "File copied");
-    else if (outcome.result == CopyOutcome::kFailed)
-      app_.platform().MessageBox(this, QString("%1 could not be copied: %2.").arg(name, outcome.error));
+    RunCopy({{source, target, false}}, [this, name](const SongCopier& copier) {
+      const CopyOutcome& outcome = copier.Outcomes().first();
+      if (outcome.result == CopyOutcome::kCopied)
+        app_.platform().MessageBox(this, tr("File copied"));
+      else if (outcome.result == CopyOutcome::kFailed)
+        app_.platform().MessageBox(this, tr("%1 could not be copied: %2.").arg(name, outcome.error));
+    });
     return;
   }
 
@@ -790,13 +808,16 @@ void MainWindow::SaveSongs() {
                    .target = folder,
                    .name = SaveName(songs_.Cell(row, SongList::kArtist), songs_.Cell(row, SongList::kTrack), source)});
   }
-  SongCopier copier(jobs);
-  if (!RunCopy(copier)) return;
-  app_.platform().MessageBox(this, FolderCopyMessage(copier.Summary()));
+  RunCopy(jobs,
+          [this](const SongCopier& copier) { app_.platform().MessageBox(this, FolderCopyMessage(copier.Summary())); });
 }
 
 void MainWindow::StopBackgroundWork() {
   StopScan();
+  // A copy that quitting stops keeps the files it finished.
+  if (copier_) copier_->Cancel();
+  copying_.waitForFinished();
+  copier_.reset();
   if (SongDetailsDrawer* details = ExistingSongDetails()) details->StopCoverRead();
   if (ExportWindow* exporting = ExistingExportWindow()) exporting->StopPlanning();
   playsRead_.cancel();
@@ -838,9 +859,16 @@ void MainWindow::OfferPlays(const std::optional<library::Library>& known) {
   emit playsOffered();
 }
 
-bool MainWindow::RunCopy(SongCopier& copier) {
-  emit copyStarting(&copier);
-  return RunCopyWithProgress(this, copier);
+void MainWindow::RunCopy(const QList<CopyJob>& jobs, const std::function<void(const SongCopier&)>& done) {
+  if (copying_.isRunning()) return;
+  auto copier = std::make_shared<SongCopier>(jobs);
+  copier_ = copier;
+  emit copyStarting(copier.get());
+  copying_ = RunCopyWithProgress(this, copier, [this, copier, done] {
+    if (copier_ != copier) return;  // stopped by quitting: nothing to tell
+    copier_.reset();
+    done(*copier);
+  });
 }
 
 // iPod Info: opens the drawer with the chosen iPod's SysInfo text, or closes

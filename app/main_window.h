@@ -11,6 +11,8 @@
 #include <QMainWindow>
 #include <QPointer>
 #include <QStringList>
+#include <functional>
+#include <memory>
 #include <optional>
 
 #include "export_window.h"
@@ -26,6 +28,7 @@ class BrowserPanes;
 class IpodWatch;
 
 class SongCopier;
+struct CopyJob;
 class QAction;
 class QComboBox;
 class QLabel;
@@ -170,11 +173,13 @@ private:
   void ShowDefaultColumns(bool library);
   // Selects a row of the view and shows it.
   void SelectShownRow(int row);
+  // Has the scan read the tags of the rows in view next.
+  void ReadRowsInViewFirst();
   // The iPod whose songs are listed has been unplugged.
   void IpodLeft(const QString& name);
-  // Lets a test see the copier, then copies. False when the program quit
-  // meanwhile.
-  bool RunCopy(SongCopier& copier);
+  // Copies jobs behind a progress dialog where they take a while; done,
+  // given the copier, runs once the copy has ended. One copy at a time.
+  void RunCopy(const QList<CopyJob>& jobs, const std::function<void(const SongCopier&)>& done);
 
   App& app_;
   SongList songs_;
@@ -218,6 +223,9 @@ private:
   QList<int> columnPercents_;
   std::unique_ptr<SongScan> scan_;
   QFuture<std::optional<library::Library>> playsRead_;
+  // Save file's copy while it runs, and its copier.
+  QFuture<void> copying_;
+  std::shared_ptr<SongCopier> copier_;
   bool listing_ = false;  // a scan is listing the songs: the controls are locked
   int scanGeneration_ = 0;
   // The playlists of the popup, after "All Songs": their songs in order,

@@ -51,8 +51,7 @@ bool SongFilterModel::lessThan(const QModelIndex& left, const QModelIndex& right
   const SongRow& a = songs_.Row(left.row());
   const SongRow& b = songs_.Row(right.row());
   // Disc, then track; songs numbered alike keep the list's order.
-  return std::tuple(a.disc, LeadingNumber(a.trackNumber), left.row()) <
-         std::tuple(b.disc, LeadingNumber(b.trackNumber), right.row());
+  return std::tuple(a.disc, a.trackNumber, left.row()) < std::tuple(b.disc, b.trackNumber, right.row());
 }
 
 BrowseList::BrowseList(QString unknown, QObject* parent) : QAbstractListModel(parent), unknown_(std::move(unknown)) {}

@@ -19,14 +19,18 @@ QCollatorSortKey FileNameKey(const QCollator& collator, const QString& name) {
   return collator.sortKey(name.toCaseFolded());
 }
 
-int LeadingNumber(const QString& text) {
-  int number = 0;
-  for (const QChar c : text) {
-    if (!c.isDigit() || number > 100000) break;
-    number = number * 10 + c.digitValue();
-  }
-  return number;
+namespace {
+
+QString NumberText(qint64 number) { return number > 0 ? QString::number(number) : QString(); }
+
+// m:ss, as players show a length.
+QString LengthText(qint64 ms) {
+  if (ms < 0) return {};
+  const qint64 seconds = ms / 1000;
+  return QStringLiteral("%1:%2").arg(seconds / 60).arg(seconds % 60, 2, 10, QChar('0'));
 }
+
+}  // namespace
 
 QString SongList::Stars(int rating) {
   if (rating <= 0) return {};
@@ -138,20 +142,8 @@ void SongList::SetCell(int row, int column, const QString& text) {
     case kAlbum:
       song.album = text;
       break;
-    case kTrackNumber:
-      song.trackNumber = text;
-      break;
-    case kLength:
-      song.length = text;
-      break;
     case kGenre:
       song.genre = text;
-      break;
-    case kYear:
-      song.year = text;
-      break;
-    case kBitrate:
-      song.bitrate = text;
       break;
     default:
       return;
@@ -174,15 +166,15 @@ QString SongList::Cell(int row, int column) const {
     case kAlbum:
       return song.album;
     case kTrackNumber:
-      return song.trackNumber;
+      return NumberText(song.trackNumber);
     case kLength:
-      return song.length;
+      return LengthText(song.lengthMs);
     case kGenre:
       return song.genre;
     case kYear:
-      return song.year;
+      return NumberText(song.year);
     case kBitrate:
-      return song.bitrate;
+      return NumberText(song.bitrate);
     case kRating:
       return Stars(song.rating);
     case kPlays:
@@ -242,20 +234,26 @@ void SongList::sort(int column, Qt::SortOrder order) {
   // Numbers compare by value, text by collation key; both made once.
   const bool numeric = column == kTrackNumber || column == kLength || column == kYear || column == kBitrate ||
                        column == kRating || column == kPlays;
-  auto value = [&](qsizetype row) -> double {
-    const SongRow& song = songs_[shown_[row]];
+  // A number column's value, or nothing when its cell is empty.
+  auto value = [&](const SongRow& song) -> std::optional<qint64> {
     switch (column) {
+      case kTrackNumber:
+        return song.trackNumber > 0 ? std::optional<qint64>(song.trackNumber) : std::nullopt;
       case kLength:
-        return static_cast<double>(song.lengthMs);
+        return song.lengthMs >= 0 ? std::optional(song.lengthMs) : std::nullopt;
+      case kYear:
+        return song.year > 0 ? std::optional<qint64>(song.year) : std::nullopt;
+      case kBitrate:
+        return song.bitrate > 0 ? std::optional<qint64>(song.bitrate) : std::nullopt;
       case kRating:
-        return song.rating;
+        return song.rating > 0 ? std::optional<qint64>(song.rating) : std::nullopt;
       case kPlays:
-        return song.plays;
+        return song.plays >= 0 ? std::optional<qint64>(song.plays) : std::nullopt;
       default:
-        return Cell(static_cast<int>(row), column).toDouble();
+        return std::nullopt;
     }
   };
-  std::vector<double> numbers;
+  std::vector<qint64> numbers;
   std::vector<QCollatorSortKey> keys;
   QCollator collator = FileNameCollator();
   // File names keep their keys (the scan makes most of them); other
@@ -263,14 +261,18 @@ void SongList::sort(int column, Qt::SortOrder order) {
   std::vector<bool> blank(count);
   for (qsizetype row = 0; row < count; ++row) {
     SongRow& song = songs_[shown_[row]];
-    const QString text = Cell(static_cast<int>(row), column);
-    blank[row] = column == kLength ? song.lengthMs < 0 : column == kPlays ? song.plays < 0 : text.isEmpty();
-    if (numeric)
-      numbers.push_back(value(row));
-    else if (column == kFileName && !song.sortKey)
-      song.sortKey = FileNameKey(collator, song.name);
-    else if (column != kFileName)
+    if (numeric) {
+      const std::optional<qint64> number = value(song);
+      blank[row] = !number;
+      numbers.push_back(number.value_or(0));
+    } else if (column == kFileName) {
+      blank[row] = song.name.isEmpty();
+      if (!song.sortKey) song.sortKey = FileNameKey(collator, song.name);
+    } else {
+      const QString text = Cell(static_cast<int>(row), column);
+      blank[row] = text.isEmpty();
       keys.push_back(FileNameKey(collator, text));
+    }
   }
   auto compare = [&](qsizetype a, qsizetype b) {
     if (numeric) return numbers[a] < numbers[b] ? -1 : numbers[a] > numbers[b] ? 1 : 0;
@@ -286,7 +288,7 @@ void SongList::sort(int column, Qt::SortOrder order) {
     for (qsizetype row = 0; row < count; ++row) {
       const SongRow& song = songs_[shown_[row]];
       if (column == kArtist) albumKeys.push_back(FileNameKey(collator, song.album));
-      places.emplace_back(song.disc, LeadingNumber(song.trackNumber));
+      places.emplace_back(song.disc, song.trackNumber);
     }
   }
   auto inAlbumOrder = [&](qsizetype a, qsizetype b) {

@@ -26,18 +26,19 @@ struct SongRow {
   QString artist;  // column 2, "Artist"
   QString title;   // column 3, "Track"
   QString album;
-  QString trackNumber;
-  QString length;  // m:ss
   QString genre;
-  QString year;
-  QString bitrate;       // kbit/s
-  qint64 lengthMs = -1;  // what the length sorts by; -1 when unknown
+  // Numbers, each 0 when unknown (-1 for the length and plays, where 0 is
+  // a value); the list shows them as text and sorts them by value.
+  int trackNumber = 0;
+  int year = 0;
+  int bitrate = 0;       // kbit/s
+  qint64 lengthMs = -1;  // shown as m:ss
+  int rating = 0;        // stars, 0 to 5
+  int plays = -1;
+  int disc = 0;
   // Collation key of name; the scan makes it off the user-interface thread,
   // and the sort makes it for rows that have none.
   std::optional<QCollatorSortKey> sortKey;
-  int rating = 0;  // stars, 0 to 5
-  int plays = -1;  // -1 when unknown
-  int disc = 0;    // 0 when unknown
 };
 Q_DECLARE_METATYPE(SongRow)
 
@@ -45,8 +46,6 @@ Q_DECLARE_METATYPE(SongRow)
 class QCollator;
 QCollator FileNameCollator();
 QCollatorSortKey FileNameKey(const QCollator& collator, const QString& name);
-// The number a track number starts with ("3" of "3/12"), or 0.
-int LeadingNumber(const QString& text);
 
 class SongList : public QAbstractTableModel {
   Q_OBJECT
@@ -82,6 +81,8 @@ public:
   // Replaces what is known of songs already listed (each row names its
   // song by its path), wherever they are shown; their sort keys stay.
   void Update(const QList<SongRow>& rows);
+  // Sets a text column's cell (file name, path, artist, title, album or
+  // genre); other columns are left as they are.
   void SetCell(int row, int column, const QString& text);
   QString Cell(int row, int column) const;
   // The song a row shows (its index in the order they were added).

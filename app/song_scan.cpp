@@ -3,6 +3,7 @@
 
 #include <QCollator>
 #include <QElapsedTimer>
+#include <QHash>
 #include <QtConcurrent>
 #include <filesystem>
 #include <functional>
@@ -34,21 +35,24 @@ SongRow RowOf(const library::SongFile& file, const AudioTagX* tags, const QColla
   auto pick = [](const std::string& fromTags, const std::string& fromLibrary) {
     return QString::fromStdString(fromTags.empty() ? fromLibrary : fromTags);
   };
-  auto number = [](uint32_t value) { return value ? std::to_string(value) : std::string(); };
+  // The tags' number where they give one, else the library's.
+  auto number = [](std::string_view fromTags, uint64_t fromLibrary) {
+    const uint64_t given = library::LeadingNumber(fromTags);
+    return static_cast<int>(std::min<uint64_t>(given ? given : fromLibrary, INT32_MAX));
+  };
   SongRow row;
   row.name = NameOf(file.path);
   row.path = TextFromBytes(QByteArray::fromStdString(file.path));
   row.artist = pick(tag.Artist, track.artist);
   row.title = pick(tag.Title, track.title);
   row.album = pick(tag.Album, track.album);
-  row.trackNumber = pick(tag.Track, number(track.trackNumber));
   row.genre = pick(tag.Genre, track.genre);
-  row.year = pick(tag.Year.substr(0, 4), number(track.year));
-  row.bitrate = pick(tag.Bitrate, number(track.bitrate));
-  row.lengthMs = !tag.LengthMs.empty() ? QString::fromStdString(tag.LengthMs).toLongLong()
+  row.trackNumber = number(tag.Track, track.trackNumber);
+  row.year = number(std::string_view(tag.Year).substr(0, 4), track.year);
+  row.bitrate = number(tag.Bitrate, track.bitrate);
+  row.lengthMs = !tag.LengthMs.empty() ? static_cast<qint64>(library::LeadingNumber(tag.LengthMs))
                  : track.lengthMs      ? qint64{track.lengthMs}
                                        : -1;
-  if (row.lengthMs >= 0) row.length = QString::fromStdString(AudioTagX::SecondsToTime(row.lengthMs / 1000));
   row.disc = static_cast<int>(std::min<uint32_t>(track.discNumber, INT32_MAX));
   if (file.track) {
     row.rating = static_cast<int>(std::min<uint32_t>(track.rating, 100) / 20);
@@ -143,7 +147,13 @@ void SongScan::Run(QPromise<void>& promise) {
 }
 
 // The tags of the files the library does not list first (they have no
-// names yet), then, while the details flag is set, of the others.
+// names yet), then, while the details flag is set, of the others; the
+// rows the user sees (ReadFirst) go before either.
+void SongScan::ReadFirst(const QStringList& paths) {
+  const std::lock_guard<std::mutex> hold(wantedLock_);
+  wanted_ = paths;
+}
+
 void SongScan::ReadTags(const std::shared_ptr<const library::IpodSongs>& listing, QPromise<void>& promise) {
   const std::vector<library::SongFile>& songs = listing->Files().songs;
   std::vector<int> order;
@@ -155,12 +165,30 @@ void SongScan::ReadTags(const std::shared_ptr<const library::IpodSongs>& listing
   if (order.empty()) return;
 
   const QCollator collator = FileNameCollator();
+  // Where each song to read is, by the path its row shows, for ReadFirst.
+  QHash<QString, int> byPath;
+  for (int song : order) byPath.insert(TextFromBytes(QByteArray::fromStdString(songs[song].path)), song);
+  std::vector<bool> taken(songs.size());
+  size_t next = 0;
+  // The next song: one the user sees, else the next in order; -1 at the end.
+  auto nextSong = [&]() -> int {
+    {
+      const std::lock_guard<std::mutex> hold(wantedLock_);
+      while (!wanted_.isEmpty()) {
+        const int song = byPath.value(wanted_.takeFirst(), -1);
+        if (song >= 0 && !taken[song]) return song;
+      }
+    }
+    while (next < order.size() && taken[order[next]]) ++next;
+    return next < order.size() ? order[next++] : -1;
+  };
   AudioTagX tag;
   int done = 0;
   const int total = static_cast<int>(order.size());
   Batches read([&](const QList<SongRow>& rows) { emit tagsRead(rows, done, total); });
-  for (int song : order) {
+  for (int song = nextSong(); song >= 0; song = nextSong()) {
     if (promise.isCanceled()) break;
+    taken[song] = true;
     const library::SongFile& file = songs[song];
     ++done;
     if (file.track && !details_.load()) continue;  // the flag was turned off meanwhile

@@ -23,6 +23,7 @@
 #include <QThreadPool>
 #include <atomic>
 #include <memory>
+#include <mutex>
 
 #include "ipod_songs.h"
 #include "song_list.h"
@@ -44,6 +45,10 @@ public:
   bool IsRunning() const { return future_.isRunning(); }
   // Returns once the work has ended.
   void Wait();
+  // The songs at these paths (the rows the user sees) have their tags read
+  // next, before the rest; a newer call replaces the older. Safe from any
+  // thread.
+  void ReadFirst(const QStringList& paths);
   // The work itself, for a caller that runs it on a thread of its own.
   void Run(QPromise<void>& promise);
 
@@ -72,6 +77,8 @@ private:
   void ReadTags(const std::shared_ptr<const library::IpodSongs>& listing, QPromise<void>& promise);
 
   const QString ipod_;
+  std::mutex wantedLock_;
+  QStringList wanted_;  // ReadFirst's paths, not yet taken
   const std::atomic<bool>& details_;
   QThreadPool pool_;
   QFuture<void> future_;

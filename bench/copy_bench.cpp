@@ -87,7 +87,10 @@ int main(int argc, char** argv) {
     updates = 0;
     const double saveTime = timed([&] {
       sinceUpdate.start();
+      const qsizetype told = platform.messages.size();
       window.SaveSongs();
+      // The copy runs off the event loop; it has ended once its message is shown.
+      while (platform.messages.size() == told) QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents, 50);
     });
     longestGap = std::max(longestGap, sinceUpdate.nsecsElapsed() / 1e6);  // to the end
     if (CountFiles(cpOut.path()) != start.songs || CountFiles(saveOut.path()) != start.songs ||

@@ -45,11 +45,8 @@ std::vector<library::IpodSong> Records(const QStringList& paths, int copies) {
       const int n = copy * paths.size() + i;
       library::IpodSong song;
       song.path = BytesFromText(paths[i]).toStdString();
-      for (const char* name : library::kSongFieldNames)
-        song.fields.push_back({name, {}, false, library::Source::kTags});
-      auto set = [&song](const char* name, std::string text) {
-        for (library::SongField& field : song.fields)
-          if (std::string(field.name) == name) field.text = std::move(text);
+      auto set = [&song](const char* name, const std::string& text) {
+        library::SetSongField(song, name, text, library::Source::kTags);
       };
       set("artist", "Artist " + std::to_string(n % 100));
       set("album", "Album " + std::to_string(n % 1000));

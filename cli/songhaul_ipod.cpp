@@ -25,6 +25,7 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <variant>
 #include <vector>
 
 #include "exporter.h"
@@ -178,15 +179,19 @@ std::shared_ptr<const library::IpodSongs> FindIpod(const QStringList& volumes) {
 void Print(const library::IpodSong& song) {
   std::string line = "{\"path\": " + JsonString(song.path);
   std::string sources;
-  for (const library::SongField& field : song.fields) {
+  for (const library::SongFieldName& field : library::kSongFieldNames) {
     line += ", \"" + std::string(field.name) + "\": ";
-    const bool known = field.source != library::Source::kNone;
-    const bool digits =
-        field.number && !field.text.empty() && field.text.find_first_not_of("0123456789") == std::string::npos;
-    line += !known ? "null" : digits ? field.text : JsonString(field.text);
+    const library::Source source = std::visit([&song](auto which) { return song.SourceOf(which); }, field.field);
+    const bool known = source != library::Source::kNone;
+    if (!known)
+      line += "null";
+    else if (const auto* number = std::get_if<library::SongNumber>(&field.field))
+      line += std::to_string(song.Number(*number));
+    else
+      line += JsonString(song.Text(std::get<library::SongText>(field.field)));
     if (known)
       sources += std::string(sources.empty() ? "" : ", ") + "\"" + field.name + "\": \"" +
-                 (field.source == library::Source::kTags ? "tags" : "library") + "\"";
+                 (source == library::Source::kTags ? "tags" : "library") + "\"";
   }
   line += ", \"sources\": {" + sources + "}}\n";
   std::fputs(line.c_str(), stdout);

@@ -10,6 +10,7 @@
 #include <cstring>
 #include <system_error>
 
+#include <QCoreApplication>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -26,19 +27,24 @@
 namespace exporting {
 
 const NamedTemplate kTemplates[4] = {
-    {"Album Artist/Album/Track Title", "{albumartist}/{album}/{disc-}{track:02} {title}.{ext}"},
-    {"Artist - Title", "{artist} - {title}.{ext}"},
-    {"Artist/Title", "{artist}/{title}.{ext}"},
-    {"The iPod's own names", "{ipodname}.{ext}"},
+    {QT_TRANSLATE_NOOP("Export", "Album Artist/Album/Track Title"),
+     "{albumartist}/{album}/{disc-}{track:02} {title}.{ext}"},
+    {QT_TRANSLATE_NOOP("Export", "Artist - Title"), "{artist} - {title}.{ext}"},
+    {QT_TRANSLATE_NOOP("Export", "Artist/Title"), "{artist}/{title}.{ext}"},
+    {QT_TRANSLATE_NOOP("Export", "The iPod's own names"), "{ipodname}.{ext}"},
 };
 
 const char kTemplateHelp[] =
-    "{albumartist} (else the artist), {artist}, {album}, {title} (else the iPod's\n"
-    "file name), {track}, {track:02} (two digits, at most 9), {disc}, {disc-} (\"2-\" on\n"
-    "albums of more than one disc), {year}, {genre}, {composer}, {ipodname}, {ext};\n"
-    "\"/\" makes a folder; without {ext} the song's extension is added";
+    QT_TRANSLATE_NOOP("Export",
+                      "{albumartist} (else the artist), {artist}, {album}, {title} (else the iPod's\n"
+                      "file name), {track}, {track:02} (two digits, at most 9), {disc}, {disc-} (\"2-\" on\n"
+                      "albums of more than one disc), {year}, {genre}, {composer}, {ipodname}, {ext};\n"
+                      "\"/\" makes a folder; without {ext} the song's extension is added");
 
 namespace {
+
+using library::SongNumber;
+using library::SongText;
 
 constexpr int kLongestNamePart = 255;  // bytes, on nearly every file system
 constexpr int kWidestNumber = 9;       // digits of {track:NN}
@@ -59,7 +65,9 @@ constexpr TemplateField kTemplateFields[] = {
     {"genre", false},       {"composer", false}, {"ipodname", false}, {"ext", false},
 };
 
-QString Field(const library::IpodSong& song, const char* name) { return QString::fromStdString(song.Text(name)); }
+QString Field(const library::IpodSong& song, library::SongText field) {
+  return QString::fromStdString(song.Text(field));
+}
 
 // A field's text as one name part: a "/" in it makes no folder.
 QString AsPart(QString text) { return text.replace('/', '_'); }
@@ -68,34 +76,42 @@ QString ValueOf(const library::IpodSong& song, const QString& name, const QStrin
   const QFileInfo file(TextFromBytes(QByteArray::fromStdString(song.path)));
   auto orElse = [](const QString& text, const QString& fallback) { return text.isEmpty() ? fallback : text; };
   if (name == "albumartist")
-    return orElse(Field(song, "albumArtist"), orElse(Field(song, "artist"), QStringLiteral("Unknown Artist")));
-  if (name == "artist") return orElse(Field(song, "artist"), QStringLiteral("Unknown Artist"));
-  if (name == "album") return orElse(Field(song, "album"), QStringLiteral("Unknown Album"));
-  if (name == "title") return orElse(Field(song, "title"), file.completeBaseName());
+    return orElse(Field(song, SongText::kAlbumArtist),
+                  orElse(Field(song, SongText::kArtist), QStringLiteral("Unknown Artist")));
+  if (name == "artist") return orElse(Field(song, SongText::kArtist), QStringLiteral("Unknown Artist"));
+  if (name == "album") return orElse(Field(song, SongText::kAlbum), QStringLiteral("Unknown Album"));
+  if (name == "title") return orElse(Field(song, SongText::kTitle), file.completeBaseName());
   if (name == "track" || name == "disc") {
-    const uint32_t number = song.Number(name.toStdString());
+    const uint64_t number = song.Number(name == "track" ? SongNumber::kTrack : SongNumber::kDisc);
     if (!number) return {};
     const int width = std::min(format.isEmpty() ? 0 : format.toInt(), kWidestNumber);
     return QStringLiteral("%1").arg(number, width, 10, QChar('0'));
   }
   if (name == "disc-") {
-    const uint32_t disc = song.Number("disc");
-    return disc && (song.Number("discs") > 1 || disc > 1) ? QString::number(disc) + '-' : QString();
+    const uint64_t disc = song.Number(SongNumber::kDisc);
+    return disc && (song.Number(SongNumber::kDiscs) > 1 || disc > 1) ? QString::number(disc) + '-' : QString();
   }
-  if (name == "year" || name == "genre" || name == "composer") return Field(song, name.toLatin1().constData());
+  if (name == "year") {
+    const uint64_t year = song.Number(SongNumber::kYear);
+    return year ? QString::number(year) : QString();
+  }
+  if (name == "genre") return Field(song, SongText::kGenre);
+  if (name == "composer") return Field(song, SongText::kComposer);
   if (name == "ipodname") return file.completeBaseName();
   if (name == "ext") return file.suffix();
   // The fields of the kinds' own layouts (KindTemplate), not offered in
   // templates.
   if (name == "show")
-    return orElse(QString::fromStdString(song.show), orElse(Field(song, "album"), QStringLiteral("Unknown Show")));
+    return orElse(QString::fromStdString(song.show),
+                  orElse(Field(song, SongText::kAlbum), QStringLiteral("Unknown Show")));
   if (name == "season" || name == "episode") {
     // A show without seasons is one season; an episode without a number is 0.
     const uint32_t number = name == "season" ? std::max<uint32_t>(song.season, 1) : song.episode;
     return QStringLiteral("%1").arg(number, 2, 10, QChar('0'));
   }
   if (name == "podcast")
-    return orElse(Field(song, "album"), orElse(Field(song, "artist"), QStringLiteral("Unknown Podcast")));
+    return orElse(Field(song, SongText::kAlbum),
+                  orElse(Field(song, SongText::kArtist), QStringLiteral("Unknown Podcast")));
   return QStringLiteral("{%1}").arg(format.isEmpty() ? name : name + ':' + format);  // not a field: as written
 }
 
@@ -266,7 +282,8 @@ QString KeepInside(const QString& name, const QString& root, const QString& real
       for (int number = 2; LinksOutside(root + '/' + chosen, realRoot); ++number)
         chosen = (done.isEmpty() ? QString() : done + '/') + WithEnding(parts[i], QStringLiteral(" (%1)").arg(number));
       if (chosen != asked)
-        notes.append(QStringLiteral("%1 is a link that leads outside the folder; what would go there went to %2")
+        notes.append(QCoreApplication::translate(
+                         "Export", "%1 is a link that leads outside the folder; what would go there went to %2")
                          .arg(asked, chosen));
       known = folders.insert(asked.toCaseFolded(), chosen);
     }
@@ -279,15 +296,15 @@ QString KeepInside(const QString& name, const QString& root, const QString& real
 // a folder that is a file, or whose disk takes no writing.
 QString TargetProblem(const QString& folder) {
   QFileInfo at(folder);
-  if (at.exists() && !at.isDir()) return QStringLiteral("%1 is not a folder").arg(folder);
+  if (at.exists() && !at.isDir()) return QCoreApplication::translate("Export", "%1 is not a folder").arg(folder);
   while (!at.exists() && !at.isRoot() && at.absoluteFilePath() != at.absolutePath()) at = QFileInfo(at.absolutePath());
-  if (!at.isDir()) return QStringLiteral("%1 is not a folder").arg(at.absoluteFilePath());
+  if (!at.isDir()) return QCoreApplication::translate("Export", "%1 is not a folder").arg(at.absoluteFilePath());
   struct statvfs disk {};
   const QByteArray path = BytesFromText(at.absoluteFilePath());
   if (::statvfs(path.constData(), &disk) == 0 && (disk.f_flag & ST_RDONLY))
-    return QStringLiteral("%1 is on a read-only disk").arg(folder);
+    return QCoreApplication::translate("Export", "%1 is on a read-only disk").arg(folder);
   if (::access(path.constData(), W_OK) != 0)
-    return QStringLiteral("%1 cannot be written: %2")
+    return QCoreApplication::translate("Export", "%1 cannot be written: %2")
         .arg(at.absoluteFilePath(), QString::fromLocal8Bit(std::generic_category().message(errno).c_str()));
   return {};
 }
@@ -326,32 +343,34 @@ QString SafeNamePart(const QString& part, bool keepExtension) {
 }
 
 QString TemplateProblem(const QString& nameTemplate) {
-  if (nameTemplate.trimmed().isEmpty()) return QStringLiteral("The names' template is empty.");
+  if (nameTemplate.trimmed().isEmpty()) return QCoreApplication::translate("Export", "The names' template is empty.");
   for (qsizetype at = 0; at < nameTemplate.size();) {
     const qsizetype open = nameTemplate.indexOf('{', at);
     const qsizetype stray = nameTemplate.indexOf('}', at);
     if (stray >= 0 && (open < 0 || stray < open))
-      return QStringLiteral("The \"}\" at character %1 closes no field.").arg(stray + 1);
+      return QCoreApplication::translate("Export", "The \"}\" at character %1 closes no field.").arg(stray + 1);
     if (open < 0) break;
     const qsizetype close = nameTemplate.indexOf('}', open);
     const qsizetype nested = nameTemplate.indexOf('{', open + 1);
     if (close < 0 || (nested >= 0 && nested < close))
-      return QStringLiteral("The \"{\" at character %1 is not closed.").arg(open + 1);
+      return QCoreApplication::translate("Export", "The \"{\" at character %1 is not closed.").arg(open + 1);
     const QString field = nameTemplate.mid(open + 1, close - open - 1);
     const qsizetype colon = field.indexOf(':');
     const QString name = colon < 0 ? field : field.left(colon);
     const TemplateField* known = nullptr;
     for (const TemplateField& f : kTemplateFields)
       if (name == QLatin1String(f.name)) known = &f;
-    if (!known) return QStringLiteral("{%1} is not a field.").arg(field);
+    if (!known) return QCoreApplication::translate("Export", "{%1} is not a field.").arg(field);
     if (colon >= 0) {
       const QString width = field.mid(colon + 1);
       bool number = false;
       const int digits = width.toInt(&number);
       if (!known->width || !number || width.isEmpty() || !width.front().isDigit())
-        return QStringLiteral("{%1}: only {track:NN} and {disc:NN} take a width.").arg(field);
+        return QCoreApplication::translate("Export", "{%1}: only {track:NN} and {disc:NN} take a width.").arg(field);
       if (digits > kWidestNumber || width.size() > 2)
-        return QStringLiteral("{%1}: a width of at most %2 digits.").arg(field).arg(kWidestNumber);
+        return QCoreApplication::translate("Export", "{%1}: a width of at most %2 digits.")
+            .arg(field)
+            .arg(kWidestNumber);
     }
     at = close + 1;
   }
@@ -369,15 +388,15 @@ namespace {
 QString KindTemplate(const library::IpodSong& song, const Options& options) {
   using namespace library::media;
   if (!options.kindFolders) return options.nameTemplate;
-  const QString kind = Field(song, "kind");
+  const QString kind = Field(song, SongText::kKind);
   if (kind == "podcast" || (song.mediaType & kPodcast)) return QStringLiteral("Podcasts/{podcast}/{title}.{ext}");
   if (kind == "audiobook") return "Audiobooks/" + options.nameTemplate;
   if (song.mediaType & kTvShow)
     return QStringLiteral("TV Shows/{show}/Season {season}/{show} - S{season}E{episode} - {title}.{ext}");
   if (song.mediaType & kMusicVideo) return QStringLiteral("Music Videos/{artist}/{artist} - {title}.{ext}");
   if (song.mediaType & kMovie)
-    return song.Number("year") ? QStringLiteral("Movies/{title} ({year})/{title} ({year}).{ext}")
-                               : QStringLiteral("Movies/{title}/{title}.{ext}");
+    return song.Number(library::SongNumber::kYear) ? QStringLiteral("Movies/{title} ({year})/{title} ({year}).{ext}")
+                                                   : QStringLiteral("Movies/{title}/{title}.{ext}");
   return options.nameTemplate;
 }
 
@@ -470,47 +489,51 @@ bool SameOutsideAudio(const QString& a, const QString& b) {
 }
 
 std::shared_ptr<const AudioTagX> TagsToFill(const library::IpodSong& song) {
+  using library::Source, library::SongNumber, library::SongText;
   auto fill = std::make_shared<AudioTagX>();
   fill->writesOnlyWhatIsSet = true;
-  auto fromLibrary = [&song](std::string_view name) {
-    for (const library::SongField& field : song.fields)
-      if (field.name == name) return field.source == library::Source::kLibrary && !field.text.empty();
-    return false;
+  auto number = [&song](SongNumber field) {
+    const uint64_t value = song.Number(field);
+    return value ? std::to_string(value) : std::string();
   };
   bool any = false;
   const struct {
-    const char* name;
+    SongText field;
     std::string AudioTagX::*member;
-  } kNames[] = {{"title", &AudioTagX::Title}, {"artist", &AudioTagX::Artist},
-                {"album", &AudioTagX::Album}, {"albumArtist", &AudioTagX::AlbumArtist},
-                {"genre", &AudioTagX::Genre}, {"composer", &AudioTagX::Composer},
-                {"year", &AudioTagX::Year}};
-  for (const auto& [name, member] : kNames)
-    if (fromLibrary(name)) {
-      (*fill).*member = song.Text(name);
+  } kTexts[] = {{SongText::kTitle, &AudioTagX::Title}, {SongText::kArtist, &AudioTagX::Artist},
+                {SongText::kAlbum, &AudioTagX::Album}, {SongText::kAlbumArtist, &AudioTagX::AlbumArtist},
+                {SongText::kGenre, &AudioTagX::Genre}, {SongText::kComposer, &AudioTagX::Composer}};
+  for (const auto& [field, member] : kTexts)
+    if (song.SourceOf(field) == Source::kLibrary && !song.Text(field).empty()) {
+      (*fill).*member = song.Text(field);
       any = true;
     }
+  if (song.SourceOf(SongNumber::kYear) == Source::kLibrary && song.Number(SongNumber::kYear)) {
+    fill->Year = number(SongNumber::kYear);
+    any = true;
+  }
   // A number and its count share a frame: both go in when the library
   // gives either.
   const struct {
-    const char* number;
-    const char* count;
+    SongNumber number;
+    SongNumber count;
     std::string AudioTagX::*numberMember;
     std::string AudioTagX::*countMember;
-  } kPairs[] = {{"track", "tracks", &AudioTagX::Track, &AudioTagX::TotTracks},
-                {"disc", "discs", &AudioTagX::Cd, &AudioTagX::TotCds}};
+  } kPairs[] = {{SongNumber::kTrack, SongNumber::kTracks, &AudioTagX::Track, &AudioTagX::TotTracks},
+                {SongNumber::kDisc, SongNumber::kDiscs, &AudioTagX::Cd, &AudioTagX::TotCds}};
   for (const auto& pair : kPairs)
-    if ((fromLibrary(pair.number) || fromLibrary(pair.count)) && !song.Text(pair.number).empty()) {
-      (*fill).*pair.numberMember = song.Text(pair.number);
-      (*fill).*pair.countMember = song.Text(pair.count);
+    if ((song.SourceOf(pair.number) == Source::kLibrary || song.SourceOf(pair.count) == Source::kLibrary) &&
+        song.Number(pair.number)) {
+      (*fill).*pair.numberMember = number(pair.number);
+      (*fill).*pair.countMember = number(pair.count);
       any = true;
     }
   // The library rates from 0 to 100, 20 a star.
-  if (const uint32_t stars = std::min<uint32_t>(song.Number("rating") / 20, 5); stars > 0) {
+  if (const uint64_t stars = std::min<uint64_t>(song.Number(SongNumber::kRating) / 20, 5); stars > 0) {
     fill->Rating = static_cast<int>(stars);
     any = true;
   }
-  if (const uint32_t plays = song.Number("playCount"); plays > 0) {
+  if (const uint64_t plays = song.Number(SongNumber::kPlayCount); plays > 0) {
     fill->PlayCount = std::to_string(plays);
     any = true;
   }
@@ -521,9 +544,9 @@ namespace {
 
 // A playlist's lines for song, whose copy is name (relative to the target).
 QString PlaylistEntry(const library::IpodSong& song, const QString& name) {
-  const QString artist = Field(song, "artist");
-  const QString title = Field(song, "title");
-  const int seconds = static_cast<int>((song.Number("lengthMs") + 500) / 1000);
+  const QString artist = Field(song, SongText::kArtist);
+  const QString title = Field(song, SongText::kTitle);
+  const int seconds = static_cast<int>((song.Number(library::SongNumber::kLengthMs) + 500) / 1000);
   // One pass over the three: a name that holds "%1" stays text.
   return QStringLiteral("#EXTINF:%1,%2\n%3\n")
       .arg(QString::number(seconds > 0 ? seconds : -1),
@@ -557,11 +580,11 @@ std::optional<QString> CopiedBefore(const QString& source, const library::IpodSo
 QString LeftAloneReason(PlaylistOwner owner) {
   switch (owner) {
     case PlaylistOwner::kChanged:
-      return QStringLiteral("it was changed after an export wrote it");
+      return QCoreApplication::translate("Export", "it was changed after an export wrote it");
     case PlaylistOwner::kOtherPlaylist:
-      return QStringLiteral("an export of another playlist or iPod wrote it");
+      return QCoreApplication::translate("Export", "an export of another playlist or iPod wrote it");
     default:
-      return QStringLiteral("the export did not write it");
+      return QCoreApplication::translate("Export", "the export did not write it");
   }
 }
 
@@ -789,7 +812,8 @@ void PlanPlaylists(Plan& plan) {
         });
     planned.target = root + '/' + chosen;
     if (chosen != own && atOwnName != PlaylistOwner::kThisPlaylist)
-      planned.leftAlone = QStringLiteral("%1 was left as it is, since %2").arg(own, LeftAloneReason(atOwnName));
+      planned.leftAlone =
+          QCoreApplication::translate("Export", "%1 was left as it is, since %2").arg(own, LeftAloneReason(atOwnName));
     plan.playlists.append(planned);
   }
 }

@@ -6,6 +6,7 @@
 #include <QCheckBox>
 #include <QComboBox>
 #include <QDialogButtonBox>
+#include <QCoreApplication>
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFileInfo>
@@ -13,7 +14,6 @@
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QLineEdit>
-#include <QPointer>
 #include <QProgressDialog>
 #include <QPushButton>
 #include <QStandardPaths>
@@ -26,7 +26,6 @@
 #include "exporter.h"
 #include "lossless_text.h"
 #include "platform.h"
-#include "run_beside_dialog.h"
 
 namespace {
 
@@ -48,40 +47,42 @@ QString TimeText(qint64 seconds) {
                          : QStringLiteral("%1:%2").arg(seconds / 60).arg(seconds % 60, 2, 10, QChar('0'));
 }
 
-// Runs the export on a thread of its own behind a window-modal progress
-// dialog (songs and megabytes done, the song being copied, the time left,
-// Cancel), keeping the window drawn. False when the program quit meanwhile.
-bool RunExportWithProgress(QWidget* window, exporting::Exporter& exporter) {
-  SongCopier& copier = exporter.Copier();
-  const QList<CopyJob>& jobs = copier.Jobs();
-  QProgressDialog dialog(window);
-  dialog.setObjectName("exportProgress");
-  dialog.setWindowTitle(ExportWindow::tr("Export Songs"));
-  dialog.setWindowModality(Qt::WindowModal);
-  dialog.setAutoClose(false);
-  dialog.setAutoReset(false);
-  dialog.setMinimumDuration(0);
-  dialog.setRange(0, 1000);
-  dialog.setMinimumWidth(420);
-  QElapsedTimer clock;
-  clock.start();
-  auto show = [&](qint64 done, qint64 total, int file) {
+// A window-modal progress dialog for the export: songs and megabytes done,
+// the song being copied, the time left; its Cancel cancels the export. It
+// follows the copier's progress through queued signals.
+QProgressDialog* ShowExportProgress(QWidget* window, const std::shared_ptr<exporting::Exporter>& exporter) {
+  SongCopier& copier = exporter->Copier();
+  auto* dialog = new QProgressDialog(window);
+  dialog->setObjectName("exportProgress");
+  dialog->setWindowTitle(ExportWindow::tr("Export Songs"));
+  dialog->setWindowModality(Qt::WindowModal);
+  dialog->setAutoClose(false);
+  dialog->setAutoReset(false);
+  dialog->setMinimumDuration(0);
+  dialog->setRange(0, 1000);
+  dialog->setMinimumWidth(420);
+  auto clock = std::make_shared<QElapsedTimer>();
+  clock->start();
+  // The exporter outlives the dialog: the window holds it until the run
+  // has ended, and the dialog goes then.
+  const QList<CopyJob>* jobs = &copier.Jobs();
+  auto show = [dialog, clock, jobs](qint64 done, qint64 total, int file) {
+    const auto count = static_cast<int>(jobs->size());
     QString text = ExportWindow::tr("Song %1 of %2, %3 of %4")
-                       .arg(std::min<int>(file + 1, jobs.size()))
-                       .arg(jobs.size())
+                       .arg(std::min(file + 1, count))
+                       .arg(count)
                        .arg(Megabytes(done), Megabytes(total));
-    if (done > 0 && total > done && clock.elapsed() > 2000)
-      text += ExportWindow::tr(", %1 left").arg(TimeText((total - done) * clock.elapsed() / done / 1000 + 1));
-    if (file >= 0 && file < jobs.size()) text += '\n' + QFileInfo(jobs[file].target).fileName();
-    dialog.setLabelText(text);
-    dialog.setValue(total > 0 ? static_cast<int>(done * 1000 / total) : 0);
+    if (done > 0 && total > done && clock->elapsed() > 2000)
+      text += ExportWindow::tr(", %1 left").arg(TimeText((total - done) * clock->elapsed() / done / 1000 + 1));
+    if (file >= 0 && file < count) text += '\n' + QFileInfo((*jobs)[file].target).fileName();
+    dialog->setLabelText(text);
+    dialog->setValue(total > 0 ? static_cast<int>(done * 1000 / total) : 0);
   };
   show(0, copier.TotalBytes(), 0);
-  QObject::connect(&dialog, &QProgressDialog::canceled, &dialog, [&exporter] { exporter.Cancel(); });
-  QObject::connect(&copier, &SongCopier::progress, &dialog, show);
-
-  return RunBesideDialog(
-      dialog, [&exporter] { exporter.Run(); }, [&exporter] { exporter.Cancel(); });
+  QObject::connect(dialog, &QProgressDialog::canceled, dialog, [exporter] { exporter->Cancel(); });
+  QObject::connect(&copier, &SongCopier::progress, dialog, show, Qt::QueuedConnection);
+  dialog->show();
+  return dialog;
 }
 
 // Runs work on the thread pool and then done(result) on receiver's thread;
@@ -117,10 +118,10 @@ ExportWindow::ExportWindow(Platform& platform, const QString& ipod, std::shared_
   names->setObjectName("names");
   names->setEditable(true);
   names->setAccessibleName(tr("File names"));
-  names->setToolTip(exporting::kTemplateHelp);
+  names->setToolTip(QCoreApplication::translate("Export", exporting::kTemplateHelp));
   for (const exporting::NamedTemplate& t : exporting::kTemplates) {
     names->addItem(t.text);
-    names->setItemData(names->count() - 1, QString::fromUtf8(t.label), Qt::ToolTipRole);
+    names->setItemData(names->count() - 1, QCoreApplication::translate("Export", t.label), Qt::ToolTipRole);
   }
   names->setCurrentText(Remembered::Get("ExportNames", exporting::kDefaultTemplate));
   // Wide enough for the default template whole.
@@ -263,6 +264,10 @@ ExportWindow::ExportWindow(Platform& platform, const QString& ipod, std::shared_
 ExportWindow::~ExportWindow() { StopPlanning(); }
 
 void ExportWindow::StopPlanning() {
+  // An export under way is cancelled too: what it copied so far stays.
+  if (exporter_) exporter_->Cancel();
+  exportRun_.waitForFinished();
+  exporter_.reset();
   for (QFuture<void>& work : work_) work.cancel();
   for (QFuture<void>& work : work_) work.waitForFinished();
   work_.clear();
@@ -347,7 +352,7 @@ void ExportWindow::ShowPlan() {
 }
 
 void ExportWindow::Export() {
-  if (!plan_) return;
+  if (!plan_ || exportRun_.isRunning()) return;
   const exporting::Options options = Choices();
   Remembered::Set("ExportFolder", options.folder);
   Remembered::Set("ExportNames", options.nameTemplate);
@@ -356,17 +361,30 @@ void ExportWindow::Export() {
   Remembered::Set("ExportItunesLibrary", options.itunesLibrary ? "true" : "false");
   // The plan shown is the one carried out; the folder may have changed
   // since, which the copier's own checks cover.
-  exporting::Exporter exporter(*plan_, ipod_);
+  auto exporter = std::make_shared<exporting::Exporter>(*plan_, ipod_);
+  exporter_ = exporter;
+  QProgressDialog* dialog = ShowExportProgress(this, exporter);
   QElapsedTimer clock;
   clock.start();
-  QPointer<ExportWindow> self(this);
-  if (!RunExportWithProgress(this, exporter) || !self) return;
-  const exporting::Summary result = exporter.Result();
+  exportRun_ = QtConcurrent::run([exporter] { exporter->Run(); });
+  auto* watcher = new QFutureWatcher<void>(this);
+  connect(watcher, &QFutureWatcher<void>::finished, this, [this, watcher, dialog, exporter, clock, options] {
+    watcher->deleteLater();
+    delete dialog;
+    if (exporter_ != exporter) return;  // stopped by quitting: nothing to tell
+    exporter_.reset();
+    Exported(exporter->Result(), clock.elapsed(), options.folder);
+  });
+  watcher->setFuture(exportRun_);
+}
+
+// Tells the user what the export did, once it has ended.
+void ExportWindow::Exported(const exporting::Summary& result, qint64 elapsedMs, const QString& target) {
   const QString message = exporting::SummaryMessage(result);
-  if (clock.elapsed() > kNotifyAfterMs) platform_.Notify(tr("Export finished"), message.section('\n', 0, 0));
+  if (elapsedMs > kNotifyAfterMs) platform_.Notify(tr("Export finished"), message.section('\n', 0, 0));
   // Where the songs went is where the user goes next.
-  if (QDir(options.folder).exists()) {
-    if (platform_.MessageBoxWithAction(this, message, tr("Open Folder"))) platform_.OpenFolder(options.folder);
+  if (QDir(target).exists()) {
+    if (platform_.MessageBoxWithAction(this, message, tr("Open Folder"))) platform_.OpenFolder(target);
   } else {
     platform_.MessageBox(this, message);
   }

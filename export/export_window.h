@@ -20,6 +20,7 @@
 #include <vector>
 
 #include "export_plan.h"
+#include "exporter.h"
 #include "ipod_songs.h"
 
 class Platform;
@@ -61,7 +62,8 @@ public:
   // Handlers.
   void ChooseFolder();
   void Export();
-  // Cancels the reading and planning still running and waits for them.
+  // Cancels the reading, the planning and the export still running and
+  // waits for them.
   void StopPlanning();
 
 signals:
@@ -74,6 +76,7 @@ private:
   exporting::Options Choices() const;
   void Replan();
   void ShowPlan();
+  void Exported(const exporting::Summary& result, qint64 elapsedMs, const QString& target);
 
   Platform& platform_;
   std::shared_ptr<const library::IpodSongs> ipod_;               // once read
@@ -83,6 +86,9 @@ private:
   std::unique_ptr<exporting::Plan> plan_;
   int planGeneration_ = 0;
   QList<QFuture<void>> work_;  // the reading and the plans, while they run
+  // The export's run on the thread pool, and its exporter while it runs.
+  QFuture<void> exportRun_;
+  std::shared_ptr<exporting::Exporter> exporter_;
   QTimer* replanSoon_;
   // How far the songs' records are made, shared with the thread that makes
   // them.

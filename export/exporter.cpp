@@ -7,6 +7,7 @@
 #include <optional>
 #include <string_view>
 
+#include <QCoreApplication>
 #include <QDir>
 #include <QFileInfo>
 
@@ -15,6 +16,7 @@
 #include "export_record.h"
 #include "itunes_library.h"
 #include "lossless_text.h"
+#include "plural.h"
 #include "song_cover.h"
 #include "temporaries.h"
 
@@ -103,7 +105,7 @@ void Exporter::Run() {
     WritePlaylists();
     if (plan_.itunesLibrary) WriteItunesLibraryFile();
   } else {
-    NameUnwritten(QStringLiteral("the folder takes no more files"));
+    NameUnwritten(QCoreApplication::translate("Export", "the folder takes no more files"));
   }
   SaveRecord();
   summary_.cancelled = copier_->Cancelled();
@@ -314,7 +316,9 @@ void Exporter::WritePlaylists() {
     for (qsizetype copy : playlist.copies) notCopied += !InTarget(copy);
     if (notCopied) {
       summary_.notWritten.append(
-          {file, QStringLiteral("%1 of its songs %2 not copied").arg(notCopied).arg(notCopied == 1 ? "was" : "were")});
+          {file, EnglishPlural(
+                     QCoreApplication::translate("Export", "%n of its songs [was|were] not copied", nullptr, notCopied),
+                     notCopied)});
       continue;
     }
     if (playlist.alreadyThere) continue;
@@ -325,8 +329,8 @@ void Exporter::WritePlaylists() {
     }
     ++summary_.playlists;
     if (!playlist.leftAlone.isEmpty())
-      summary_.notes.append(
-          QStringLiteral("%1; the playlist \"%2\" went to %3.").arg(playlist.leftAlone, playlist.name, file));
+      summary_.notes.append(QCoreApplication::translate("Export", "%1; the playlist \"%2\" went to %3.")
+                                .arg(playlist.leftAlone, playlist.name, file));
   }
 }
 
@@ -338,53 +342,69 @@ bool Exporter::InTarget(qsizetype copy) const {
 
 QString TargetStoppedMessage(const Summary& summary) {
   const int notCopied = summary.failed + summary.notTried;
-  return QStringLiteral(
-             "The export stopped, since the folder takes no more files (%1): %2 of the %3 songs %4 not copied.")
-      .arg(summary.targetFailure)
-      .arg(notCopied)
-      .arg(summary.copied + notCopied + summary.alreadyThere)
-      .arg(notCopied == 1 ? "was" : "were");
+  return EnglishPlural(
+             QCoreApplication::translate("Export",
+                                         "The export stopped, since the folder takes no more files (%1): %n of "
+                                         "the %2 songs [was|were] not copied.",
+                                         nullptr, notCopied),
+             notCopied)
+      .arg(summary.targetFailure, QString::number(summary.copied + notCopied + summary.alreadyThere));
 }
 
 QString SummaryMessage(const Summary& summary) {
-  QString text = QStringLiteral("%1 %2 copied, ").arg(summary.copied).arg(summary.copied == 1 ? "song" : "songs");
-  if (summary.failed) text += QStringLiteral("%1 failed, ").arg(summary.failed);
+  QString text = EnglishPlural(QCoreApplication::translate("Export", "%n song(s) copied, ", nullptr, summary.copied),
+                               summary.copied);
+  if (summary.failed)
+    text +=
+        EnglishPlural(QCoreApplication::translate("Export", "%n failed, ", nullptr, summary.failed), summary.failed);
   // Left out by a cancel or a full target: said here too, so that the
   // figures add up to the songs chosen.
-  if (summary.notTried) text += QStringLiteral("%1 not tried, ").arg(summary.notTried);
-  text += QStringLiteral("%1 already there").arg(summary.alreadyThere);
+  if (summary.notTried)
+    text += EnglishPlural(QCoreApplication::translate("Export", "%n not tried, ", nullptr, summary.notTried),
+                          summary.notTried);
+  text += EnglishPlural(QCoreApplication::translate("Export", "%n already there", nullptr, summary.alreadyThere),
+                        summary.alreadyThere);
   if (summary.tagsUpdated)
-    text += QStringLiteral("; %1 %2 tags brought up to date")
-                .arg(summary.tagsUpdated)
-                .arg(summary.tagsUpdated == 1 ? "copy's" : "copies'");
+    text += EnglishPlural(QCoreApplication::translate("Export", "; %n [copy's|copies'] tags brought up to date",
+                                                      nullptr, summary.tagsUpdated),
+                          summary.tagsUpdated);
   if (summary.covers || summary.playlists)
-    text += QStringLiteral("; %1 album %2 and %3 %4 written")
-                .arg(summary.covers)
-                .arg(summary.covers == 1 ? "cover" : "covers")
-                .arg(summary.playlists)
-                .arg(summary.playlists == 1 ? "playlist" : "playlists");
-  if (summary.itunesLibrary) text += QStringLiteral("; the iTunes library file was written");
+    text += QCoreApplication::translate("Export", "; %1 and %2 written")
+                .arg(EnglishPlural(QCoreApplication::translate("Export", "%n album cover(s)", nullptr, summary.covers),
+                                   summary.covers),
+                     EnglishPlural(QCoreApplication::translate("Export", "%n playlist(s)", nullptr, summary.playlists),
+                                   summary.playlists));
+  if (summary.itunesLibrary) text += QCoreApplication::translate("Export", "; the iTunes library file was written");
   text += '.';
-  if (!summary.failures.isEmpty())
+  const auto failures = static_cast<int>(summary.failures.size());
+  if (failures)
     text +=
-        QStringLiteral("\n\n%1 could not be written:").arg(summary.failures.size()) + FailureLines(summary.failures);
-  if (!summary.notWritten.isEmpty())
-    text += QStringLiteral("\n\n%1 not written:").arg(summary.notWritten.size()) + FailureLines(summary.notWritten);
+        "\n\n" +
+        EnglishPlural(QCoreApplication::translate("Export", "%n could not be written:", nullptr, failures), failures) +
+        FailureLines(summary.failures);
+  const auto notWritten = static_cast<int>(summary.notWritten.size());
+  if (notWritten)
+    text += "\n\n" +
+            EnglishPlural(QCoreApplication::translate("Export", "%n not written:", nullptr, notWritten), notWritten) +
+            FailureLines(summary.notWritten);
   for (const QString& note : summary.notes) text += "\n\n" + note;
-  if (!summary.untagged.isEmpty())
-    text += QStringLiteral("\n\n%1 could not be tagged and %2 copied as %3 on the iPod:")
-                .arg(summary.untagged.size())
-                .arg(summary.untagged.size() == 1 ? "was" : "were")
-                .arg(summary.untagged.size() == 1 ? "it is" : "they are") +
+  const auto untagged = static_cast<int>(summary.untagged.size());
+  if (untagged)
+    text += "\n\n" +
+            EnglishPlural(QCoreApplication::translate(
+                              "Export", "%n could not be tagged and [was|were] copied as [it is|they are] on the iPod:",
+                              nullptr, untagged),
+                          untagged) +
             FailureLines(summary.untagged);
   if (!summary.targetFailure.isEmpty())
-    text += QStringLiteral("\n\n") + TargetStoppedMessage(summary);
+    text += "\n\n" + TargetStoppedMessage(summary);
   else if (summary.notTried)
-    text += QStringLiteral("\n\nCancelled: %1 %2 not copied.")
-                .arg(summary.notTried)
-                .arg(summary.notTried == 1 ? "song was" : "songs were");
+    text += "\n\n" + EnglishPlural(QCoreApplication::translate("Export", "Cancelled: %n song(s) [was|were] not copied.",
+                                                               nullptr, summary.notTried),
+                                   summary.notTried);
   else if (summary.cancelled)
-    text += QStringLiteral("\n\nCancelled: the covers and playlists left were not written.");
+    text +=
+        "\n\n" + QCoreApplication::translate("Export", "Cancelled: the covers and playlists left were not written.");
   return text;
 }
 

@@ -80,8 +80,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     // Each song a file of its own; the name is the iPod's, odd bytes and all.
     song.path = "/songhaul-fuzz-ipod/iPod_Control/Music/F" + std::to_string(i) + "/" + std::string(given[0]);
     for (size_t f = 0; f < std::size(library::kSongFieldNames); ++f) {
-      const std::string text = f + 1 < given.size() ? std::string(given[f + 1]) : std::string();
-      song.fields.push_back({library::kSongFieldNames[f], text, false, library::Source::kTags});
+      const std::string_view text = f + 1 < given.size() ? given[f + 1] : std::string_view();
+      library::SetSongField(song, library::kSongFieldNames[f].name, text, library::Source::kTags);
     }
     playlist.paths.push_back(song.path);
     playlist.paths.push_back(songs.empty() ? song.path : songs.front().path);  // repeats are kept

@@ -14,13 +14,49 @@
 
 namespace library {
 
-const char* const kSongFieldNames[16] = {"title",  "artist",    "album",      "albumArtist", "genre", "composer",
-                                         "track",  "tracks",    "disc",       "discs",       "year",  "lengthMs",
-                                         "rating", "playCount", "lastPlayed", "kind"};
+const SongFieldName kSongFieldNames[kSongTexts + kSongNumbers] = {{"title", SongText::kTitle},
+                                                                  {"artist", SongText::kArtist},
+                                                                  {"album", SongText::kAlbum},
+                                                                  {"albumArtist", SongText::kAlbumArtist},
+                                                                  {"genre", SongText::kGenre},
+                                                                  {"composer", SongText::kComposer},
+                                                                  {"track", SongNumber::kTrack},
+                                                                  {"tracks", SongNumber::kTracks},
+                                                                  {"disc", SongNumber::kDisc},
+                                                                  {"discs", SongNumber::kDiscs},
+                                                                  {"year", SongNumber::kYear},
+                                                                  {"lengthMs", SongNumber::kLengthMs},
+                                                                  {"rating", SongNumber::kRating},
+                                                                  {"playCount", SongNumber::kPlayCount},
+                                                                  {"lastPlayed", SongNumber::kLastPlayed},
+                                                                  {"kind", SongText::kKind}};
+
+std::optional<std::variant<SongText, SongNumber>> SongFieldNamed(std::string_view name) {
+  for (const SongFieldName& field : kSongFieldNames)
+    if (name == field.name) return field.field;
+  return std::nullopt;
+}
+
+bool SetSongField(IpodSong& song, std::string_view name, std::string_view text, Source source) {
+  const auto field = SongFieldNamed(name);
+  if (!field) return false;
+  if (const auto* number = std::get_if<SongNumber>(&*field))
+    song.Set(*number, LeadingNumber(text), source);
+  else
+    song.Set(std::get<SongText>(*field), std::string(text), source);
+  return true;
+}
+
+uint64_t LeadingNumber(std::string_view text) {
+  uint64_t value = 0;
+  for (char c : text) {
+    if (c < '0' || c > '9') break;
+    value = std::min<uint64_t>(value * 10 + static_cast<uint64_t>(c - '0'), UINT32_MAX);
+  }
+  return value;
+}
 
 namespace {
-
-std::string NumberText(uint64_t value) { return value ? std::to_string(value) : std::string(); }
 
 const char* KindName(Kind kind) {
   switch (kind) {
@@ -40,17 +76,18 @@ const char* KindName(Kind kind) {
 
 // The tags' value where they give one, else the library's; a number of 0
 // is no value.
-SongField Field(const char* name, std::string fromTags, std::string_view fromLibrary, bool number) {
-  SongField field{name, {}, number, Source::kNone};
-  auto given = [number](std::string_view text) { return !text.empty() && !(number && text == "0"); };
-  if (given(fromTags)) {
-    field.text = std::move(fromTags);
-    field.source = Source::kTags;
-  } else if (given(fromLibrary)) {
-    field.text = fromLibrary;
-    field.source = Source::kLibrary;
-  }
-  return field;
+void SetField(IpodSong& song, SongText field, std::string fromTags, std::string_view fromLibrary) {
+  if (!fromTags.empty())
+    song.Set(field, std::move(fromTags), Source::kTags);
+  else if (!fromLibrary.empty())
+    song.Set(field, std::string(fromLibrary), Source::kLibrary);
+}
+
+void SetField(IpodSong& song, SongNumber field, std::string_view fromTags, uint64_t fromLibrary) {
+  if (const uint64_t number = LeadingNumber(fromTags))
+    song.Set(field, number, Source::kTags);
+  else if (fromLibrary)
+    song.Set(field, fromLibrary, Source::kLibrary);
 }
 
 // FNV-1a over everything the library says of a track that a copy's name or
@@ -168,23 +205,6 @@ SongFolders WalkMusicFolders(const std::string& root, const std::function<bool()
 }
 
 }  // namespace
-
-const std::string& IpodSong::Text(std::string_view name) const {
-  static const std::string kNone;
-  for (const SongField& field : fields)
-    if (name == field.name) return field.text;
-  return kNone;
-}
-
-uint32_t IpodSong::Number(std::string_view name) const {
-  const std::string& text = Text(name);
-  uint64_t value = 0;
-  for (char c : text) {
-    if (c < '0' || c > '9') break;
-    value = std::min<uint64_t>(value * 10 + static_cast<uint64_t>(c - '0'), UINT32_MAX);
-  }
-  return static_cast<uint32_t>(value);
-}
 
 // On a slow disk reading the library and walking the song folders each take
 // about a second: they are done side by side.
@@ -333,24 +353,23 @@ IpodSong IpodSongs::Record(const SongFile& file, AudioTagX tag) const {
   IpodSong song;
   song.path = path;
   // The tag's texts are moved, not copied: the record is thrown away after.
-  song.fields.reserve(std::size(kSongFieldNames));
-  song.fields.push_back(Field("title", std::move(tag.Title), t.title, false));
-  song.fields.push_back(Field("artist", std::move(tag.Artist), t.artist, false));
-  song.fields.push_back(Field("album", std::move(tag.Album), t.album, false));
-  song.fields.push_back(Field("albumArtist", std::move(tag.AlbumArtist), t.albumArtist, false));
-  song.fields.push_back(Field("genre", std::move(tag.Genre), t.genre, false));
-  song.fields.push_back(Field("composer", std::move(tag.Composer), t.composer, false));
-  song.fields.push_back(Field("track", std::move(tag.Track), NumberText(t.trackNumber), true));
-  song.fields.push_back(Field("tracks", std::move(tag.TotTracks), NumberText(t.trackCount), true));
-  song.fields.push_back(Field("disc", std::move(tag.Cd), NumberText(t.discNumber), true));
-  song.fields.push_back(Field("discs", std::move(tag.TotCds), NumberText(t.discCount), true));
-  song.fields.push_back(Field("year", tag.Year.substr(0, 4), NumberText(t.year), true));
-  song.fields.push_back(Field("lengthMs", std::move(tag.LengthMs), NumberText(t.lengthMs), true));
-  song.fields.push_back(Field("rating", {}, NumberText(t.rating), true));
-  song.fields.push_back(Field("playCount", {}, NumberText(t.playCount), true));
-  song.fields.push_back(
-      Field("lastPlayed", {}, NumberText(static_cast<uint64_t>(std::max<int64_t>(t.lastPlayed, 0))), true));
-  song.fields.push_back(Field("kind", {}, track ? KindName(t.kind) : "", false));
+  SetField(song, SongText::kTitle, std::move(tag.Title), t.title);
+  SetField(song, SongText::kArtist, std::move(tag.Artist), t.artist);
+  SetField(song, SongText::kAlbum, std::move(tag.Album), t.album);
+  SetField(song, SongText::kAlbumArtist, std::move(tag.AlbumArtist), t.albumArtist);
+  SetField(song, SongText::kGenre, std::move(tag.Genre), t.genre);
+  SetField(song, SongText::kComposer, std::move(tag.Composer), t.composer);
+  SetField(song, SongNumber::kTrack, tag.Track, t.trackNumber);
+  SetField(song, SongNumber::kTracks, tag.TotTracks, t.trackCount);
+  SetField(song, SongNumber::kDisc, tag.Cd, t.discNumber);
+  SetField(song, SongNumber::kDiscs, tag.TotCds, t.discCount);
+  // A date counts by its year ("2004" of "2004-05-12").
+  SetField(song, SongNumber::kYear, std::string_view(tag.Year).substr(0, 4), t.year);
+  SetField(song, SongNumber::kLengthMs, tag.LengthMs, t.lengthMs);
+  SetField(song, SongNumber::kRating, {}, t.rating);
+  SetField(song, SongNumber::kPlayCount, {}, t.playCount);
+  SetField(song, SongNumber::kLastPlayed, {}, static_cast<uint64_t>(std::max<int64_t>(t.lastPlayed, 0)));
+  if (track) song.Set(SongText::kKind, KindName(t.kind), Source::kLibrary);
   if (track) {
     song.libraryId = t.databaseId ? t.databaseId : t.id;
     song.libraryDigest = LibraryDigest(t);

@@ -10,6 +10,8 @@
 // own, even where two names differ only in letter case.
 #pragma once
 
+#include <array>
+#include <cstdint>
 #include <functional>
 #include <memory>
 #include <mutex>
@@ -17,6 +19,7 @@
 #include <string>
 #include <string_view>
 #include <unordered_map>
+#include <variant>
 #include <vector>
 
 #include "artwork_db.h"
@@ -27,16 +30,24 @@ namespace library {
 
 enum class Source { kNone, kTags, kLibrary };
 
-struct SongField {
-  const char* name;
-  std::string text;     // empty when unknown
-  bool number = false;  // a whole number, written in digits
+// A song's fields: texts and whole numbers, each known from the song's tags
+// or the iPod's library. Kind is "music", "podcast", "audiobook", "video" or
+// "other", known from the library only; a number of 0 is unknown.
+enum class SongText { kTitle, kArtist, kAlbum, kAlbumArtist, kGenre, kComposer, kKind };
+enum class SongNumber { kTrack, kTracks, kDisc, kDiscs, kYear, kLengthMs, kRating, kPlayCount, kLastPlayed };
+inline constexpr size_t kSongTexts = 7;
+inline constexpr size_t kSongNumbers = 9;
+
+template <typename Value>
+struct Known {
+  Value value{};
   Source source = Source::kNone;
 };
 
 struct IpodSong {
   std::string path;
-  std::vector<SongField> fields;  // every field, in kSongFieldNames order
+  std::array<Known<std::string>, kSongTexts> texts;
+  std::array<Known<uint64_t>, kSongNumbers> numbers;
   // Whether the song's own tags were read; when not, the fields are the
   // library's alone, and the tags may yet change them.
   bool tagsRead = true;
@@ -51,16 +62,34 @@ struct IpodSong {
   std::string show;
   uint32_t season = 0;
   uint32_t episode = 0;
-  // A field's text; empty when it is unknown.
-  const std::string& Text(std::string_view name) const;
-  uint32_t Number(std::string_view name) const;
+
+  // A field's text, empty when it is unknown; a number, 0 when unknown.
+  const std::string& Text(SongText field) const { return texts[static_cast<size_t>(field)].value; }
+  uint64_t Number(SongNumber field) const { return numbers[static_cast<size_t>(field)].value; }
+  Source SourceOf(SongText field) const { return texts[static_cast<size_t>(field)].source; }
+  Source SourceOf(SongNumber field) const { return numbers[static_cast<size_t>(field)].source; }
+  void Set(SongText field, std::string text, Source source) {
+    texts[static_cast<size_t>(field)] = {std::move(text), source};
+  }
+  void Set(SongNumber field, uint64_t number, Source source) { numbers[static_cast<size_t>(field)] = {number, source}; }
 };
 
-// The fields of every song, in the order they are listed: title, artist,
-// album, albumArtist, genre, composer, track, tracks, disc, discs, year,
-// lengthMs, rating, playCount, lastPlayed and kind ("music", "podcast",
-// "audiobook", "video", "other"; known from the library only).
-extern const char* const kSongFieldNames[16];
+// The fields by the names the command line's JSON and the export's tests
+// give them, in the order they are listed: title, artist, album,
+// albumArtist, genre, composer, track, tracks, disc, discs, year, lengthMs,
+// rating, playCount, lastPlayed and kind.
+struct SongFieldName {
+  const char* name;
+  std::variant<SongText, SongNumber> field;
+};
+extern const SongFieldName kSongFieldNames[kSongTexts + kSongNumbers];
+// The field of that name, or nothing.
+std::optional<std::variant<SongText, SongNumber>> SongFieldNamed(std::string_view name);
+// Sets the field of that name from text (a number field by the number the
+// text starts with); false when no field has that name.
+bool SetSongField(IpodSong& song, std::string_view name, std::string_view text, Source source);
+// The number a text starts with ("3" of "3/12"), 0 when it starts with none.
+uint64_t LeadingNumber(std::string_view text);
 
 struct IpodPlaylist {
   std::string name;

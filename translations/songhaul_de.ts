@@ -92,6 +92,202 @@ Lizenziert unter der GPL-3.0-or-later.</translation>
     </message>
 </context>
 <context>
+    <name>Export</name>
+    <message>
+        <source>Album Artist/Album/Track Title</source>
+        <translation>Albuminterpret/Album/Titel</translation>
+    </message>
+    <message>
+        <source>Artist - Title</source>
+        <translation>Interpret - Titel</translation>
+    </message>
+    <message>
+        <source>Artist/Title</source>
+        <translation>Interpret/Titel</translation>
+    </message>
+    <message>
+        <source>The iPod&apos;s own names</source>
+        <translation>Die eigenen Namen des iPods</translation>
+    </message>
+    <message>
+        <source>{albumartist} (else the artist), {artist}, {album}, {title} (else the iPod&apos;s
+file name), {track}, {track:02} (two digits, at most 9), {disc}, {disc-} (&quot;2-&quot; on
+albums of more than one disc), {year}, {genre}, {composer}, {ipodname}, {ext};
+&quot;/&quot; makes a folder; without {ext} the song&apos;s extension is added</source>
+        <translation>{albumartist} (sonst der Interpret), {artist}, {album}, {title} (sonst der Dateiname
+des iPods), {track}, {track:02} (zwei Ziffern, höchstens 9), {disc}, {disc-} („2-“ bei
+Alben aus mehr als einer CD), {year}, {genre}, {composer}, {ipodname}, {ext};
+„/“ legt einen Ordner an; ohne {ext} wird die Endung des Liedes angehängt</translation>
+    </message>
+    <message>
+        <source>%1 is a link that leads outside the folder; what would go there went to %2</source>
+        <translation>%1 ist ein Verweis, der aus dem Ordner hinausführt; was dorthin gehörte, kam nach %2</translation>
+    </message>
+    <message>
+        <source>%1 is not a folder</source>
+        <translation>%1 ist kein Ordner</translation>
+    </message>
+    <message>
+        <source>%1 is on a read-only disk</source>
+        <translation>%1 liegt auf einem schreibgeschützten Laufwerk</translation>
+    </message>
+    <message>
+        <source>%1 cannot be written: %2</source>
+        <translation>%1 kann nicht beschrieben werden: %2</translation>
+    </message>
+    <message>
+        <source>The names&apos; template is empty.</source>
+        <translation>Die Vorlage für die Namen ist leer.</translation>
+    </message>
+    <message>
+        <source>The &quot;}&quot; at character %1 closes no field.</source>
+        <translation>Das „}“ an Zeichen %1 schließt kein Feld.</translation>
+    </message>
+    <message>
+        <source>The &quot;{&quot; at character %1 is not closed.</source>
+        <translation>Das „{“ an Zeichen %1 wird nicht geschlossen.</translation>
+    </message>
+    <message>
+        <source>{%1} is not a field.</source>
+        <translation>{%1} ist kein Feld.</translation>
+    </message>
+    <message>
+        <source>{%1}: only {track:NN} and {disc:NN} take a width.</source>
+        <translation>{%1}: Nur {track:NN} und {disc:NN} haben eine Breite.</translation>
+    </message>
+    <message>
+        <source>{%1}: a width of at most %2 digits.</source>
+        <translation>{%1}: eine Breite von höchstens %2 Ziffern.</translation>
+    </message>
+    <message>
+        <source>it was changed after an export wrote it</source>
+        <translation>sie wurde geändert, nachdem ein Export sie geschrieben hatte</translation>
+    </message>
+    <message>
+        <source>an export of another playlist or iPod wrote it</source>
+        <translation>ein Export einer anderen Wiedergabeliste oder eines anderen iPods hat sie geschrieben</translation>
+    </message>
+    <message>
+        <source>the export did not write it</source>
+        <translation>der Export hat sie nicht geschrieben</translation>
+    </message>
+    <message>
+        <source>%1 was left as it is, since %2</source>
+        <translation>%1 blieb, wie sie ist, da %2</translation>
+    </message>
+    <message>
+        <source>the folder takes no more files</source>
+        <translation>der Ordner nimmt keine Dateien mehr auf</translation>
+    </message>
+    <message numerus="yes">
+        <source>%n of its songs [was|were] not copied</source>
+        <translation>
+            <numerusform>%n ihrer Lieder wurde nicht kopiert</numerusform>
+            <numerusform>%n ihrer Lieder wurden nicht kopiert</numerusform>
+        </translation>
+    </message>
+    <message>
+        <source>%1; the playlist &quot;%2&quot; went to %3.</source>
+        <translation>%1; die Wiedergabeliste „%2“ kam nach %3.</translation>
+    </message>
+    <message numerus="yes">
+        <source>The export stopped, since the folder takes no more files (%1): %n of the %2 songs [was|were] not copied.</source>
+        <translation>
+            <numerusform>Der Export wurde angehalten, da der Ordner keine Dateien mehr aufnimmt (%1): %n der %2 Lieder wurde nicht kopiert.</numerusform>
+            <numerusform>Der Export wurde angehalten, da der Ordner keine Dateien mehr aufnimmt (%1): %n der %2 Lieder wurden nicht kopiert.</numerusform>
+        </translation>
+    </message>
+    <message numerus="yes">
+        <source>%n song(s) copied, </source>
+        <translation>
+            <numerusform>%n Lied kopiert, </numerusform>
+            <numerusform>%n Lieder kopiert, </numerusform>
+        </translation>
+    </message>
+    <message numerus="yes">
+        <source>%n failed, </source>
+        <translation>
+            <numerusform>%n fehlgeschlagen, </numerusform>
+            <numerusform>%n fehlgeschlagen, </numerusform>
+        </translation>
+    </message>
+    <message numerus="yes">
+        <source>%n not tried, </source>
+        <translation>
+            <numerusform>%n nicht versucht, </numerusform>
+            <numerusform>%n nicht versucht, </numerusform>
+        </translation>
+    </message>
+    <message numerus="yes">
+        <source>%n already there</source>
+        <translation>
+            <numerusform>%n schon vorhanden</numerusform>
+            <numerusform>%n schon vorhanden</numerusform>
+        </translation>
+    </message>
+    <message numerus="yes">
+        <source>; %n [copy&apos;s|copies&apos;] tags brought up to date</source>
+        <translation>
+            <numerusform>; die Tags von %n Kopie aktualisiert</numerusform>
+            <numerusform>; die Tags von %n Kopien aktualisiert</numerusform>
+        </translation>
+    </message>
+    <message>
+        <source>; %1 and %2 written</source>
+        <translation>; %1 und %2 geschrieben</translation>
+    </message>
+    <message numerus="yes">
+        <source>%n album cover(s)</source>
+        <translation>
+            <numerusform>%n Albumcover</numerusform>
+            <numerusform>%n Albumcover</numerusform>
+        </translation>
+    </message>
+    <message numerus="yes">
+        <source>%n playlist(s)</source>
+        <translation>
+            <numerusform>%n Wiedergabeliste</numerusform>
+            <numerusform>%n Wiedergabelisten</numerusform>
+        </translation>
+    </message>
+    <message>
+        <source>; the iTunes library file was written</source>
+        <translation>; die iTunes-Mediathekdatei wurde geschrieben</translation>
+    </message>
+    <message numerus="yes">
+        <source>%n could not be written:</source>
+        <translation>
+            <numerusform>%n konnte nicht geschrieben werden:</numerusform>
+            <numerusform>%n konnten nicht geschrieben werden:</numerusform>
+        </translation>
+    </message>
+    <message numerus="yes">
+        <source>%n not written:</source>
+        <translation>
+            <numerusform>%n nicht geschrieben:</numerusform>
+            <numerusform>%n nicht geschrieben:</numerusform>
+        </translation>
+    </message>
+    <message numerus="yes">
+        <source>%n could not be tagged and [was|were] copied as [it is|they are] on the iPod:</source>
+        <translation>
+            <numerusform>%n konnte nicht getaggt werden und wurde so kopiert, wie es auf dem iPod ist:</numerusform>
+            <numerusform>%n konnten nicht getaggt werden und wurden so kopiert, wie sie auf dem iPod sind:</numerusform>
+        </translation>
+    </message>
+    <message numerus="yes">
+        <source>Cancelled: %n song(s) [was|were] not copied.</source>
+        <translation>
+            <numerusform>Abgebrochen: %n Lied wurde nicht kopiert.</numerusform>
+            <numerusform>Abgebrochen: %n Lieder wurden nicht kopiert.</numerusform>
+        </translation>
+    </message>
+    <message>
+        <source>Cancelled: the covers and playlists left were not written.</source>
+        <translation>Abgebrochen: Die übrigen Cover und Wiedergabelisten wurden nicht geschrieben.</translation>
+    </message>
+</context>
+<context>
     <name>ExportWindow</name>
     <message>
         <source>Export Songs</source>
@@ -380,6 +576,18 @@ Lizenziert unter der GPL-3.0-or-later.</translation>
     <message>
         <source>All Songs</source>
         <translation>Alle Lieder</translation>
+    </message>
+    <message>
+        <source>Copying %1 of %2: %3</source>
+        <translation>Kopiere %1 von %2: %3</translation>
+    </message>
+    <message>
+        <source>File copied</source>
+        <translation>Datei kopiert</translation>
+    </message>
+    <message>
+        <source>%1 could not be copied: %2.</source>
+        <translation>%1 konnte nicht kopiert werden: %2.</translation>
     </message>
 </context>
 <context>

@@ -3,6 +3,7 @@
 #include <sys/stat.h>
 #include <sys/wait.h>
 
+#include <atomic>
 #include <csignal>
 #include <unistd.h>
 
@@ -10,7 +11,10 @@
 #include <QProgressDialog>
 #include <QPushButton>
 #include <QSignalSpy>
+#include <QElapsedTimer>
+#include <QTest>
 #include <QThread>
+#include <QThreadPool>
 #include <QTreeView>
 
 #include "app_fixture.h"
@@ -388,6 +392,7 @@ TEST_F(ManyCopyTest, CopiesOffTheInterfaceThreadBehindAProgressDialog) {
         Qt::DirectConnection);
   });
   window_->SaveSongs();
+  ASSERT_TRUE(QTest::qWaitFor([&] { return !platform_.messages.isEmpty(); }, 20000));
   EXPECT_TRUE(offThread);
   EXPECT_TRUE(dialogShown);
   EXPECT_EQ(Copies().size(), 8);
@@ -413,8 +418,35 @@ TEST_F(ManyCopyTest, CancelStopsTheCopyAndTheMessageCountsWhatWasCopied) {
         Qt::DirectConnection);
   });
   window_->SaveSongs();
+  ASSERT_TRUE(QTest::qWaitFor([&] { return !platform_.messages.isEmpty(); }, 20000));
   EXPECT_EQ(Copies(), (QStringList{"ABCD.mp3", "EFGH.m4a"}));
   EXPECT_EQ(platform_.messages, QStringList{"2 files copied\n\nCancelled: 6 files were not copied."});
+}
+
+// The copy runs off the event loop: Save file returns at once, the window
+// answers meanwhile, and quitting cancels the copy and waits for it.
+TEST_F(ManyCopyTest, SaveFileReturnsAtOnceAndQuittingStopsTheCopy) {
+  std::atomic<int> copied{0};
+  QObject::connect(window_, &MainWindow::copyStarting, [&](SongCopier* copier) {
+    QObject::connect(
+        copier, &SongCopier::fileDone, copier,
+        [&] {
+          ++copied;
+          QThread::msleep(100);  // a slow iPod
+        },
+        Qt::DirectConnection);
+  });
+  window_->SaveSongs();
+  EXPECT_LT(copied, 8) << "the copy ran before Save file returned";
+  ASSERT_TRUE(QTest::qWaitFor([&] { return copied > 0; }, 10000));
+  QElapsedTimer quitting;
+  quitting.start();
+  app_->Quit();
+  EXPECT_LT(quitting.elapsed(), 1000);
+  EXPECT_LT(Copies().size(), 8);
+  EXPECT_TRUE(QThreadPool::globalInstance()->waitForDone(200)) << "the copy outlived the window";
+  QCoreApplication::processEvents();
+  EXPECT_TRUE(platform_.messages.isEmpty()) << "no message after quitting";
 }
 
 }  // namespace

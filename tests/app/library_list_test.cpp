@@ -4,9 +4,12 @@
 // know and library songs without a file, ratings and plays, and the
 // playlists.
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <algorithm>
+#include <atomic>
 #include <QComboBox>
+#include <QFile>
 #include <QFileInfo>
 #include <QHeaderView>
 #include <QLabel>
@@ -280,4 +283,79 @@ TEST(PlaysSaving, NeverWritesOverANamedPipe) {
   offer.log.plays = 1;
   EXPECT_EQ(SavePlaysLog(offer, pipe), "The plays could not be saved in pipe: it is not a file.");
   EXPECT_TRUE(QFileInfo(pipe).exists() && !QFileInfo(pipe).isFile());
+}
+
+// Sorted and scrolled while the tags come in: the rows in view are read
+// next, before the rest, and the list stays in the chosen order as every
+// row's tags arrive.
+TEST_F(AppTest, TheRowsInViewAreReadFirstAndTheSortHoldsAsTagsArrive) {
+  // Enough songs that reading them takes several batches. The first few
+  // carry tags naming them otherwise than the library ("Café Ünïcode"), so
+  // sorted by title they stay at the top, above the rows in view.
+  constexpr int kSongs = 2000, kTagged = 50;
+  const QString root = MakeVolume("IPOD", {{"iPod_Control/Music/F00/", ""}});
+  QByteArray library;
+  for (int i = 0; i < kSongs; ++i) {
+    const QString name = QString("iPod_Control/Music/F00/S%1.mp3").arg(i, 4, 10, QChar('0'));
+    // One copy of each file, the other songs hard links to it.
+    const int base = i < kTagged ? 0 : kTagged;
+    const QString baseName = QString("/iPod_Control/Music/F00/S%1.mp3").arg(base, 4, 10, QChar('0'));
+    if (i == base)
+      ASSERT_TRUE(QFile::copy(TestData(i < kTagged ? "id3v2_3.mp3" : "untagged.mp3"), root + baseName));
+    else
+      ASSERT_EQ(link((root + baseName).toLocal8Bit().constData(), (root + '/' + name).toLocal8Bit().constData()), 0);
+    library += QString("track\tSong %1\tBand\t\t\t\t\t\t:%2\n")
+                   .arg(i, 4, 10, QChar('0'))
+                   .arg(QString(name).replace('/', ':'))
+                   .toUtf8();
+  }
+  WriteLibrary(root, library);
+  WritePrefs("cbDetail\ntrue\n");
+  Start();
+  window_->FindIpod();
+  // The scan is held after its first batch of tags until the list is
+  // sorted and scrolled; every song read is recorded in turn.
+  QSemaphore held;
+  std::atomic<bool> first{true};
+  QStringList readOrder;
+  QObject::connect(window_, &MainWindow::scanStarting, window_, [&](SongScan* thread) {
+    QObject::connect(
+        thread, &SongScan::tagsRead, thread,
+        [&](const QList<SongRow>& rows) {
+          QMetaObject::invokeMethod(window_, [&readOrder, rows] {
+            for (const SongRow& row : rows) readOrder.append(row.path);
+          });
+          if (first.exchange(false)) held.acquire();
+        },
+        Qt::DirectConnection);
+  });
+  QSignalSpy tagsDone(window_, &MainWindow::tagsFinished);
+  window_->FindSongs();
+  ASSERT_TRUE(QTest::qWaitFor([&] { return !readOrder.isEmpty(); }, 20000));
+  auto* view = Find<QTreeView>(window_, "songView");
+  view->header()->setSortIndicator(SongList::kTrack, Qt::AscendingOrder);
+  view->scrollTo(view->model()->index(kSongs / 2, 0), QAbstractItemView::PositionAtTop);
+  const QStringList readBefore = readOrder;
+  QStringList wanted;
+  for (int row = view->indexAt(QPoint(0, 0)).row();
+       row >= 0 && view->visualRect(view->model()->index(row, 0)).top() < view->viewport()->height(); ++row)
+    if (const QString path = view->model()->index(row, SongList::kPath).data().toString(); !readBefore.contains(path))
+      wanted.append(path);
+  ASSERT_GT(wanted.size(), 3) << readBefore.size() << " read before the list was scrolled";
+  held.release();
+  ASSERT_TRUE(tagsDone.count() > 0 || tagsDone.wait(20000));
+  QCoreApplication::processEvents();
+
+  QStringList readNext = readOrder.mid(readBefore.size(), wanted.size());
+  std::sort(readNext.begin(), readNext.end());
+  std::sort(wanted.begin(), wanted.end());
+  EXPECT_EQ(readNext, wanted) << "the rows in view are read before the rest";
+
+  QStringList expected;
+  for (int i = 0; i < kTagged; ++i) expected.append("Café Ünïcode");
+  for (int i = kTagged; i < kSongs; ++i) expected.append(QString("Song %1").arg(i, 4, 10, QChar('0')));
+  QStringList titles;
+  for (int row = 0; row < window_->Songs().rowCount(); ++row)
+    titles.append(window_->Songs().Cell(row, SongList::kTrack));
+  EXPECT_EQ(titles, expected) << "still sorted by title";
 }

@@ -19,9 +19,11 @@
 #include <QLabel>
 
 #include "app_fixture.h"
+#include "ipod_info_drawer.h"
 #include "layout_check.h"
 #include "scan_progress_window.h"
 #include "test_server.h"
+#include "test_files.h"
 #include "pictures.h"
 
 namespace {
@@ -134,9 +136,12 @@ TEST_F(AppTest, ControlsHaveTheirCaptionsOrderAndStartingStates) {
 
 // Each window at the default font and at one half larger, as a desktop's
 // font setting or a longer translation makes it: no control overlaps
-// another or is cut, also with the details drawer out and with the main
-// window as small as it lets itself be made.
+// another or is cut, also with the details drawer or iPod Info out and
+// with the main window as small as it lets itself be made.
 TEST_F(AppTest, NoControlOverlapsOrIsCutAtTheDefaultOrALargerFont) {
+  const std::string root = disks_.filePath("IPOD").toStdString();
+  ASSERT_TRUE(testfiles::MakeIpodWithModel(root, "xA147", ""));
+  platform_.volumes.append({"IPOD", QString::fromStdString(root)});
   for (const double factor : {1.0, 1.5}) {
     SCOPED_TRACE(factor);
     Start();
@@ -153,6 +158,18 @@ TEST_F(AppTest, NoControlOverlapsOrIsCutAtTheDefaultOrALargerFont) {
     layoutcheck::ScaleFonts(window_->ExistingSongDetails(), factor);
     window_->resize(64, 64);
     EXPECT_EQ(layoutcheck::Problems(window_), QStringList()) << "with the details drawer";
+    window_->ShowSongDetails();
+
+    // iPod Info sizes itself from its contents: the whole of it shows.
+    window_->FindIpod();
+    window_->ShowIpodInfo();
+    QWidget* info = IpodInfoDrawer::Existing();
+    ASSERT_NE(info, nullptr);
+    layoutcheck::ScaleFonts(info, factor);
+    window_->resize(64, 64);
+    EXPECT_EQ(layoutcheck::Problems(window_), QStringList()) << "with iPod Info";
+    EXPECT_GE(info->height(), info->minimumSizeHint().height()) << "iPod Info is not cut";
+    window_->ShowIpodInfo();
 
     app_->ShowPreferences();
     QWidget* preferences = app_->ExistingPreferencesWindow();

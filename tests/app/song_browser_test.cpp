@@ -17,7 +17,7 @@ SongRow Song(const QString& name, const QString& artist, const QString& album, c
   row.path = "/ipod/" + name;
   row.artist = artist;
   row.album = album;
-  row.trackNumber = track;
+  row.trackNumber = track.section('/', 0, 0).toInt();  // "9" of "9/12"
   row.disc = disc;
   row.title = title;
   return row;

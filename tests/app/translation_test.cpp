@@ -5,6 +5,7 @@
 #include <QMenu>
 
 #include "app_fixture.h"
+#include "exporter.h"
 #include "ipod_info_drawer.h"
 #include "preferences_window.h"
 #include "test_files.h"
@@ -49,6 +50,25 @@ TEST_F(GermanTest, TheWindowsSpeakTheUsersLanguage) {
   // Under a language the program has no translation for, it speaks English.
   EXPECT_FALSE(LoadTranslations(QLocale(QLocale::Swahili)));
   EXPECT_EQ(IpodInfoDrawer::tr("Model:"), "Model:");
+}
+
+// The export's summary follows the language, counted forms and all, and
+// reads as English again where no translation is loaded (the command line).
+TEST_F(GermanTest, TheExportsSummaryIsTranslatedAndCounted) {
+  exporting::Summary summary;
+  summary.copied = 1;
+  summary.alreadyThere = 2;
+  summary.playlists = 2;
+  summary.notTried = 3;
+  summary.cancelled = true;
+  ASSERT_TRUE(LoadTranslations(QLocale()));
+  EXPECT_EQ(exporting::SummaryMessage(summary),
+            "1 Lied kopiert, 3 nicht versucht, 2 schon vorhanden; 0 Albumcover und 2 Wiedergabelisten "
+            "geschrieben.\n\nAbgebrochen: 3 Lieder wurden nicht kopiert.");
+  LoadTranslations(QLocale::c());
+  EXPECT_EQ(exporting::SummaryMessage(summary),
+            "1 song copied, 3 not tried, 2 already there; 0 album covers and 2 playlists written.\n\n"
+            "Cancelled: 3 songs were not copied.");
 }
 
 }  // namespace

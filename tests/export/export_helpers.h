@@ -23,12 +23,8 @@ namespace fs = std::filesystem;
 inline library::IpodSong Song(const std::string& path, std::vector<std::pair<const char*, std::string>> given) {
   library::IpodSong song;
   song.path = path;
-  for (const char* name : library::kSongFieldNames) {
-    library::SongField field{name, {}, false, library::Source::kNone};
-    for (const auto& [key, value] : given)
-      if (std::string(key) == name) field = {name, value, false, library::Source::kTags};
-    song.fields.push_back(field);
-  }
+  for (const auto& [name, value] : given)
+    EXPECT_TRUE(library::SetSongField(song, name, value, library::Source::kTags)) << name;
   return song;
 }
 
