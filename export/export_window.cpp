@@ -36,8 +36,8 @@ constexpr qint64 kNotifyAfterMs = 10000;
 constexpr int kPreviewNames = 3;
 
 QString Megabytes(qint64 bytes) {
-  if (bytes >= 10'000'000'000) return QString::number(bytes / 1e9, 'f', 1) + " GB";
-  return QString::number(bytes / 1e6, 'f', bytes < 10'000'000 ? 1 : 0) + " MB";
+  if (bytes >= 10'000'000'000) return QString::number(static_cast<double>(bytes) / 1e9, 'f', 1) + " GB";
+  return QString::number(static_cast<double>(bytes) / 1e6, 'f', bytes < 10'000'000 ? 1 : 0) + " MB";
 }
 
 QString TimeText(qint64 seconds) {
@@ -67,7 +67,7 @@ bool RunExportWithProgress(QWidget* window, exporting::Exporter& exporter) {
   clock.start();
   auto show = [&](qint64 done, qint64 total, int file) {
     QString text = ExportWindow::tr("Song %1 of %2, %3 of %4")
-                       .arg(std::min<int>(file + 1, jobs.size()))
+                       .arg(std::min<qsizetype>(file + 1, jobs.size()))
                        .arg(jobs.size())
                        .arg(Megabytes(done), Megabytes(total));
     if (done > 0 && total > done && clock.elapsed() > 2000)
@@ -307,7 +307,7 @@ void ExportWindow::Replan() {
             *songs, playlists, options,
             [ipod](const std::string& path) -> std::optional<library::IpodSong> { return ipod->Describe(path); }));
       },
-      [this, generation](std::shared_ptr<exporting::Plan> plan) {
+      [this, generation](const std::shared_ptr<exporting::Plan>& plan) {
         if (generation != planGeneration_) return;
         plan_ = std::make_unique<exporting::Plan>(std::move(*plan));
         ShowPlan();

@@ -307,7 +307,9 @@ CopyOutcome SongCopier::CopyOne(const CopyJob& job) {
     } else if (const int folderError = MakeFolders(into); folderError != 0) {
       if (TargetStopsTakingFiles(folderError)) NoteTargetFailure(folderError);
       error = QStringLiteral("its folder cannot be made: ") + Reason(folderError);
-    } else if (!job.within.isEmpty() && LeadsOutside(into, job.within)) {
+      // Checked again once the folders exist: one that appeared meanwhile
+      // may be a link leading out.
+    } else if (!job.within.isEmpty() && LeadsOutside(into, job.within)) {  // NOLINT(bugprone-branch-clone)
       error = outside;
     }
   }

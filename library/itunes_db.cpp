@@ -341,7 +341,9 @@ std::string ResolveLocation(const std::string& root, std::string_view location) 
   if (parts.empty()) return {};
   std::string path = root;
   for (const std::string& part : parts) {
-    std::string next = path + "/" + part;
+    std::string next = path;
+    next += '/';
+    next += part;
     struct stat status {};
     if (stat(next.c_str(), &status) != 0) {
       // Not as written: the entry of the same name, letter case aside.
