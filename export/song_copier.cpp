@@ -302,14 +302,14 @@ CopyOutcome SongCopier::CopyOne(const CopyJob& job) {
       return outcome;
     }
     const QString into = QFileInfo(target).path();
-    if (!job.within.isEmpty() && LeadsOutside(into, job.within)) {
+    // The same check comes again once the folders exist: one that appeared
+    // meanwhile may be a link leading out.
+    if (!job.within.isEmpty() && LeadsOutside(into, job.within)) {  // NOLINT(bugprone-branch-clone)
       error = outside;
     } else if (const int folderError = MakeFolders(into); folderError != 0) {
       if (TargetStopsTakingFiles(folderError)) NoteTargetFailure(folderError);
       error = QStringLiteral("its folder cannot be made: ") + Reason(folderError);
-      // Checked again once the folders exist: one that appeared meanwhile
-      // may be a link leading out.
-    } else if (!job.within.isEmpty() && LeadsOutside(into, job.within)) {  // NOLINT(bugprone-branch-clone)
+    } else if (!job.within.isEmpty() && LeadsOutside(into, job.within)) {
       error = outside;
     }
   }
