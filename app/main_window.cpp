@@ -850,12 +850,13 @@ void MainWindow::SavePlays() {
 
 void MainWindow::OfferPlays(const std::optional<library::Library>& known) {
   const PlaysOffer offer = OfferPlaysLog(known, QDateTime::currentSecsSinceEpoch());
-  if (offer.log.plays == 0)
+  if (offer.log.plays == 0) {
     app_.platform().MessageBox(this, offer.message);
-  else if (const QString target = app_.platform().SaveFileName(this, QString::fromLatin1(kPlaysLogName),
-                                                               tr("Save the Plays for Scrobbling"));
-           !target.isEmpty())
+  } else if (const QString target = app_.platform().SaveFileName(this, QString::fromLatin1(kPlaysLogName),
+                                                                 tr("Save the Plays for Scrobbling"));
+             !target.isEmpty()) {
     app_.platform().MessageBox(this, SavePlaysLog(offer, target));
+  }
   emit playsOffered();
 }
 

@@ -115,7 +115,7 @@ public:
   // The Artists and Albums lists shown or hidden; remembered.
   void ShowBrowser(bool shown);
   // iPods mounted or unmounted while the window is open.
-  void IpodsMounted(const QList<Volume>& ipods);
+  void IpodsMounted(const QList<Volume>& mounted);
   void SaveSongs();     // Save file
   void ShowIpodInfo();  // iPod Info
   void EjectIpod();     // Eject iPod

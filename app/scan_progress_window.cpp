@@ -74,5 +74,5 @@ void ScanProgressWindow::closeEvent(QCloseEvent* event) {
     return;
   }
   // Closed by the scan: not a rejection, whatever QDialog would make of it.
-  QWidget::closeEvent(event);
+  QWidget::closeEvent(event);  // NOLINT(bugprone-parent-virtual-call): QDialog's would reject it
 }

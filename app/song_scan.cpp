@@ -71,8 +71,13 @@ public:
     if (rows_.size() >= kBatchRows || age_.elapsed() >= kBatchMilliseconds) Send();
   }
   void Send() {
-    if (!rows_.isEmpty()) send_(rows_);
-    rows_.clear();
+    // The batch is handed over whole, never cleared here: the list shares
+    // its rows with the copy the queued signal carries, and clearing it
+    // once that copy is gone would free rows the window had been reading
+    // without any ordering between the two threads.
+    QList<SongRow> batch;
+    batch.swap(rows_);
+    if (!batch.isEmpty()) send_(batch);
     age_.restart();
   }
 

@@ -322,7 +322,9 @@ void PrintOutcome(const exporting::PlannedCopy& copy, const char* outcome, const
   std::fputs((line + "}\n").c_str(), stdout);
 }
 
-std::string Megabytes(qint64 bytes) { return QString::number(bytes / 1e6, 'f', 1).toStdString() + " MB"; }
+std::string Megabytes(qint64 bytes) {
+  return QString::number(static_cast<double>(bytes) / 1e6, 'f', 1).toStdString() + " MB";
+}
 
 int Export(const QStringList& volumes, const ExportArguments& arguments) {
   const std::shared_ptr<const library::IpodSongs> found = FindIpod(volumes);
@@ -377,9 +379,9 @@ int Export(const QStringList& volumes, const ExportArguments& arguments) {
   QObject::connect(&copier, &SongCopier::fileDone, [&](int) { ++songsDone; });
   if (terminal) {
     QObject::connect(&copier, &SongCopier::progress, [&](qint64 done, qint64 total, int) {
-      const double seconds = clock.elapsed() / 1000.0;
-      const double rate = seconds > 0 ? done / seconds : 0;
-      const qint64 left = rate > 0 ? static_cast<qint64>((total - done) / rate) : -1;
+      const double seconds = static_cast<double>(clock.elapsed()) / 1000.0;
+      const double rate = seconds > 0 ? static_cast<double>(done) / seconds : 0;
+      const qint64 left = rate > 0 ? static_cast<qint64>(static_cast<double>(total - done) / rate) : -1;
       std::fprintf(
           stderr, "\r%d/%lld songs, %s of %s, %.1f MB/s, %s left   ", songsDone,
           static_cast<long long>(copier.Jobs().size()), Megabytes(done).c_str(), Megabytes(total).c_str(), rate / 1e6,

@@ -196,11 +196,11 @@ Plan PlanExport(const std::vector<library::IpodSong>& songs, const std::vector<l
                 const Options& options,
                 const std::function<std::optional<library::IpodSong>(const std::string& path)>& describe = nullptr);
 
-// Names plan.copies[copy] by song, its record with the tags read from its
+// Names plan.copies[index] by song, its record with the tags read from its
 // copy, written (a temporary that has the song's size and time): its target,
 // fill and cover, or already there when a file of the same content has its
 // name. Songs are settled in plan order.
-void SettleCopy(Plan& plan, qsizetype copy, library::IpodSong song, const QString& written);
+void SettleCopy(Plan& plan, qsizetype index, library::IpodSong song, const QString& written);
 // Plans plan.ipodPlaylists (again) by the copies' names and songs as they
 // stand.
 void PlanPlaylists(Plan& plan);

@@ -35,8 +35,8 @@ constexpr qint64 kNotifyAfterMs = 10000;
 constexpr int kPreviewNames = 3;
 
 QString Megabytes(qint64 bytes) {
-  if (bytes >= 10'000'000'000) return QString::number(bytes / 1e9, 'f', 1) + " GB";
-  return QString::number(bytes / 1e6, 'f', bytes < 10'000'000 ? 1 : 0) + " MB";
+  if (bytes >= 10'000'000'000) return QString::number(static_cast<double>(bytes) / 1e9, 'f', 1) + " GB";
+  return QString::number(static_cast<double>(bytes) / 1e6, 'f', bytes < 10'000'000 ? 1 : 0) + " MB";
 }
 
 QString TimeText(qint64 seconds) {
@@ -67,14 +67,13 @@ QProgressDialog* ShowExportProgress(QWidget* window, const std::shared_ptr<expor
   // has ended, and the dialog goes then.
   const QList<CopyJob>* jobs = &copier.Jobs();
   auto show = [dialog, clock, jobs](qint64 done, qint64 total, int file) {
-    const auto count = static_cast<int>(jobs->size());
     QString text = ExportWindow::tr("Song %1 of %2, %3 of %4")
-                       .arg(std::min(file + 1, count))
-                       .arg(count)
+                       .arg(std::min<qsizetype>(file + 1, jobs->size()))
+                       .arg(jobs->size())
                        .arg(Megabytes(done), Megabytes(total));
     if (done > 0 && total > done && clock->elapsed() > 2000)
       text += ExportWindow::tr(", %1 left").arg(TimeText((total - done) * clock->elapsed() / done / 1000 + 1));
-    if (file >= 0 && file < count) text += '\n' + QFileInfo((*jobs)[file].target).fileName();
+    if (file >= 0 && file < jobs->size()) text += '\n' + QFileInfo((*jobs)[file].target).fileName();
     dialog->setLabelText(text);
     dialog->setValue(total > 0 ? static_cast<int>(done * 1000 / total) : 0);
   };
@@ -313,7 +312,7 @@ void ExportWindow::Replan() {
             *songs, playlists, options,
             [ipod](const std::string& path) -> std::optional<library::IpodSong> { return ipod->Describe(path); }));
       },
-      [this, generation](std::shared_ptr<exporting::Plan> plan) {
+      [this, generation](const std::shared_ptr<exporting::Plan>& plan) {
         if (generation != planGeneration_) return;
         plan_ = std::make_unique<exporting::Plan>(std::move(*plan));
         ShowPlan();

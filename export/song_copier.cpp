@@ -302,7 +302,9 @@ CopyOutcome SongCopier::CopyOne(const CopyJob& job) {
       return outcome;
     }
     const QString into = QFileInfo(target).path();
-    if (!job.within.isEmpty() && LeadsOutside(into, job.within)) {
+    // The same check comes again once the folders exist: one that appeared
+    // meanwhile may be a link leading out.
+    if (!job.within.isEmpty() && LeadsOutside(into, job.within)) {  // NOLINT(bugprone-branch-clone)
       error = outside;
     } else if (const int folderError = MakeFolders(into); folderError != 0) {
       if (TargetStopsTakingFiles(folderError)) NoteTargetFailure(folderError);

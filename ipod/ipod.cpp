@@ -27,12 +27,14 @@ QString Join(const QString& folder, const QString& name) {
 // it is not there as written (a FAT iPod may spell it otherwise); as written
 // when there is none. The names looked for are ASCII.
 QString Child(const QString& folder, const QString& name) {
-  const QString written = Join(folder, name);
+  QString written = Join(folder, name);
   if (Exists(written)) return written;
   QString found = written;
   if (DIR* dir = ::opendir(BytesFromText(folder).constData())) {
     const QByteArray wanted = name.toLatin1();
-    while (const dirent* entry = ::readdir(dir)) {
+    // This call reads a stream of its own, which makes readdir safe on any
+    // thread (glibc); readdir_r is deprecated.
+    while (const dirent* entry = ::readdir(dir)) {  // NOLINT(concurrency-mt-unsafe)
       if (::strcasecmp(entry->d_name, wanted.constData()) == 0) {
         found = Join(folder, TextFromBytes(QByteArray(entry->d_name)));
         break;

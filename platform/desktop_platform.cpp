@@ -14,7 +14,6 @@
 #include <QDBusObjectPath>
 #include <QDBusVariant>
 #include <QDBusMetaType>
-#include <QDBusObjectPath>
 #include <QDesktopServices>
 #include <QDir>
 #include <QFileDialog>
@@ -33,7 +32,7 @@
 #include "preview_player.h"
 #include "remembered.h"
 
-DesktopPlatform::DesktopPlatform(QStringList extraVolumes) {
+DesktopPlatform::DesktopPlatform(const QStringList& extraVolumes) {
   for (const QString& folder : extraVolumes)
     extraVolumes_.append(QDir::cleanPath(QFileInfo(folder).absoluteFilePath()));
 }
@@ -109,7 +108,7 @@ namespace {
 QString Canonical(const QString& path) {
   char* real = ::realpath(BytesFromText(path).constData(), nullptr);
   if (real == nullptr) return {};
-  const QString canonical = TextFromBytes(QByteArray(real));
+  QString canonical = TextFromBytes(QByteArray(real));
   std::free(real);
   return canonical;
 }
@@ -287,7 +286,7 @@ QString DesktopPlatform::MusicFolder() {
 // The folder choosers start where the user last went, at first in their
 // Music folder; the export window gives its own start.
 QString DesktopPlatform::ChooseFolder(QWidget* parent, const QString& start, const QString& title) {
-  const QString chosen = QFileDialog::getExistingDirectory(
+  QString chosen = QFileDialog::getExistingDirectory(
       parent, title, start.isEmpty() ? Remembered::Get("LastFolder", MusicFolder()) : start);
   if (!chosen.isEmpty()) Remembered::Set("LastFolder", chosen);
   return chosen;
@@ -305,7 +304,7 @@ void DesktopPlatform::Notify(const QString& title, const QString& body) {
 
 QString DesktopPlatform::SaveFileName(QWidget* parent, const QString& proposedName, const QString& title) {
   const QDir start(Remembered::Get("LastSaveFolder", MusicFolder()));
-  const QString chosen = QFileDialog::getSaveFileName(parent, title, start.filePath(proposedName));
+  QString chosen = QFileDialog::getSaveFileName(parent, title, start.filePath(proposedName));
   if (!chosen.isEmpty()) Remembered::Set("LastSaveFolder", QFileInfo(chosen).absolutePath());
   return chosen;
 }

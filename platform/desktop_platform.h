@@ -10,7 +10,7 @@
 class DesktopPlatform : public Platform {
 public:
   // extraVolumes: folders to treat as mounted volumes, ahead of the real ones.
-  explicit DesktopPlatform(QStringList extraVolumes = {});
+  explicit DesktopPlatform(const QStringList& extraVolumes = {});
 
   QList<Volume> MountedVolumes() override;
   std::unique_ptr<VolumeWatch> WatchVolumes() override;

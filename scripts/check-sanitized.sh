@@ -28,7 +28,8 @@ mkdir -p "$build/findings" "$build/noise"
 # that does not come back is noise, kept under build-sanitize/noise/, and the
 # fuzzer goes on for the time left. Crashes and out-of-memory findings fail at
 # once.
-for fuzzer in "$build"/fuzz/*_fuzz; do
+fuzz() {
+  local fuzzer=$1 name corpus end finding
   name=$(basename "$fuzzer")
   corpus=$build/corpus/$name
   mkdir -p "$corpus"
@@ -52,7 +53,24 @@ for fuzzer in "$build"/fuzz/*_fuzz; do
         fi ;;
     esac
     tail -n 60 "$build/$name.log"
-    exit 1
+    return 1
   done
-  grep -E '^stat::(number_of_executed_units|new_units_added)' "$build/$name.log" || true
+  grep -E '^stat::(number_of_executed_units|new_units_added)' "$build/$name.log" | sed "s/^/$name /" || true
+}
+
+# A fuzzer is one thread: two run at a time, one a core.
+failed=0
+running=0
+for fuzzer in "$build"/fuzz/*_fuzz; do
+  if ((running == 2)); then
+    wait -n || failed=1
+    running=$((running - 1))
+  fi
+  fuzz "$fuzzer" &
+  running=$((running + 1))
 done
+while ((running > 0)); do
+  wait -n || failed=1
+  running=$((running - 1))
+done
+exit $failed

@@ -47,7 +47,7 @@ def main():
     parser.add_argument("build", nargs="?", default="build")
     parser.add_argument("-j", type=int, default=2)
     parser.add_argument("files", nargs="*")
-    args = parser.parse_args()
+    args = parser.parse_intermixed_args()
     build = os.path.abspath(args.build)
     database = os.path.join(build, "compile_commands.json")
     if not os.path.exists(database):
@@ -98,7 +98,9 @@ def main():
 
     failed = 0
     with concurrent.futures.ThreadPoolExecutor(max_workers=args.j) as pool:
-        for name, ok, output in pool.map(check, entries):
+        # Findings show as each file finishes, not in the database's order.
+        for future in concurrent.futures.as_completed([pool.submit(check, e) for e in entries]):
+            name, ok, output = future.result()
             if not ok:
                 failed += 1
                 print(output, end="", flush=True)
