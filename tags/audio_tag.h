@@ -249,9 +249,9 @@ public:
   // when the record has none.
   std::string RatingText() const;
   std::string PlayCountText() const;
-  // The text when it is a whole number written the canonical way (7, 2004),
+  // The value when it is a whole number written the canonical way (7, 2004),
   // otherwise the empty text (07, 7/12, 2004-05-06, 0).
-  static std::string CanonicalNumber(const std::string& text);
+  static std::string CanonicalNumber(const std::string& value);
 
   // ID3v2 writers for a file whose tag has that major version. The frames of
   // the seven fields are replaced where they stood (a field left empty loses

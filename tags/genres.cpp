@@ -175,7 +175,8 @@ std::string AudioTagX::GenreByNumber(int64_t number) {
   return std::string(kGenres[static_cast<size_t>(number)]);
 }
 
-std::string AudioTagX::GenreOfContentType(const std::string& t) {
+std::string AudioTagX::GenreOfContentType(const std::string& contentType) {
+  const std::string& t = contentType;
   if (ContainsIgnoringCase(t, "(RX)")) return "Remix";
   if (ContainsIgnoringCase(t, "(CR)")) return "Cover";
   // "((" escapes text that itself begins with "(": it is text, not a number.

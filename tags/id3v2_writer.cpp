@@ -487,7 +487,7 @@ std::string AudioTagX::Id3v2TagBytes(std::string_view tag, uint32_t framesEnd, c
   size_t at = kTagHeaderSize;
   while (at < end) {
     std::string_view id = tag.substr(at, version.idLength);
-    int64_t size = FrameSizeAt(tag, at + version.idLength, version);
+    int64_t size = FrameSizeAt(tag, static_cast<int64_t>(at + version.idLength), version);
     // Any frame keeps its bytes unless the write changes its field. One of
     // size 0 ends the walk after its header; one that runs past the end of
     // the frames is damaged and is not carried over.
