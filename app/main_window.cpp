@@ -553,7 +553,7 @@ void MainWindow::ReadRowsInViewFirst() {
 void MainWindow::ShowScanNotes(const QStringList& notes) {
   QString first = notes.value(0);
   if (!first.isEmpty()) first[0] = first[0].toUpper();
-  if (notes.size() > 1) first += QStringLiteral(" (and %1 more: point here)").arg(notes.size() - 1);
+  if (notes.size() > 1) first += tr(" (and %1 more: point here)").arg(notes.size() - 1);
   scanNotes_->setText(first);
   QStringList sentences;
   for (const QString& note : notes) sentences.append(note.left(1).toUpper() + note.mid(1) + '.');
@@ -567,7 +567,7 @@ void MainWindow::ShowReading(int done, int total) {
   stopReadingButton_->setVisible(total > 0);
   readingBar_->setRange(0, std::max(total, 1));
   readingBar_->setValue(done);
-  readingBar_->setFormat(QStringLiteral("Tags: %1 of %2").arg(QLocale().toString(done), QLocale().toString(total)));
+  readingBar_->setFormat(tr("Tags: %1 of %2").arg(QLocale().toString(done), QLocale().toString(total)));
 }
 
 // Every song is listed: the list and the controls are the user's again,
@@ -827,7 +827,7 @@ void MainWindow::StopBackgroundWork() {
 void MainWindow::SavePlays() {
   const QString ipod = SelectedIPod();
   if (ipod.isEmpty()) {
-    app_.platform().MessageBox(this, "Find your iPod first: its plays are kept in its library.");
+    app_.platform().MessageBox(this, tr("Find your iPod first: its plays are kept in its library."));
     emit playsOffered();
     return;
   }
@@ -914,9 +914,9 @@ void MainWindow::EjectIpod() {
   ShowPlaylists();
   app_.LockIpodControls();
   app_.platform().MessageBox(this, unmounted == Unmounted::kYes
-                                       ? QStringLiteral("The iPod has been ejected and can be unplugged.")
-                                       : QStringLiteral("%1 is a folder, not a disk of its own: it has been closed, "
-                                                        "and there was nothing to unmount.")
+                                       ? tr("The iPod has been ejected and can be unplugged.")
+                                       : tr("%1 is a folder, not a disk of its own: it has been closed, "
+                                            "and there was nothing to unmount.")
                                              .arg(ipod));
 }
 

@@ -2,6 +2,7 @@
 #include "song_copier.h"
 
 #include "lossless_text.h"
+#include "plural.h"
 #include "temporaries.h"
 
 #include <fcntl.h>
@@ -10,6 +11,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <QCoreApplication>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -450,24 +452,29 @@ QString FailureLines(const QList<std::pair<QString, QString>>& failures) {
   const qsizetype failed = failures.size();
   for (qsizetype i = 0; i < std::min<qsizetype>(failed, kListed); ++i)
     text += QStringLiteral("\n%1: %2").arg(failures[i].first, failures[i].second);
-  if (failed > kListed) text += QStringLiteral("\nand %1 more").arg(failed - kListed);
+  if (failed > kListed) text += '\n' + QCoreApplication::translate("Copy", "and %1 more").arg(failed - kListed);
   return text;
 }
 
 QString FolderCopyMessage(const CopySummary& summary) {
-  QString text = QString::number(summary.copied) + " files copied";
-  const qsizetype failed = summary.failures.size();
+  QString text =
+      EnglishPlural(QCoreApplication::translate("Copy", "%n file(s) copied", nullptr, summary.copied), summary.copied);
+  const auto failed = static_cast<int>(summary.failures.size());
   if (failed)
-    text += QStringLiteral("\n\n%1 %2 could not be copied:").arg(failed).arg(failed == 1 ? "file" : "files") +
-            FailureLines(summary.failures);
+    text +=
+        "\n\n" +
+        EnglishPlural(QCoreApplication::translate("Copy", "%n file(s) could not be copied:", nullptr, failed), failed) +
+        FailureLines(summary.failures);
   if (!summary.targetFailure.isEmpty())
-    text += QStringLiteral("\n\nThe copy stopped, since the folder takes no more files (%1): %2 %3 not copied.")
-                .arg(summary.targetFailure)
-                .arg(summary.notTried)
-                .arg(summary.notTried == 1 ? "file was" : "files were");
+    text += "\n\n" + EnglishPlural(QCoreApplication::translate("Copy",
+                                                               "The copy stopped, since the folder takes no more "
+                                                               "files (%1): %n file(s) [was|were] not copied.",
+                                                               nullptr, summary.notTried),
+                                   summary.notTried)
+                         .arg(summary.targetFailure);
   else if (summary.notTried)
-    text += QStringLiteral("\n\nCancelled: %1 %2 not copied.")
-                .arg(summary.notTried)
-                .arg(summary.notTried == 1 ? "file was" : "files were");
+    text += "\n\n" + EnglishPlural(QCoreApplication::translate("Copy", "Cancelled: %n file(s) [was|were] not copied.",
+                                                               nullptr, summary.notTried),
+                                   summary.notTried);
   return text;
 }

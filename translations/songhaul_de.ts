@@ -92,6 +92,41 @@ Lizenziert unter der GPL-3.0-or-later.</translation>
     </message>
 </context>
 <context>
+    <name>Copy</name>
+    <message>
+        <source>and %1 more</source>
+        <translation>und %1 weitere</translation>
+    </message>
+    <message numerus="yes">
+        <source>%n file(s) copied</source>
+        <translation>
+            <numerusform>%n Datei kopiert</numerusform>
+            <numerusform>%n Dateien kopiert</numerusform>
+        </translation>
+    </message>
+    <message numerus="yes">
+        <source>%n file(s) could not be copied:</source>
+        <translation>
+            <numerusform>%n Datei konnte nicht kopiert werden:</numerusform>
+            <numerusform>%n Dateien konnten nicht kopiert werden:</numerusform>
+        </translation>
+    </message>
+    <message numerus="yes">
+        <source>The copy stopped, since the folder takes no more files (%1): %n file(s) [was|were] not copied.</source>
+        <translation>
+            <numerusform>Das Kopieren hat angehalten, da der Ordner keine Dateien mehr aufnimmt (%1): %n Datei wurde nicht kopiert.</numerusform>
+            <numerusform>Das Kopieren hat angehalten, da der Ordner keine Dateien mehr aufnimmt (%1): %n Dateien wurden nicht kopiert.</numerusform>
+        </translation>
+    </message>
+    <message numerus="yes">
+        <source>Cancelled: %n file(s) [was|were] not copied.</source>
+        <translation>
+            <numerusform>Abgebrochen: %n Datei wurde nicht kopiert.</numerusform>
+            <numerusform>Abgebrochen: %n Dateien wurden nicht kopiert.</numerusform>
+        </translation>
+    </message>
+</context>
+<context>
     <name>Export</name>
     <message>
         <source>Album Artist/Album/Track Title</source>
@@ -326,10 +361,6 @@ Alben aus mehr als einer CD), {year}, {genre}, {composer}, {ipodname}, {ext};
         <translation>Was der iPod weiß, in die Kopien schreiben</translation>
     </message>
     <message>
-        <source>The names a song&apos;s own tags lack, its rating and its play count, from the iPod&apos;s library, go into the copy&apos;s tags. The iPod&apos;s files and the audio stay as they are.</source>
-        <translation>Die Namen, die den eigenen Tags eines Liedes fehlen, seine Bewertung und seine Wiedergabezahl kommen aus der Mediathek des iPods in die Tags der Kopie. Die Dateien des iPods und der Ton bleiben, wie sie sind.</translation>
-    </message>
-    <message>
         <source>Export</source>
         <translation>Exportieren</translation>
     </message>
@@ -398,6 +429,10 @@ Alben aus mehr als einer CD), {year}, {genre}, {composer}, {ipodname}, {ext};
     <message>
         <source>Open Folder</source>
         <translation>Ordner öffnen</translation>
+    </message>
+    <message>
+        <source>The names a song&apos;s own tags lack, its rating and its play count, from the iPod&apos;s library, go into the copy&apos;s tags, and its album&apos;s cover when it carries no picture. The iPod&apos;s files and the audio stay as they are.</source>
+        <translation>Die Namen, die den eigenen Tags eines Lieds fehlen, seine Bewertung und seine Wiedergabezahl aus der Bibliothek des iPods kommen in die Tags der Kopie, und das Cover seines Albums, wenn es kein Bild trägt. Die Dateien des iPods und der Ton bleiben, wie sie sind.</translation>
     </message>
 </context>
 <context>
@@ -588,6 +623,22 @@ Alben aus mehr als einer CD), {year}, {genre}, {composer}, {ipodname}, {ext};
     <message>
         <source>%1 could not be copied: %2.</source>
         <translation>%1 konnte nicht kopiert werden: %2.</translation>
+    </message>
+    <message>
+        <source> (and %1 more: point here)</source>
+        <translation> (und %1 weitere: hierher zeigen)</translation>
+    </message>
+    <message>
+        <source>Find your iPod first: its plays are kept in its library.</source>
+        <translation>Finden Sie zuerst Ihren iPod: Seine Wiedergaben stehen in seiner Bibliothek.</translation>
+    </message>
+    <message>
+        <source>The iPod has been ejected and can be unplugged.</source>
+        <translation>Der iPod wurde ausgeworfen und kann abgezogen werden.</translation>
+    </message>
+    <message>
+        <source>%1 is a folder, not a disk of its own: it has been closed, and there was nothing to unmount.</source>
+        <translation>%1 ist ein Ordner, kein eigener Datenträger: Er wurde geschlossen, und es gab nichts auszuhängen.</translation>
     </message>
 </context>
 <context>

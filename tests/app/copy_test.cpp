@@ -350,7 +350,7 @@ TEST(SongCopierTest, TheMessageListsTenReasonsAndWhatACancelLeftOut) {
   for (int i = 0; i < 12; ++i) summary.failures.append({QString("S%1.mp3").arg(i), "Input/output error"});
   summary.notTried = 5;
   QString message = FolderCopyMessage(summary);
-  EXPECT_TRUE(message.startsWith("1 files copied\n\n12 files could not be copied:\nS0.mp3: Input/output error\n"));
+  EXPECT_TRUE(message.startsWith("1 file copied\n\n12 files could not be copied:\nS0.mp3: Input/output error\n"));
   EXPECT_TRUE(message.contains("S9.mp3")) << message.toStdString();
   EXPECT_FALSE(message.contains("S10.mp3")) << message.toStdString();
   EXPECT_TRUE(message.endsWith("\nand 2 more\n\nCancelled: 5 files were not copied.")) << message.toStdString();
