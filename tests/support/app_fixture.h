@@ -82,6 +82,13 @@ protected:
     ASSERT_TRUE(disks_.isValid());
     savedConfig_ = qgetenv("XDG_CONFIG_HOME");
     qputenv("XDG_CONFIG_HOME", config_.path().toLocal8Bit());
+    // The desktop's Music folder, where the export window proposes to
+    // export, is the test's own: never the user's.
+    ASSERT_TRUE(music_.isValid());
+    QFile dirs(config_.filePath("user-dirs.dirs"));
+    ASSERT_TRUE(dirs.open(QIODevice::WriteOnly));
+    dirs.write("XDG_MUSIC_DIR=\"" + QFile::encodeName(music_.path()) + "\"\n");
+    dirs.close();
     PreferenceFile::Reset();
   }
   void TearDown() override {
@@ -208,6 +215,7 @@ protected:
   MainWindow* window_ = nullptr;
   QTemporaryDir config_;
   QTemporaryDir disks_;
+  QTemporaryDir music_;
   QByteArray savedConfig_;
   QStringList mounts_;
 };
