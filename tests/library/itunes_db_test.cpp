@@ -71,6 +71,19 @@ void InsertIntoTrack(std::string& db, size_t index, const std::string& record) {
   SetLe32(db, mhit + 12, GetLe32(db, mhit + 12) + 1);  // its count of string records
 }
 
+// The iTunesCDB form of a database: its header, then its records as one
+// zlib stream.
+std::string Compressed(const std::string& plain) {
+  const size_t header = GetLe32(plain, 4);
+  std::string packed(compressBound(plain.size() - header), '\0');
+  uLongf packedSize = packed.size();
+  if (compress(reinterpret_cast<Bytef*>(packed.data()), &packedSize,
+               reinterpret_cast<const Bytef*>(plain.data() + header), plain.size() - header) != Z_OK)
+    return {};
+  packed.resize(packedSize);
+  return plain.substr(0, header) + packed;
+}
+
 }  // namespace
 
 // Every field libgpod was given comes back, with the playlists in order
@@ -129,14 +142,7 @@ TEST(ItunesDb, ReadsManyTracksAndTheCompressedForm) {
   ASSERT_EQ(library.tracks.size(), 2000u);
   EXPECT_EQ(library.tracks[1999].title, "Song 1999");
 
-  const size_t header = (plain[4] & 0xFF) | (plain[5] & 0xFF) << 8;
-  std::string packed(compressBound(plain.size()), '\0');
-  uLongf packedSize = packed.size();
-  ASSERT_EQ(compress(reinterpret_cast<Bytef*>(packed.data()), &packedSize,
-                     reinterpret_cast<const Bytef*>(plain.data() + header), plain.size() - header),
-            Z_OK);
-  packed.resize(packedSize);
-  const Library compressed = ParseDatabase(plain.substr(0, header) + packed);
+  const Library compressed = ParseDatabase(Compressed(plain));
   EXPECT_EQ(compressed.error, "");
   ASSERT_EQ(compressed.tracks.size(), 2000u);
   EXPECT_EQ(compressed.tracks[1999].title, "Song 1999");
@@ -151,19 +157,12 @@ TEST(ItunesDb, AFileReadInBlocksGivesWhatItsWholeBytesGive) {
   for (int i = 0; i < 300; ++i)
     lines += TrackLine("Song " + std::to_string(i), "Artist \xC3\xA9", ":iPod_Control:Music:F00:S.mp3");
   const std::string plain = MakeDatabase(files, lines);
-  const size_t header = GetLe32(plain, 4);
-  std::string packed(compressBound(plain.size()), '\0');
-  uLongf packedSize = packed.size();
-  ASSERT_EQ(compress(reinterpret_cast<Bytef*>(packed.data()), &packedSize,
-                     reinterpret_cast<const Bytef*>(plain.data() + header), plain.size() - header),
-            Z_OK);
-  packed.resize(packedSize);
   const struct {
     const char* what;
     std::string bytes;
   } databases[] = {
       {"whole", plain},
-      {"compressed", plain.substr(0, header) + packed},
+      {"compressed", Compressed(plain)},
       {"cut in a track", plain.substr(0, plain.size() / 3)},
       {"cut in a playlist", plain.substr(0, plain.size() - 100)},
   };
