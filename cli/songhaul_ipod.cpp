@@ -94,7 +94,7 @@ const std::string kUsage = std::string() +
                            "  --fill-tags writes what the iPod knows into each copy (never into the\n"
                            "  iPod's file): the names its tags lack; its rating and play count, as\n"
                            "  players read them: in MP3s a POPM of \"Windows Media Player 9 Series\"\n"
-                           "  (Windows, MusicBee, foobar2000, fooyin) and one of\n"
+                           "  (Windows Media Player, fooyin) and one of\n"
                            "  quodlibet@lists.sacredchao.net (Quod Libet), each with the rating and the\n"
                            "  play counter, and FMPS_Rating and FMPS_Playcount (Amarok, Clementine,\n"
                            "  Strawberry, fooyin, gmusicbrowser); in MP4 files FMPS items only, which\n"
