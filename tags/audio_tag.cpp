@@ -3,6 +3,7 @@
 #include "audio_tag.h"
 
 #include "id3v2_frames.h"
+#include "id3v2_reader.h"
 
 #include "binary_stream.h"
 #include "text.h"
@@ -92,7 +93,7 @@ int AudioTagX::Read(const std::string& path) {
     FileType = "MP3";
     const int major = static_cast<uint8_t>(start[3]);
     if (major < 2 || major > 4) return kUnknownVersion;
-    return ReadId3v2(stream, id3v2::VersionOf(major));
+    return Id3v2Reader(*this).Read(stream, id3v2::VersionOf(major));
   }
   if (!FindAudio(stream, 0)) return kNoSync;
   if (ReadId3v1(stream) == kDone) {

@@ -176,18 +176,6 @@ public:
   static bool FrameConfirmed(BinaryStream& stream, int64_t at);
   static constexpr int64_t kSyncSearch = 64 * 1024;
 
-  // ID3v2 frame readers: each reads the frame at the stream's position and
-  // stores the wanted ones; versions 3 and 4 return a frame flag's code or 0.
-  // The stream is left at the next frame header. A wanted frame's data is
-  // taken only up to framesEnd (where the audio begins), so a damaged size
-  // cannot turn audio into text.
-  void ReadNextId3v22Frame(BinaryStream& stream, uint32_t framesEnd = 0xFFFFFFFF);
-  int ReadNextId3v23Frame(BinaryStream& stream, uint32_t framesEnd = 0xFFFFFFFF);
-  int ReadNextId3v24Frame(BinaryStream& stream, uint32_t framesEnd = 0xFFFFFFFF);
-  // count bytes of UTF-16 text behind a byte-order mark, as UTF-8; consumes
-  // exactly count bytes.
-  static std::string ReadUtf16(BinaryStream& stream, int64_t count);
-
   // Stores the fields written in the ilst list of an MP4 (AAC) file under
   // moov/udta/meta (made where missing), whatever the layout, and sets
   // SampleRate. Returns 0; 2 when the file has no moov or its atoms or
@@ -302,27 +290,13 @@ private:
   bool Opened(const BinaryStream& stream);
   std::string whyNotOpened_;
 
-  // What ReadId3v22, ReadId3v23 and ReadId3v24 share; the version's
-  // layout gives the frame layout and the header flags that count.
+  // What ReadId3v22, ReadId3v23 and ReadId3v24 share: the tag's version
+  // gives the frame layout and the header flags that count.
   int ReadId3v2(const std::string& path, const id3v2::Version& version);
-  int ReadId3v2(BinaryStream& stream, const id3v2::Version& version);
-  // The fields of a whole ID3v2 tag held in memory, header first.
-  int ReadId3v2Tag(std::string tag);
-  // The frames of a tag of that version whose header flags are flags, from
-  // after the headers to framesEnd.
-  int WalkId3v2Frames(BinaryStream& frames, const id3v2::Version& version, uint8_t flags, uint32_t framesEnd);
-  // One frame at the stream's position, its data ending at dataEnd.
-  int ReadId3v2Frame(BinaryStream& stream, const id3v2::Version& version, int64_t dataEnd);
-  int ReadNextId3v2Frame(BinaryStream& stream, const id3v2::Version& version, uint32_t framesEnd);
-  // A wanted frame's data (field: an id3v2::Field) into its property.
-  void StoreId3v2Frame(int field, std::string_view data, const id3v2::Version& version);
-  // Which fields a frame of the tag being read has set (bits by field), and
-  // whether the comment is one the user wrote, without a description.
-  unsigned id3v2FieldsSet_ = 0;
-  bool id3v2PlainComment_ = false;
-  // The version 4 tag being read has plain frame sizes (an iTunes fault).
-  bool id3v2PlainSizes_ = false;
 
+  // The ID3v2 reader fills the record, and what its tag lacks from an ID3v1
+  // tag.
+  friend class Id3v2Reader;
   // Fills the fields an ID3v2 tag left empty from an ID3v1 tag at the end
   // of the file, as TagLib and mutagen do.
   void FillFromId3v1(BinaryStream& stream);

@@ -12,6 +12,7 @@
 #include "audio_tag.h"
 #include "binary_stream.h"
 #include "bytes.h"
+#include "id3v2_reader.h"
 #include "text.h"
 
 namespace {
@@ -131,7 +132,7 @@ int AudioTagX::ReadRiff(BinaryStream& stream) {
   }
 
   int result = kDone;
-  if (tag.size() >= 10 && tag.compare(0, 3, "ID3") == 0) result = ReadId3v2Tag(std::move(tag));
+  if (tag.size() >= 10 && tag.compare(0, 3, "ID3") == 0) result = Id3v2Reader(*this).ReadTag(std::move(tag));
   if (const size_t slash = info.Track.find('/'); slash != std::string::npos) {
     info.TotTracks = info.Track.substr(slash + 1);
     info.Track.resize(slash);

@@ -12,6 +12,7 @@
 #include <zlib.h>
 
 #include "audio_tag.h"
+#include "id3v2_reader.h"
 #include "binary_stream.h"
 #include "test_files.h"
 #include "text.h"
@@ -524,7 +525,7 @@ TEST_F(Id3v2Test, ReadUnicodeConsumesExactlyItsCount) {
   };
   for (const Case& c : cases) {
     BinaryStream stream(files_.Write(c.bytes + "after"));
-    EXPECT_EQ(AudioTagX::ReadUtf16(stream, c.count), c.text);
+    EXPECT_EQ(Id3v2Reader::ReadUtf16(stream, c.count), c.text);
     EXPECT_EQ(stream.Position(), c.count);
   }
 }
