@@ -148,12 +148,6 @@ public:
   int ReadId3v22(const std::string& path);
   int ReadId3v23(const std::string& path);
   int ReadId3v24(const std::string& path);
-  int ReadMp4(const std::string& path);
-  int ReadMp4(BinaryStream& stream);  // the same, on a file already open
-  // WAV and AIFF: the audio figures, and the fields of an ID3v2 tag in a
-  // chunk of its own.
-  int ReadRiff(const std::string& path);
-  int ReadRiff(BinaryStream& stream);  // the same, on a file already open
 
   // Moves past zero bytes, but past no more than kMostLeadingZeros of them.
   static void SkipZeros(BinaryStream& stream);
@@ -192,7 +186,6 @@ public:
   // at most maxBytes.
   static std::optional<Picture> ReadPicture(const std::string& path, size_t maxBytes = kLargestPicture);
   static constexpr size_t kLargestPicture = 16u << 20;
-  static std::optional<Picture> ReadMp4Picture(BinaryStream& stream, size_t maxBytes);
   // A front cover to write, as given (JPEG or PNG bytes): an ID3v2 APIC
   // (PIC) of picture type 3 in place of the tag's front cover, or the MP4
   // covr item in place of the file's. Written only.
