@@ -145,9 +145,6 @@ public:
   int ReadId3v1(BinaryStream& stream);  // the same, on a file already open
   int ReadUntagged(const std::string& path);
   int ReadUntagged(BinaryStream& stream);  // the same, on a file already open
-  int ReadId3v22(const std::string& path);
-  int ReadId3v23(const std::string& path);
-  int ReadId3v24(const std::string& path);
 
   // Moves past zero bytes, but past no more than kMostLeadingZeros of them.
   static void SkipZeros(BinaryStream& stream);
@@ -247,20 +244,9 @@ public:
   // Layer III file that has none.
   int WriteNewId3v23(const std::string& path);
 
-  // The header and frames of the new tag: tag holds the file's bytes from 0 to
-  // the tag's end, framesEnd is where its frames end. At least framesEnd
-  // bytes long, the part beyond the frames zero.
-  std::string Id3v22TagBytes(std::string_view tag, uint32_t framesEnd) const;
-  std::string Id3v23TagBytes(std::string_view tag, uint32_t framesEnd) const;
-  std::string Id3v24TagBytes(std::string_view tag, uint32_t framesEnd) const;
   // The tag's padding minus an estimate of the new frames' size, from the
   // fields' character counts: the tag must grow when it is 0 or less.
   int64_t Id3v2RoomLeft(std::string_view tag, int major) const;
-  // The bytes from the first frame of size 0 (or one that is not valid) to
-  // the end of tag; 0 when the frames fill the tag.
-  static int64_t CountZeroPadding(std::string_view tag, int major);
-  // The syncsafe form of a size below 2^28, as SyncsafeToSize reads it.
-  static uint32_t SizeToSyncsafe(uint32_t size);
 
   // For an MP3 file whose only tag is an ID3v1 tag: ConvertId3v1 writes its
   // fields into a new ID3v2.3 tag (the ID3v1 tag stays), RemoveId3v1 blanks
@@ -282,10 +268,6 @@ private:
   // Notes why a stream a reader opened is not open; true when it is.
   bool Opened(const BinaryStream& stream);
   std::string whyNotOpened_;
-
-  // What ReadId3v22, ReadId3v23 and ReadId3v24 share: the tag's version
-  // gives the frame layout and the header flags that count.
-  int ReadId3v2(const std::string& path, const id3v2::Version& version);
 
   // The ID3v2 reader fills the record, and what its tag lacks from an ID3v1
   // tag.

@@ -361,16 +361,6 @@ void Id3v2Reader::StoreFrame(id3v2::Field field, std::string_view data, const id
   }
 }
 
-int AudioTagX::ReadId3v22(const std::string& path) { return ReadId3v2(path, id3v2::VersionOf(2)); }
-int AudioTagX::ReadId3v23(const std::string& path) { return ReadId3v2(path, id3v2::VersionOf(3)); }
-int AudioTagX::ReadId3v24(const std::string& path) { return ReadId3v2(path, id3v2::VersionOf(4)); }
-
-int AudioTagX::ReadId3v2(const std::string& path, const id3v2::Version& version) {
-  BinaryStream stream(path);
-  if (!Opened(stream)) return kNoSync;
-  return Id3v2Reader(*this).Read(stream, version);
-}
-
 int Id3v2Reader::Read(BinaryStream& stream, const id3v2::Version& version) {
   stream.SetPosition(0);
   stream.Read(3);  // "ID3", which Read has matched

@@ -153,7 +153,7 @@ std::string FrameBody(Field field, std::string_view value, const id3v2::Version&
 // version 4) and, from version 3 on, flags 00 00.
 std::string FrameHeader(std::string_view id, size_t bodySize, const id3v2::Version& version) {
   auto size = static_cast<uint32_t>(bodySize);
-  if (version.syncsafeFrameSizes) size = AudioTagX::SizeToSyncsafe(size);
+  if (version.syncsafeFrameSizes) size = id3v2::ToSyncsafe(size);
   std::string header(id);
   for (size_t i = version.idLength; i-- > 0;) header += static_cast<char>(size >> (8 * i));
   header += std::string(id3v2::FrameFlagsLength(version), '\0');
@@ -432,18 +432,14 @@ uint32_t LeadingZeroBytes(BinaryStream& file) {
 
 }  // namespace
 
-uint32_t AudioTagX::SizeToSyncsafe(uint32_t size) {
-  return (size >> 21 & 0x7F) << 24 | (size >> 14 & 0x7F) << 16 | (size >> 7 & 0x7F) << 8 | (size & 0x7F);
-}
-
-int64_t AudioTagX::CountZeroPadding(std::string_view tag, int major) {
+int64_t id3v2::CountZeroPadding(std::string_view tag, int major) {
   const id3v2::Version& version = id3v2::VersionOf(major);
   return PaddingWalk(static_cast<int64_t>(tag.size()), version,
                      [&](int64_t offset) { return FrameSizeAt(tag, offset, version); });
 }
 
 int64_t AudioTagX::Id3v2RoomLeft(std::string_view tag, int major) const {
-  return CountZeroPadding(tag, major) - EstimatedFramesSize(id3v2::VersionOf(major));
+  return id3v2::CountZeroPadding(tag, major) - EstimatedFramesSize(id3v2::VersionOf(major));
 }
 
 int64_t AudioTagX::EstimatedFramesSize(const id3v2::Version& version) const {
@@ -465,16 +461,6 @@ int64_t AudioTagX::EstimatedFramesSize(const id3v2::Version& version) const {
     if (std::string body = ExtraBody(*this, extra, version); !body.empty())
       needed += static_cast<int64_t>(body.size()) + perText;
   return needed;
-}
-
-std::string AudioTagX::Id3v22TagBytes(std::string_view tag, uint32_t framesEnd) const {
-  return Id3v2TagBytes(tag, framesEnd, id3v2::VersionOf(2));
-}
-std::string AudioTagX::Id3v23TagBytes(std::string_view tag, uint32_t framesEnd) const {
-  return Id3v2TagBytes(tag, framesEnd, id3v2::VersionOf(3));
-}
-std::string AudioTagX::Id3v24TagBytes(std::string_view tag, uint32_t framesEnd) const {
-  return Id3v2TagBytes(tag, framesEnd, id3v2::VersionOf(4));
 }
 
 std::string AudioTagX::Id3v2TagBytes(std::string_view tag, uint32_t framesEnd, const id3v2::Version& version) const {
@@ -555,7 +541,7 @@ int AudioTagX::ComposeId3v2(std::string_view tag, const id3v2::Version& version,
       return kTagNotWritable;
   }
   const auto tagEnd = static_cast<int64_t>(tag.size());
-  const auto framesEnd = static_cast<uint32_t>(tagEnd - CountZeroPadding(tag, version.major));
+  const auto framesEnd = static_cast<uint32_t>(tagEnd - id3v2::CountZeroPadding(tag, version.major));
   int64_t available = Id3v2RoomLeft(tag, version.major);
   if (!GrowthFits(tagEnd - kTagHeaderSize, available)) return kTagNotWritable;
   std::string frames = Id3v2TagBytes(tag, framesEnd, version);
@@ -575,7 +561,7 @@ int AudioTagX::ComposeId3v2(std::string_view tag, const id3v2::Version& version,
   int64_t newSize = tagEnd - kTagHeaderSize + growth;
   if (newSize > kLargestTagSize) return kTagNotWritable;
   frames.resize(static_cast<size_t>(tagEnd + growth), '\0');
-  uint32_t sizeField = SizeToSyncsafe(static_cast<uint32_t>(newSize));
+  uint32_t sizeField = id3v2::ToSyncsafe(static_cast<uint32_t>(newSize));
   for (int i = 0; i < 4; ++i) frames[6 + i] = static_cast<char>(sizeField >> (24 - 8 * i));
   composed = std::move(frames);
   return kDone;
@@ -677,7 +663,7 @@ int AudioTagX::WriteNewId3v23(const std::string& path) {
   int64_t size = estimate > zeros ? estimate - zeros : int64_t{zeros} - kTagHeaderSize;
   if (size > kLargestTagSize) return kTagNotWritable;
   std::string empty("ID3\x03\x00\x00", 6);  // version 2.3.0, no flags
-  uint32_t sizeField = SizeToSyncsafe(static_cast<uint32_t>(size));
+  uint32_t sizeField = id3v2::ToSyncsafe(static_cast<uint32_t>(size));
   for (int shift = 24; shift >= 0; shift -= 8) empty += static_cast<char>(sizeField >> shift);
   empty.resize(static_cast<size_t>(kTagHeaderSize + size), '\0');
 

@@ -17,6 +17,7 @@
 
 #include "audio_tag.h"
 #include "binary_stream.h"
+#include "id3v2_frames.h"
 #include "test_files.h"
 
 using namespace std::string_literals;
@@ -53,7 +54,7 @@ TEST(Id3v2WriterValues, TagSizeSetIsTheSyncsafeForm) {
     uint32_t syncsafe;
   } cases[] = {{0, 0}, {1000, 0x00000768}, {16384, 0x00010000}, {200000, 0x000C1A40}, {268435455, 0x7F7F7F7F}};
   for (const Case& c : cases) {
-    EXPECT_EQ(AudioTagX::SizeToSyncsafe(c.size), c.syncsafe) << c.size;
+    EXPECT_EQ(id3v2::ToSyncsafe(c.size), c.syncsafe) << c.size;
     EXPECT_EQ(AudioTagX::SyncsafeToSize(c.syncsafe), static_cast<int32_t>(c.size)) << c.size;
   }
 }
@@ -76,7 +77,7 @@ TEST(Id3v2WriterValues, CountZeroPaddingStartsAtTheFirstEmptyFrame) {
       {"too little padding for a frame header", Id3v2Tag(3, title3, 3), 3, 3},
       {"a tag of no frames", Id3v2Tag(3, ""), 3, 0},
   };
-  for (const Case& c : cases) EXPECT_EQ(AudioTagX::CountZeroPadding(c.tag, c.major), c.padding) << c.what;
+  for (const Case& c : cases) EXPECT_EQ(id3v2::CountZeroPadding(c.tag, c.major), c.padding) << c.what;
 }
 
 TEST(Id3v2WriterValues, ChkValueKeepsOnlyCanonicalWholeNumbers) {
