@@ -167,14 +167,6 @@ public:
   static bool FrameConfirmed(BinaryStream& stream, int64_t at);
   static constexpr int64_t kSyncSearch = 64 * 1024;
 
-  // Stores the fields written in the ilst list of an MP4 (AAC) file under
-  // moov/udta/meta (made where missing), whatever the layout, and sets
-  // SampleRate. Returns 0; 2 when the file has no moov or its atoms or
-  // chunk offsets cannot be followed; kTagNotWritable for a track number or
-  // count outside 0 to 65,535, or a file that would pass 4 GiB;
-  // kWriteFailed. On any code but 0 the file is as it was.
-  int WriteMp4(const std::string& path);
-
   // An embedded picture (album art), handed out as stored, for an export to
   // save beside the songs; the record is left alone.
   using Picture = tags::Picture;
@@ -285,8 +277,4 @@ private:
   int ComposeId3v2(std::string_view tag, const id3v2::Version& version, std::string& composed) const;
   // The room check's estimate of the new frames' size.
   int64_t EstimatedFramesSize(const id3v2::Version& version) const;
-
-  // The new ilst items, built from the items between the stream's position
-  // and end (the end of ilst).
-  std::string Mp4Items(BinaryStream& stream, uint32_t end);
 };

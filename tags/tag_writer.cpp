@@ -2,6 +2,7 @@
 // Write, which tells the formats apart as Read does and hands the record to
 // the writer of the file's format, and the normalisation of its numbers.
 #include "audio_tag.h"
+#include "mp4_writer.h"
 
 #include <cstring>
 #include <system_error>
@@ -225,7 +226,7 @@ int AudioTagX::Write(const std::string& path) {
   int result = kNoSync;
   switch (writer) {
     case Writer::kAac:
-      result = WriteMp4(path);
+      result = Mp4Writer(*this).Write(path);
       break;
     case Writer::kId3v2:
       result = WriteId3v2(path, id3v2::VersionOf(major));
