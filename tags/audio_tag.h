@@ -223,23 +223,6 @@ public:
   // otherwise the empty text (07, 7/12, 2004-05-06, 0).
   static std::string CanonicalNumber(const std::string& value);
 
-  // ID3v2 writers for a file whose tag has that major version. The frames of
-  // the seven fields are replaced where they stood (a field left empty loses
-  // its frame, except TALB in version 4), missing ones come after the other
-  // frames, and every other frame keeps its bytes and its place. The tag is
-  // rewritten in place when the new frames fit before its end, and otherwise
-  // grows by what is missing plus 500 bytes of padding.
-  int WriteId3v22(const std::string& path);
-  int WriteId3v23(const std::string& path);
-  int WriteId3v24(const std::string& path);
-  // Puts an ID3v2.3 tag holding the record's fields in front of an MPEG-1
-  // Layer III file that has none.
-  int WriteNewId3v23(const std::string& path);
-
-  // The tag's padding minus an estimate of the new frames' size, from the
-  // fields' character counts: the tag must grow when it is 0 or less.
-  int64_t Id3v2RoomLeft(std::string_view tag, int major) const;
-
   // For an MP3 file whose only tag is an ID3v1 tag: ConvertId3v1 writes its
   // fields into a new ID3v2.3 tag (the ID3v1 tag stays), RemoveId3v1 blanks
   // everything after its "TAG". Both do nothing and give 0 for other files,
@@ -267,14 +250,4 @@ private:
   // Fills the fields an ID3v2 tag left empty from an ID3v1 tag at the end
   // of the file, as TagLib and mutagen do.
   void FillFromId3v1(BinaryStream& stream);
-
-  // What WriteId3v22, WriteId3v23 and WriteId3v24 share.
-  int WriteId3v2(const std::string& path, const id3v2::Version& version);
-  std::string Id3v2TagBytes(std::string_view tag, uint32_t framesEnd, const id3v2::Version& version) const;
-  // The bytes that take the place of tag (the file's bytes before the audio):
-  // as long as tag when the record's frames fit in it, else the grown tag
-  // with its new size in the header.
-  int ComposeId3v2(std::string_view tag, const id3v2::Version& version, std::string& composed) const;
-  // The room check's estimate of the new frames' size.
-  int64_t EstimatedFramesSize(const id3v2::Version& version) const;
 };

@@ -2,6 +2,7 @@
 // Write, which tells the formats apart as Read does and hands the record to
 // the writer of the file's format, and the normalisation of its numbers.
 #include "audio_tag.h"
+#include "id3v2_writer.h"
 #include "mp4_writer.h"
 
 #include <cstring>
@@ -229,10 +230,10 @@ int AudioTagX::Write(const std::string& path) {
       result = Mp4Writer(*this).Write(path);
       break;
     case Writer::kId3v2:
-      result = WriteId3v2(path, id3v2::VersionOf(major));
+      result = Id3v2Writer(*this).Write(path, id3v2::VersionOf(major));
       break;
     case Writer::kNewId3v23:
-      result = WriteNewId3v23(path);
+      result = Id3v2Writer(*this).WriteNew(path);
       break;
   }
   named_ = 0;

@@ -12,6 +12,7 @@
 #include <zlib.h>
 
 #include "audio_tag.h"
+#include "id3v2_writer.h"
 #include "id3v2_reader.h"
 #include "binary_stream.h"
 #include "test_files.h"
@@ -616,7 +617,7 @@ TEST_F(Id3v2Test, Version4FramesWithPlainSizesAreReadButNotRewritten) {
   const std::string path = files_.Write(song);
   AudioTagX tag;
   tag.Title = "New";
-  EXPECT_EQ(tag.WriteId3v24(path), AudioTagX::kTagNotWritable);
+  EXPECT_EQ(Id3v2Writer(tag).Write(path, id3v2::VersionOf(4)), AudioTagX::kTagNotWritable);
   EXPECT_EQ(FileContents(path), song);
 }
 

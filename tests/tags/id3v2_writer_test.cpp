@@ -16,6 +16,7 @@
 #include <vector>
 
 #include "audio_tag.h"
+#include "id3v2_writer.h"
 #include "binary_stream.h"
 #include "id3v2_frames.h"
 #include "test_files.h"
@@ -136,13 +137,13 @@ TEST_F(Id3v2WriterTest, VersionWritersRefuseOtherFiles) {
   AudioTagX tag;
   tag.Title = "T";
   std::string path = files_.Write(v3);
-  EXPECT_EQ(tag.WriteId3v24(path), AudioTagX::kUnknownVersion);
+  EXPECT_EQ(Id3v2Writer(tag).Write(path, id3v2::VersionOf(4)), AudioTagX::kUnknownVersion);
   EXPECT_EQ(FileContents(path), v3);
   path = files_.Write(untagged);
-  EXPECT_EQ(tag.WriteId3v23(path), AudioTagX::kNoSync);
+  EXPECT_EQ(Id3v2Writer(tag).Write(path, id3v2::VersionOf(3)), AudioTagX::kNoSync);
   EXPECT_EQ(FileContents(path), untagged);
   path = files_.Write(v3);
-  EXPECT_EQ(tag.WriteNewId3v23(path), AudioTagX::kNoSync);
+  EXPECT_EQ(Id3v2Writer(tag).WriteNew(path), AudioTagX::kNoSync);
   EXPECT_EQ(FileContents(path), v3);
 }
 
@@ -153,7 +154,7 @@ TEST_F(Id3v2WriterTest, AlbumIsWrittenInPlaceAsUtf16) {
   std::string path = files_.Write(Id3v2Tag(3, "", 600) + Audio());
   AudioTagX tag;
   tag.Album = "Abbey Road";
-  EXPECT_EQ(tag.Id3v2RoomLeft(Id3v2Tag(3, "", 600), 3), 570);
+  EXPECT_EQ(Id3v2Writer(tag).RoomLeft(Id3v2Tag(3, "", 600), 3), 570);
   ASSERT_EQ(tag.Write(path), AudioTagX::kDone);
 
   std::string album = Id3v2Frame(3, "TALB", MarkedText(u"Abbey Road"));
