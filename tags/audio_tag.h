@@ -36,7 +36,7 @@ public:
     kEncryptedFrame = 11,
     kDataLengthIndicator = 12,
     // Writers only.
-    kNotReadable = 3,      // ConvertId3v1, RemoveId3v1: Read did not give 0
+    kNotReadable = 3,      // the ID3v1 writer: Read did not give 0
     kExperimentalTag = 8,  // ID3v2.3/2.4 tag with the experimental flag
     kWriteFailed = 13,     // an I/O error; the file is as it was
     kTagNotWritable = 14,  // a tag of 2^28 bytes or more, or ID3v2.4 frame sizes that are
@@ -222,13 +222,6 @@ public:
   // The value when it is a whole number written the canonical way (7, 2004),
   // otherwise the empty text (07, 7/12, 2004-05-06, 0).
   static std::string CanonicalNumber(const std::string& value);
-
-  // For an MP3 file whose only tag is an ID3v1 tag: ConvertId3v1 writes its
-  // fields into a new ID3v2.3 tag (the ID3v1 tag stays), RemoveId3v1 blanks
-  // everything after its "TAG". Both do nothing and give 0 for other files,
-  // and kNotReadable when Read does not give 0.
-  int ConvertId3v1(const std::string& path);
-  int RemoveId3v1(const std::string& path);
 
 private:
   // The fields named for the next Write, and those the write under way
