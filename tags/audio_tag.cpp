@@ -3,6 +3,9 @@
 #include "audio_tag.h"
 
 #include "id3v2_frames.h"
+#include "id3v2_reader.h"
+#include "mp4_reader.h"
+#include "riff_reader.h"
 
 #include "binary_stream.h"
 #include "text.h"
@@ -83,16 +86,16 @@ int AudioTagX::Read(const std::string& path) {
   stream.SetPosition(4);
   if (text::EqualsIgnoringCase(stream.Read(4), "ftyp")) {
     FileType = "AAC";
-    return ReadMp4(stream);
+    return Mp4Reader(*this).Read(stream);
   }
   stream.SetPosition(0);
   const std::string start = stream.Read(4);
-  if (start == "RIFF" || start == "FORM") return ReadRiff(stream);
+  if (start == "RIFF" || start == "FORM") return RiffReader(*this).Read(stream);
   if (text::EqualsIgnoringCase(start.substr(0, 3), "ID3")) {
     FileType = "MP3";
     const int major = static_cast<uint8_t>(start[3]);
     if (major < 2 || major > 4) return kUnknownVersion;
-    return ReadId3v2(stream, id3v2::VersionOf(major));
+    return Id3v2Reader(*this).Read(stream, id3v2::VersionOf(major));
   }
   if (!FindAudio(stream, 0)) return kNoSync;
   if (ReadId3v1(stream) == kDone) {

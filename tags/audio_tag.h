@@ -36,7 +36,7 @@ public:
     kEncryptedFrame = 11,
     kDataLengthIndicator = 12,
     // Writers only.
-    kNotReadable = 3,      // ConvertId3v1, RemoveId3v1: Read did not give 0
+    kNotReadable = 3,      // the ID3v1 writer: Read did not give 0
     kExperimentalTag = 8,  // ID3v2.3/2.4 tag with the experimental flag
     kWriteFailed = 13,     // an I/O error; the file is as it was
     kTagNotWritable = 14,  // a tag of 2^28 bytes or more, or ID3v2.4 frame sizes that are
@@ -145,15 +145,6 @@ public:
   int ReadId3v1(BinaryStream& stream);  // the same, on a file already open
   int ReadUntagged(const std::string& path);
   int ReadUntagged(BinaryStream& stream);  // the same, on a file already open
-  int ReadId3v22(const std::string& path);
-  int ReadId3v23(const std::string& path);
-  int ReadId3v24(const std::string& path);
-  int ReadMp4(const std::string& path);
-  int ReadMp4(BinaryStream& stream);  // the same, on a file already open
-  // WAV and AIFF: the audio figures, and the fields of an ID3v2 tag in a
-  // chunk of its own.
-  int ReadRiff(const std::string& path);
-  int ReadRiff(BinaryStream& stream);  // the same, on a file already open
 
   // Moves past zero bytes, but past no more than kMostLeadingZeros of them.
   static void SkipZeros(BinaryStream& stream);
@@ -176,26 +167,6 @@ public:
   static bool FrameConfirmed(BinaryStream& stream, int64_t at);
   static constexpr int64_t kSyncSearch = 64 * 1024;
 
-  // ID3v2 frame readers: each reads the frame at the stream's position and
-  // stores the wanted ones; versions 3 and 4 return a frame flag's code or 0.
-  // The stream is left at the next frame header. A wanted frame's data is
-  // taken only up to framesEnd (where the audio begins), so a damaged size
-  // cannot turn audio into text.
-  void ReadNextId3v22Frame(BinaryStream& stream, uint32_t framesEnd = 0xFFFFFFFF);
-  int ReadNextId3v23Frame(BinaryStream& stream, uint32_t framesEnd = 0xFFFFFFFF);
-  int ReadNextId3v24Frame(BinaryStream& stream, uint32_t framesEnd = 0xFFFFFFFF);
-  // count bytes of UTF-16 text behind a byte-order mark, as UTF-8; consumes
-  // exactly count bytes.
-  static std::string ReadUtf16(BinaryStream& stream, int64_t count);
-
-  // Stores the fields written in the ilst list of an MP4 (AAC) file under
-  // moov/udta/meta (made where missing), whatever the layout, and sets
-  // SampleRate. Returns 0; 2 when the file has no moov or its atoms or
-  // chunk offsets cannot be followed; kTagNotWritable for a track number or
-  // count outside 0 to 65,535, or a file that would pass 4 GiB;
-  // kWriteFailed. On any code but 0 the file is as it was.
-  int WriteMp4(const std::string& path);
-
   // An embedded picture (album art), handed out as stored, for an export to
   // save beside the songs; the record is left alone.
   using Picture = tags::Picture;
@@ -204,7 +175,6 @@ public:
   // at most maxBytes.
   static std::optional<Picture> ReadPicture(const std::string& path, size_t maxBytes = kLargestPicture);
   static constexpr size_t kLargestPicture = 16u << 20;
-  static std::optional<Picture> ReadMp4Picture(BinaryStream& stream, size_t maxBytes);
   // A front cover to write, as given (JPEG or PNG bytes): an ID3v2 APIC
   // (PIC) of picture type 3 in place of the tag's front cover, or the MP4
   // covr item in place of the file's. Written only.
@@ -253,41 +223,6 @@ public:
   // otherwise the empty text (07, 7/12, 2004-05-06, 0).
   static std::string CanonicalNumber(const std::string& value);
 
-  // ID3v2 writers for a file whose tag has that major version. The frames of
-  // the seven fields are replaced where they stood (a field left empty loses
-  // its frame, except TALB in version 4), missing ones come after the other
-  // frames, and every other frame keeps its bytes and its place. The tag is
-  // rewritten in place when the new frames fit before its end, and otherwise
-  // grows by what is missing plus 500 bytes of padding.
-  int WriteId3v22(const std::string& path);
-  int WriteId3v23(const std::string& path);
-  int WriteId3v24(const std::string& path);
-  // Puts an ID3v2.3 tag holding the record's fields in front of an MPEG-1
-  // Layer III file that has none.
-  int WriteNewId3v23(const std::string& path);
-
-  // The header and frames of the new tag: tag holds the file's bytes from 0 to
-  // the tag's end, framesEnd is where its frames end. At least framesEnd
-  // bytes long, the part beyond the frames zero.
-  std::string Id3v22TagBytes(std::string_view tag, uint32_t framesEnd) const;
-  std::string Id3v23TagBytes(std::string_view tag, uint32_t framesEnd) const;
-  std::string Id3v24TagBytes(std::string_view tag, uint32_t framesEnd) const;
-  // The tag's padding minus an estimate of the new frames' size, from the
-  // fields' character counts: the tag must grow when it is 0 or less.
-  int64_t Id3v2RoomLeft(std::string_view tag, int major) const;
-  // The bytes from the first frame of size 0 (or one that is not valid) to
-  // the end of tag; 0 when the frames fill the tag.
-  static int64_t CountZeroPadding(std::string_view tag, int major);
-  // The syncsafe form of a size below 2^28, as SyncsafeToSize reads it.
-  static uint32_t SizeToSyncsafe(uint32_t size);
-
-  // For an MP3 file whose only tag is an ID3v1 tag: ConvertId3v1 writes its
-  // fields into a new ID3v2.3 tag (the ID3v1 tag stays), RemoveId3v1 blanks
-  // everything after its "TAG". Both do nothing and give 0 for other files,
-  // and kNotReadable when Read does not give 0.
-  int ConvertId3v1(const std::string& path);
-  int RemoveId3v1(const std::string& path);
-
 private:
   // The fields named for the next Write, and those the write under way
   // changes (by bit); kWholeRecord outside Write.
@@ -302,42 +237,10 @@ private:
   bool Opened(const BinaryStream& stream);
   std::string whyNotOpened_;
 
-  // What ReadId3v22, ReadId3v23 and ReadId3v24 share; the version's
-  // layout gives the frame layout and the header flags that count.
-  int ReadId3v2(const std::string& path, const id3v2::Version& version);
-  int ReadId3v2(BinaryStream& stream, const id3v2::Version& version);
-  // The fields of a whole ID3v2 tag held in memory, header first.
-  int ReadId3v2Tag(std::string tag);
-  // The frames of a tag of that version whose header flags are flags, from
-  // after the headers to framesEnd.
-  int WalkId3v2Frames(BinaryStream& frames, const id3v2::Version& version, uint8_t flags, uint32_t framesEnd);
-  // One frame at the stream's position, its data ending at dataEnd.
-  int ReadId3v2Frame(BinaryStream& stream, const id3v2::Version& version, int64_t dataEnd);
-  int ReadNextId3v2Frame(BinaryStream& stream, const id3v2::Version& version, uint32_t framesEnd);
-  // A wanted frame's data (field: an id3v2::Field) into its property.
-  void StoreId3v2Frame(int field, std::string_view data, const id3v2::Version& version);
-  // Which fields a frame of the tag being read has set (bits by field), and
-  // whether the comment is one the user wrote, without a description.
-  unsigned id3v2FieldsSet_ = 0;
-  bool id3v2PlainComment_ = false;
-  // The version 4 tag being read has plain frame sizes (an iTunes fault).
-  bool id3v2PlainSizes_ = false;
-
+  // The ID3v2 reader fills the record, and what its tag lacks from an ID3v1
+  // tag.
+  friend class Id3v2Reader;
   // Fills the fields an ID3v2 tag left empty from an ID3v1 tag at the end
   // of the file, as TagLib and mutagen do.
   void FillFromId3v1(BinaryStream& stream);
-
-  // What WriteId3v22, WriteId3v23 and WriteId3v24 share.
-  int WriteId3v2(const std::string& path, const id3v2::Version& version);
-  std::string Id3v2TagBytes(std::string_view tag, uint32_t framesEnd, const id3v2::Version& version) const;
-  // The bytes that take the place of tag (the file's bytes before the audio):
-  // as long as tag when the record's frames fit in it, else the grown tag
-  // with its new size in the header.
-  int ComposeId3v2(std::string_view tag, const id3v2::Version& version, std::string& composed) const;
-  // The room check's estimate of the new frames' size.
-  int64_t EstimatedFramesSize(const id3v2::Version& version) const;
-
-  // The new ilst items, built from the items between the stream's position
-  // and end (the end of ilst).
-  std::string Mp4Items(BinaryStream& stream, uint32_t end);
 };

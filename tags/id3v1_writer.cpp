@@ -4,6 +4,7 @@
 
 #include "audio_tag.h"
 #include "binary_stream.h"
+#include "id3v1_writer.h"
 
 namespace {
 
@@ -14,29 +15,30 @@ bool IsId3v1(std::string_view version) { return version.find("id3v1") != std::st
 
 }  // namespace
 
-int AudioTagX::ConvertId3v1(const std::string& path) {
-  if (Read(path) != kDone) return kNotReadable;
-  if (!IsId3v1(Version)) return kDone;
-  if (int result = ReadId3v1(path); result != kDone) return result;
+int Id3v1Writer::Convert(const std::string& path) {
+  if (record_.Read(path) != AudioTagX::kDone) return AudioTagX::kNotReadable;
+  if (!IsId3v1(record_.Version)) return AudioTagX::kDone;
+  if (int result = record_.ReadId3v1(path); result != AudioTagX::kDone) return result;
   // No ID3v2 tag, so Write puts a new ID3v2.3 tag in front of the audio,
   // with every field that ID3v1 holds.
-  for (Field field :
-       {Field::kTitle, Field::kArtist, Field::kAlbum, Field::kComment, Field::kGenre, Field::kTrack, Field::kYear})
-    Name(field);
-  return Write(path);
+  for (AudioTagX::Field field :
+       {AudioTagX::Field::kTitle, AudioTagX::Field::kArtist, AudioTagX::Field::kAlbum, AudioTagX::Field::kComment,
+        AudioTagX::Field::kGenre, AudioTagX::Field::kTrack, AudioTagX::Field::kYear})
+    record_.Name(field);
+  return record_.Write(path);
 }
 
-int AudioTagX::RemoveId3v1(const std::string& path) {
-  if (Read(path) != kDone) return kNotReadable;
-  if (!IsId3v1(Version)) return kDone;
-  if (int result = ReadId3v1(path); result != kDone) return result;
+int Id3v1Writer::Remove(const std::string& path) {
+  if (record_.Read(path) != AudioTagX::kDone) return AudioTagX::kNotReadable;
+  if (!IsId3v1(record_.Version)) return AudioTagX::kDone;
+  if (int result = record_.ReadId3v1(path); result != AudioTagX::kDone) return result;
 
   BinaryStream file(path, BinaryStream::Mode::ReadWrite);
-  if (file.TooLarge()) return kFileTooLarge;
-  if (!file.IsOpen()) return kWriteFailed;
+  if (file.TooLarge()) return AudioTagX::kFileTooLarge;
+  if (!file.IsOpen()) return AudioTagX::kWriteFailed;
   // The tag is looked for again in the stream that blanks it.
-  if (!HasId3v1(file)) return kNoSync;
+  if (!AudioTagX::HasId3v1(file)) return AudioTagX::kNoSync;
   file.SetPosition(static_cast<int64_t>(file.Length()) - kBytesAfterMarker);
   file.Write(std::string(kBytesAfterMarker, '\0'));
-  return file.Sync() ? kDone : kWriteFailed;
+  return file.Sync() ? AudioTagX::kDone : AudioTagX::kWriteFailed;
 }

@@ -8,6 +8,7 @@
 #include <string_view>
 
 #include "audio_tag.h"
+#include "id3v2_reader.h"
 #include "mpeg_audio.h"
 #include "binary_stream.h"
 #include "bytes.h"
@@ -230,7 +231,7 @@ bool HasVersion2Frames(BinaryStream& stream, int64_t start, int64_t framesEnd) {
 // data length indicator are undone; an encrypted frame cannot be read.
 }  // namespace
 
-int AudioTagX::ReadId3v2Frame(BinaryStream& stream, const id3v2::Version& version, int64_t dataEnd) {
+int Id3v2Reader::ReadFrame(BinaryStream& stream, const id3v2::Version& version, int64_t dataEnd) {
   std::string id = stream.Read(static_cast<int64_t>(version.idLength));
   stream.Read(static_cast<int64_t>(version.idLength));  // the size, which dataEnd stands for
   std::optional<id3v2::Field> field = WantedField(id, version);
@@ -248,7 +249,7 @@ int AudioTagX::ReadId3v2Frame(BinaryStream& stream, const id3v2::Version& versio
     if (!inflated) return AudioTagX::kCompressedFrame;
     undone = std::move(*inflated);
   }
-  StoreId3v2Frame(static_cast<int>(*field), undone, version);
+  StoreFrame(*field, undone, version);
   return AudioTagX::kDone;
 }
 
@@ -293,29 +294,28 @@ int64_t FramesStart(BinaryStream& stream, const id3v2::Version& version, uint8_t
 // of one kind the first wins; of comments, the first the user wrote (no
 // description) wins over any other, and iTunes' own (iTunNORM, iTunSMPB,
 // iTunPGAP, iTunes_CDDB_...) are never the comment.
-void AudioTagX::StoreId3v2Frame(int fieldNumber, std::string_view data, const id3v2::Version& version) {
-  const id3v2::Field field = static_cast<id3v2::Field>(fieldNumber);
-  const unsigned bit = 1u << fieldNumber;
+void Id3v2Reader::StoreFrame(id3v2::Field field, std::string_view data, const id3v2::Version& version) {
+  const unsigned bit = 1u << static_cast<unsigned>(field);
   uint8_t encoding = data.empty() ? kLatin1 : static_cast<uint8_t>(data[0]);
   std::string_view bytes = data.substr(std::min<size_t>(1, data.size()));
   if (field == id3v2::Field::kComment) {
     const CommentParts comment = SplitComment(encoding, bytes, version);
     if (comment.description.starts_with("iTun")) return;
     const bool plain = comment.description.empty();
-    if ((id3v2FieldsSet_ & bit) && (id3v2PlainComment_ || !plain)) return;
-    id3v2FieldsSet_ |= bit;
-    id3v2PlainComment_ = plain;
-    Comments = comment.text ? AudioTagX::TrimLeadingZeros(*comment.text) : std::string();
+    if ((fieldsSet_ & bit) && (plainComment_ || !plain)) return;
+    fieldsSet_ |= bit;
+    plainComment_ = plain;
+    record_.Comments = comment.text ? AudioTagX::TrimLeadingZeros(*comment.text) : std::string();
     return;
   }
-  if (id3v2FieldsSet_ & bit) return;
-  id3v2FieldsSet_ |= bit;
+  if (fieldsSet_ & bit) return;
+  fieldsSet_ |= bit;
   std::optional<std::string> decoded = DecodeText(encoding, bytes, version);
   if (field == id3v2::Field::kTrack || field == id3v2::Field::kDisc) {
     if (!decoded) return;
     // "5/12": the track (or disc), and the number of them after the slash.
-    std::string& number = field == id3v2::Field::kTrack ? Track : Cd;
-    std::string& count = field == id3v2::Field::kTrack ? TotTracks : TotCds;
+    std::string& number = field == id3v2::Field::kTrack ? record_.Track : record_.Cd;
+    std::string& count = field == id3v2::Field::kTrack ? record_.TotTracks : record_.TotCds;
     std::string pair = AudioTagX::TrimLeadingZeros(version.major < 4 ? JoinValues(*decoded, version) : *decoded);
     size_t slash = pair.find('/');
     if (slash == std::string::npos) {
@@ -329,30 +329,30 @@ void AudioTagX::StoreId3v2Frame(int fieldNumber, std::string_view data, const id
   std::string value = decoded ? JoinValues(*decoded, version) : std::string();
   switch (field) {
     case id3v2::Field::kAlbum:
-      Album = std::move(value);
+      record_.Album = std::move(value);
       break;
     case id3v2::Field::kArtist:
-      Artist = std::move(value);
+      record_.Artist = std::move(value);
       break;
     case id3v2::Field::kTitle:
-      Title = std::move(value);
+      record_.Title = std::move(value);
       break;
     case id3v2::Field::kYear:
       // A year frame holding no year (a byte-order mark alone, "0") is
       // none: another frame, or the ID3v1 tag, may give it.
       if (text::IsYear(value))
-        Year = std::move(value);
+        record_.Year = std::move(value);
       else
-        id3v2FieldsSet_ &= ~bit;
+        fieldsSet_ &= ~bit;
       break;
     case id3v2::Field::kGenre:
-      Genre = GenreName(value);
+      record_.Genre = GenreName(value);
       break;
     case id3v2::Field::kAlbumArtist:
-      AlbumArtist = std::move(value);
+      record_.AlbumArtist = std::move(value);
       break;
     case id3v2::Field::kComposer:
-      Composer = std::move(value);
+      record_.Composer = std::move(value);
       break;
     case id3v2::Field::kComment:
     case id3v2::Field::kTrack:
@@ -361,28 +361,18 @@ void AudioTagX::StoreId3v2Frame(int fieldNumber, std::string_view data, const id
   }
 }
 
-int AudioTagX::ReadId3v22(const std::string& path) { return ReadId3v2(path, id3v2::VersionOf(2)); }
-int AudioTagX::ReadId3v23(const std::string& path) { return ReadId3v2(path, id3v2::VersionOf(3)); }
-int AudioTagX::ReadId3v24(const std::string& path) { return ReadId3v2(path, id3v2::VersionOf(4)); }
-
-int AudioTagX::ReadId3v2(const std::string& path, const id3v2::Version& version) {
-  BinaryStream stream(path);
-  if (!Opened(stream)) return kNoSync;
-  return ReadId3v2(stream, version);
-}
-
-int AudioTagX::ReadId3v2(BinaryStream& stream, const id3v2::Version& version) {
+int Id3v2Reader::Read(BinaryStream& stream, const id3v2::Version& version) {
   stream.SetPosition(0);
   stream.Read(3);  // "ID3", which Read has matched
   int fileMajor = stream.ReadByte();
   int revision = stream.ReadByte();
-  Version = "2." + std::to_string(fileMajor) + "." + std::to_string(revision);
+  record_.Version = "2." + std::to_string(fileMajor) + "." + std::to_string(revision);
 
   uint8_t flags = stream.ReadByte();
   // Version 2 defined a compression of the whole tag but never its method.
-  if (HasFlag(flags, version.tagCompressedBit)) return kCompressedFrame;
-  const int32_t declaredSize = SyncsafeToSize(stream.ReadUInt32());
-  if (declaredSize < 0) return kBadStructure;  // a size byte with its top bit set
+  if (HasFlag(flags, version.tagCompressedBit)) return AudioTagX::kCompressedFrame;
+  const int32_t declaredSize = AudioTagX::SyncsafeToSize(stream.ReadUInt32());
+  if (declaredSize < 0) return AudioTagX::kBadStructure;  // a size byte with its top bit set
   const int64_t framesEndInTag = kTagHeaderSize + declaredSize;
   // A version 4 footer repeats the header after the frames.
   const int64_t tagEnd = framesEndInTag + (HasFlag(flags, version.footerBit) ? kTagHeaderSize : 0);
@@ -395,7 +385,7 @@ int AudioTagX::ReadId3v2(BinaryStream& stream, const id3v2::Version& version) {
     stream.SetPosition(*audioStart);
     const std::string head = stream.Read(kTagHeaderSize);
     if (head.size() < kTagHeaderSize || !text::EqualsIgnoringCase(head.substr(0, 3), "ID3")) break;
-    const int32_t size = SyncsafeToSize(bytes::GetBe32(head, 6));
+    const int32_t size = AudioTagX::SyncsafeToSize(bytes::GetBe32(head, 6));
     if (size < 0) break;
     const int64_t end = *audioStart + kTagHeaderSize + size + (head[5] & 0x10 ? kTagHeaderSize : 0);
     if (end >= stream.Length()) break;
@@ -404,12 +394,13 @@ int AudioTagX::ReadId3v2(BinaryStream& stream, const id3v2::Version& version) {
   }
   // A frame header there counts once the next frame confirms it: junk
   // after a tag may begin with a false sync.
-  const bool audio = audioStart && FrameConfirmed(stream, *audioStart);
+  const bool audio = audioStart && AudioTagX::FrameConfirmed(stream, *audioStart);
   // Junk, a second tag or an APE tag between the tag and the audio: the
   // audio is searched for, and the frames end at the tag's own end.
   bool searched = false;
   if (!audio && tagEnd < stream.Length()) {
-    if (std::optional<AudioStart> found = FindAudio(stream, std::max<int64_t>(searchFrom, kTagHeaderSize))) {
+    if (std::optional<AudioTagX::AudioStart> found =
+            AudioTagX::FindAudio(stream, std::max<int64_t>(searchFrom, kTagHeaderSize))) {
       audioStart = found->position;
       searched = true;
     }
@@ -419,10 +410,10 @@ int AudioTagX::ReadId3v2(BinaryStream& stream, const id3v2::Version& version) {
   uint32_t framesEnd =
       static_cast<uint32_t>(std::min<int64_t>(std::max(framesEndInTag, kTagHeaderSize), stream.Length()));
   if (audio) framesEnd = std::min(framesEnd, *audioStart);
-  id3v2FieldsSet_ = 0;
-  id3v2PlainComment_ = false;
-  int result = kDone;
-  if (version.wholeTagUnsynchronised && Bit(flags, 7)) {
+  fieldsSet_ = 0;
+  plainComment_ = false;
+  int result = AudioTagX::kDone;
+  if (version.wholeTagUnsynchronised && AudioTagX::Bit(flags, 7)) {
     // An unsynchronised tag of version 2 or 3: undone as a whole, then
     // walked in memory. A file cut inside the header has no frames.
     stream.SetPosition(0);
@@ -431,47 +422,47 @@ int AudioTagX::ReadId3v2(BinaryStream& stream, const id3v2::Version& version) {
     BinaryStream frames(
         BinaryStream::InMemory{},
         tag.substr(0, kTagHeaderSize) + bytes::Resynchronise(std::string_view(tag).substr(kTagHeaderSize)));
-    result = WalkId3v2Frames(frames, version, flags, frames.Length());
+    result = WalkFrames(frames, version, flags, frames.Length());
   } else {
-    result = WalkId3v2Frames(stream, version, flags, framesEnd);
+    result = WalkFrames(stream, version, flags, framesEnd);
   }
   // A frame that could not be read costs only itself: the audio figures
   // are read all the same, and its code is given after them.
   if (!audioStart || !(audio || searched)) {
-    FillFromId3v1(stream);
-    return result != kDone ? result : kBadStructure;
+    record_.FillFromId3v1(stream);
+    return result != AudioTagX::kDone ? result : AudioTagX::kBadStructure;
   }
 
   stream.SetPosition(*audioStart);
   MpegAudioReader mpeg;
-  if (mpeg.Read(stream) != kDone) {
-    FillFromId3v1(stream);
-    return result != kDone ? result : kNoSync;
+  if (mpeg.Read(stream) != AudioTagX::kDone) {
+    record_.FillFromId3v1(stream);
+    return result != AudioTagX::kDone ? result : AudioTagX::kNoSync;
   }
   // The end of the file is read once, for the ID3v1 tag's fields and its
   // length both.
-  FillFromId3v1(stream);
-  bool hasId3v1 = HasId3v1(stream);
-  mpeg.StoreFigures(stream, *audioStart, hasId3v1, *this);
+  record_.FillFromId3v1(stream);
+  bool hasId3v1 = AudioTagX::HasId3v1(stream);
+  mpeg.StoreFigures(stream, *audioStart, hasId3v1, record_);
   return result;
 }
 
-int AudioTagX::ReadId3v2Tag(std::string tag) {
+int Id3v2Reader::ReadTag(std::string tag) {
   const int major = static_cast<uint8_t>(tag[3]);
-  if (major < 2 || major > 4) return kUnknownVersion;
+  if (major < 2 || major > 4) return AudioTagX::kUnknownVersion;
   const id3v2::Version& version = id3v2::VersionOf(major);
-  Version = "2." + std::to_string(major) + "." + std::to_string(static_cast<uint8_t>(tag[4]));
+  record_.Version = "2." + std::to_string(major) + "." + std::to_string(static_cast<uint8_t>(tag[4]));
   const uint8_t flags = static_cast<uint8_t>(tag[5]);
-  if (HasFlag(flags, version.tagCompressedBit)) return kCompressedFrame;
-  const int32_t size = SyncsafeToSize(bytes::GetBe32(tag, 6));
-  if (size < 0) return kBadStructure;
+  if (HasFlag(flags, version.tagCompressedBit)) return AudioTagX::kCompressedFrame;
+  const int32_t size = AudioTagX::SyncsafeToSize(bytes::GetBe32(tag, 6));
+  if (size < 0) return AudioTagX::kBadStructure;
   tag.resize(std::min<size_t>(tag.size(), kTagHeaderSize + static_cast<size_t>(size)));
-  if (version.wholeTagUnsynchronised && Bit(flags, 7))
+  if (version.wholeTagUnsynchronised && AudioTagX::Bit(flags, 7))
     tag = tag.substr(0, kTagHeaderSize) + bytes::Resynchronise(std::string_view(tag).substr(kTagHeaderSize));
-  id3v2FieldsSet_ = 0;
-  id3v2PlainComment_ = false;
+  fieldsSet_ = 0;
+  plainComment_ = false;
   BinaryStream frames(BinaryStream::InMemory{}, std::move(tag));
-  return WalkId3v2Frames(frames, version, flags, frames.Length());
+  return WalkFrames(frames, version, flags, frames.Length());
 }
 
 // The walk ends at the padding (a zero byte where a frame's identifier would
@@ -483,15 +474,14 @@ int AudioTagX::ReadId3v2Tag(std::string tag) {
 // there; where none is found, the frame keeps what lies inside the tag and
 // the walk ends. What was read stays, and the code of the first damage is
 // given: the writers refuse such tags.
-int AudioTagX::WalkId3v2Frames(BinaryStream& frames, const id3v2::Version& tagVersion, uint8_t flags,
-                               uint32_t framesEnd) {
+int Id3v2Reader::WalkFrames(BinaryStream& frames, const id3v2::Version& tagVersion, uint8_t flags, uint32_t framesEnd) {
   const int64_t start = FramesStart(frames, tagVersion, flags, framesEnd);
   const bool mixedUp = tagVersion.major == 3 && HasVersion2Frames(frames, start, framesEnd);
   const id3v2::Version& version = mixedUp ? id3v2::VersionOf(2) : tagVersion;
-  id3v2PlainSizes_ = version.syncsafeFrameSizes && id3v2::HasPlainFrameSizes(frames, start, framesEnd);
-  int result = mixedUp ? kBadStructure : kDone;
+  plainSizes_ = version.syncsafeFrameSizes && id3v2::HasPlainFrameSizes(frames, start, framesEnd);
+  int result = mixedUp ? AudioTagX::kBadStructure : AudioTagX::kDone;
   auto note = [&result](int code) {
-    if (result == kDone) result = code;
+    if (result == AudioTagX::kDone) result = code;
   };
   const auto headerLength = static_cast<int64_t>(version.frameHeaderLength);
   const int64_t end = framesEnd;
@@ -502,8 +492,8 @@ int AudioTagX::WalkId3v2Frames(BinaryStream& frames, const id3v2::Version& tagVe
     if (frames.ReadByte() == 0) break;
     frames.SetPosition(at);
     const std::string header = frames.Read(headerLength);
-    if (!FrameHeaderAt(frames, at, kAnyLength, version, id3v2PlainSizes_, false)) break;
-    const int64_t size = id3v2::FrameSizeIn(header, version.idLength, version, id3v2PlainSizes_);
+    if (!FrameHeaderAt(frames, at, kAnyLength, version, plainSizes_, false)) break;
+    const int64_t size = id3v2::FrameSizeIn(header, version.idLength, version, plainSizes_);
     const int64_t declaredEnd = at + headerLength + size;
     int64_t dataEnd = std::min(declaredEnd, end);
     int64_t next = declaredEnd;
@@ -513,50 +503,35 @@ int AudioTagX::WalkId3v2Frames(BinaryStream& frames, const id3v2::Version& tagVe
     const bool endsCleanly =
         declaredEnd == end ||
         (declaredEnd < end &&
-         (frames.ReadByte() == 0 || FrameHeaderAt(frames, declaredEnd, kAnyLength, version, id3v2PlainSizes_, false)));
+         (frames.ReadByte() == 0 || FrameHeaderAt(frames, declaredEnd, kAnyLength, version, plainSizes_, false)));
     if (!endsCleanly) {
-      const std::optional<int64_t> found = FindFrameHeader(frames, at + headerLength, end, version, id3v2PlainSizes_);
+      const std::optional<int64_t> found = FindFrameHeader(frames, at + headerLength, end, version, plainSizes_);
       if (found) {
-        note(kBadStructure);
+        note(AudioTagX::kBadStructure);
         dataEnd = std::min(dataEnd, *found);
       }
       next = found ? *found : end;
     }
     frames.SetPosition(at);
-    note(ReadId3v2Frame(frames, version, dataEnd));
+    note(ReadFrame(frames, version, dataEnd));
     at = next;
   }
   return result;
 }
 
-// The frame at the stream's position by its declared size, the data taken
-// only up to framesEnd; the stream is left at its declared end (the end of
-// the file for a frame of size 0, the padding).
-int AudioTagX::ReadNextId3v2Frame(BinaryStream& stream, const id3v2::Version& version, uint32_t framesEnd) {
+int Id3v2Reader::ReadNextFrame(BinaryStream& stream, const id3v2::Version& version, uint32_t framesEnd) {
   const int64_t at = stream.Position();
   stream.Read(static_cast<int64_t>(version.idLength));
   const int64_t size =
       std::max<int64_t>(0, id3v2::FrameSizeIn(stream.Read(static_cast<int64_t>(version.idLength)), 0, version));
   const int64_t declaredEnd = at + static_cast<int64_t>(version.frameHeaderLength) + size;
   stream.SetPosition(at);
-  const int result = ReadId3v2Frame(stream, version, std::min<int64_t>(declaredEnd, framesEnd));
+  const int result = ReadFrame(stream, version, std::min<int64_t>(declaredEnd, framesEnd));
   stream.SetPosition(size == 0 ? stream.Length() : declaredEnd);
   return result;
 }
 
-void AudioTagX::ReadNextId3v22Frame(BinaryStream& stream, uint32_t framesEnd) {
-  ReadNextId3v2Frame(stream, id3v2::VersionOf(2), framesEnd);
-}
-
-int AudioTagX::ReadNextId3v23Frame(BinaryStream& stream, uint32_t framesEnd) {
-  return ReadNextId3v2Frame(stream, id3v2::VersionOf(3), framesEnd);
-}
-
-int AudioTagX::ReadNextId3v24Frame(BinaryStream& stream, uint32_t framesEnd) {
-  return ReadNextId3v2Frame(stream, id3v2::VersionOf(4), framesEnd);
-}
-
-std::string AudioTagX::ReadUtf16(BinaryStream& stream, int64_t count) {
+std::string Id3v2Reader::ReadUtf16(BinaryStream& stream, int64_t count) {
   std::string text = MarkedUtf16ToUtf8(stream.Read(count));
   std::erase(text, '\0');
   return text;

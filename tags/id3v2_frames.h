@@ -195,6 +195,16 @@ inline int64_t Syncsafe(uint32_t field) {
   return int64_t{(field >> 24 & 0x7F) << 21 | (field >> 16 & 0x7F) << 14 | (field >> 8 & 0x7F) << 7 | (field & 0x7F)};
 }
 
+// The syncsafe form of a size below 2^28, as Syncsafe reads it.
+inline uint32_t ToSyncsafe(uint32_t size) {
+  return (size >> 21 & 0x7F) << 24 | (size >> 14 & 0x7F) << 16 | (size >> 7 & 0x7F) << 8 | (size & 0x7F);
+}
+
+// The bytes from the first frame of size 0 (or one that is not valid) to
+// the end of tag, a whole tag of that major version; 0 when the frames fill
+// the tag. (The ID3v2 writer's.)
+int64_t CountZeroPadding(std::string_view tag, int major);
+
 // The size in a frame header whose size field begins at `at` in b: as wide
 // as the identifier, syncsafe where the version says so (and plainSizes does
 // not), -1 for a syncsafe size that is not; 0 when the field is cut short.

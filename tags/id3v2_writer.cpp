@@ -6,6 +6,7 @@
 #include <string_view>
 
 #include "audio_tag.h"
+#include "id3v2_writer.h"
 #include "binary_stream.h"
 #include "bytes.h"
 #include "file_replace.h"
@@ -153,7 +154,7 @@ std::string FrameBody(Field field, std::string_view value, const id3v2::Version&
 // version 4) and, from version 3 on, flags 00 00.
 std::string FrameHeader(std::string_view id, size_t bodySize, const id3v2::Version& version) {
   auto size = static_cast<uint32_t>(bodySize);
-  if (version.syncsafeFrameSizes) size = AudioTagX::SizeToSyncsafe(size);
+  if (version.syncsafeFrameSizes) size = id3v2::ToSyncsafe(size);
   std::string header(id);
   for (size_t i = version.idLength; i-- > 0;) header += static_cast<char>(size >> (8 * i));
   header += std::string(id3v2::FrameFlagsLength(version), '\0');
@@ -432,52 +433,38 @@ uint32_t LeadingZeroBytes(BinaryStream& file) {
 
 }  // namespace
 
-uint32_t AudioTagX::SizeToSyncsafe(uint32_t size) {
-  return (size >> 21 & 0x7F) << 24 | (size >> 14 & 0x7F) << 16 | (size >> 7 & 0x7F) << 8 | (size & 0x7F);
-}
-
-int64_t AudioTagX::CountZeroPadding(std::string_view tag, int major) {
+int64_t id3v2::CountZeroPadding(std::string_view tag, int major) {
   const id3v2::Version& version = id3v2::VersionOf(major);
   return PaddingWalk(static_cast<int64_t>(tag.size()), version,
                      [&](int64_t offset) { return FrameSizeAt(tag, offset, version); });
 }
 
-int64_t AudioTagX::Id3v2RoomLeft(std::string_view tag, int major) const {
-  return CountZeroPadding(tag, major) - EstimatedFramesSize(id3v2::VersionOf(major));
+int64_t Id3v2Writer::RoomLeft(std::string_view tag, int major) const {
+  return id3v2::CountZeroPadding(tag, major) - EstimatedFramesSize(id3v2::VersionOf(major));
 }
 
-int64_t AudioTagX::EstimatedFramesSize(const id3v2::Version& version) const {
+int64_t Id3v2Writer::EstimatedFramesSize(const id3v2::Version& version) const {
   const int64_t perText = version.estimatedTextFrame;
   const int64_t perTrack = version.estimatedTrackFrame;
   // From the character counts: two bytes a character and a frame header with
   // a little over, for each field that is written.
   int64_t needed = 0;
   for (const FieldFrame& frame : kFieldFrames) {
-    if (!IsWritten(*this, frame.field)) continue;
+    if (!IsWritten(record_, frame.field)) continue;
     if (frame.field == id3v2::Field::kTrack)
-      needed += 2 * text::CharacterCount(Track) + text::CharacterCount(TotTracks) + perTrack;
+      needed += 2 * text::CharacterCount(record_.Track) + text::CharacterCount(record_.TotTracks) + perTrack;
     else if (frame.field == id3v2::Field::kDisc)
-      needed += 2 * text::CharacterCount(Cd) + text::CharacterCount(TotCds) + perTrack;
+      needed += 2 * text::CharacterCount(record_.Cd) + text::CharacterCount(record_.TotCds) + perTrack;
     else
-      needed += 2 * text::CharacterCount(FieldText(*this, frame.field)) + perText;
+      needed += 2 * text::CharacterCount(FieldText(record_, frame.field)) + perText;
   }
   for (Extra extra : kExtras)
-    if (std::string body = ExtraBody(*this, extra, version); !body.empty())
+    if (std::string body = ExtraBody(record_, extra, version); !body.empty())
       needed += static_cast<int64_t>(body.size()) + perText;
   return needed;
 }
 
-std::string AudioTagX::Id3v22TagBytes(std::string_view tag, uint32_t framesEnd) const {
-  return Id3v2TagBytes(tag, framesEnd, id3v2::VersionOf(2));
-}
-std::string AudioTagX::Id3v23TagBytes(std::string_view tag, uint32_t framesEnd) const {
-  return Id3v2TagBytes(tag, framesEnd, id3v2::VersionOf(3));
-}
-std::string AudioTagX::Id3v24TagBytes(std::string_view tag, uint32_t framesEnd) const {
-  return Id3v2TagBytes(tag, framesEnd, id3v2::VersionOf(4));
-}
-
-std::string AudioTagX::Id3v2TagBytes(std::string_view tag, uint32_t framesEnd, const id3v2::Version& version) const {
+std::string Id3v2Writer::TagBytes(std::string_view tag, uint32_t framesEnd, const id3v2::Version& version) const {
   const size_t headerLength = version.frameHeaderLength;
   const size_t end = std::min<size_t>(framesEnd, tag.size());
   std::string frames(tag.substr(0, std::min<size_t>(kTagHeaderSize, tag.size())));
@@ -507,13 +494,14 @@ std::string AudioTagX::Id3v2TagBytes(std::string_view tag, uint32_t framesEnd, c
     if (index != kFieldCount && kFieldFrames[index].field == id3v2::Field::kComment &&
         (formatFlags != 0 || !IsPlainComment(body) || met[index]))
       index = kFieldCount;
-    if (index != kFieldCount && Handles(*this, kFieldFrames[index].field)) {
+    if (index != kFieldCount && Handles(record_, kFieldFrames[index].field)) {
       // The field's new frame takes the place of its first frame; a
       // repeated one is dropped, since a tag holds one frame of each.
       const FieldFrame& fieldFrame = kFieldFrames[index];
       const std::string_view language =
           formatFlags == 0 && body.size() >= 4 ? body.substr(1, 3) : version.commentLanguage;
-      if (!met[index] && IsWritten(*this, fieldFrame.field)) frames += NewFrame(*this, fieldFrame, version, language);
+      if (!met[index] && IsWritten(record_, fieldFrame.field))
+        frames += NewFrame(record_, fieldFrame, version, language);
       met[index] = true;
       continue;
     }
@@ -521,11 +509,11 @@ std::string AudioTagX::Id3v2TagBytes(std::string_view tag, uint32_t framesEnd, c
     // to the new one, as a field frame does.
     // An FMPS value the write keeps stands for the new one.
     const size_t extra = ExtraIndex(id, body, formatFlags, version);
-    const bool kept = extra != kExtraCount && keepsFmpsValues &&
+    const bool kept = extra != kExtraCount && record_.keepsFmpsValues &&
                       (kExtras[extra] == Extra::kRatingText || kExtras[extra] == Extra::kPlayCountText);
-    if (extra != kExtraCount && HandlesExtra(*this, kExtras[extra]) && !kept) {
-      if (!metExtra[extra] && !ExtraBody(*this, kExtras[extra], version, body).empty())
-        frames += NewExtraFrame(*this, kExtras[extra], version, body);
+    if (extra != kExtraCount && HandlesExtra(record_, kExtras[extra]) && !kept) {
+      if (!metExtra[extra] && !ExtraBody(record_, kExtras[extra], version, body).empty())
+        frames += NewExtraFrame(record_, kExtras[extra], version, body);
       metExtra[extra] = true;
       continue;
     }
@@ -534,31 +522,31 @@ std::string AudioTagX::Id3v2TagBytes(std::string_view tag, uint32_t framesEnd, c
   }
 
   for (size_t i = 0; i < kFieldCount; ++i)
-    if (!met[i] && IsWritten(*this, kFieldFrames[i].field))
-      frames += NewFrame(*this, kFieldFrames[i], version, version.commentLanguage);
+    if (!met[i] && IsWritten(record_, kFieldFrames[i].field))
+      frames += NewFrame(record_, kFieldFrames[i], version, version.commentLanguage);
   for (size_t i = 0; i < kExtraCount; ++i)
-    if (!metExtra[i] && !ExtraBody(*this, kExtras[i], version).empty())
-      frames += NewExtraFrame(*this, kExtras[i], version);
+    if (!metExtra[i] && !ExtraBody(record_, kExtras[i], version).empty())
+      frames += NewExtraFrame(record_, kExtras[i], version);
   if (frames.size() < framesEnd) frames.resize(framesEnd, '\0');
   return frames;
 }
 
-int AudioTagX::ComposeId3v2(std::string_view tag, const id3v2::Version& version, std::string& composed) const {
+int Id3v2Writer::Compose(std::string_view tag, const id3v2::Version& version, std::string& composed) const {
   if (version.largestFrameBody >= 0) {
     for (const FieldFrame& frame : kFieldFrames)
-      if (IsWritten(*this, frame.field) &&
+      if (IsWritten(record_, frame.field) &&
           static_cast<int64_t>(
-              FrameBody(frame.field, FieldText(*this, frame.field), version, version.commentLanguage).size()) >
+              FrameBody(frame.field, FieldText(record_, frame.field), version, version.commentLanguage).size()) >
               version.largestFrameBody)
-        return kTagNotWritable;
-    if (static_cast<int64_t>(ExtraBody(*this, Extra::kFrontCover, version).size()) > version.largestFrameBody)
-      return kTagNotWritable;
+        return AudioTagX::kTagNotWritable;
+    if (static_cast<int64_t>(ExtraBody(record_, Extra::kFrontCover, version).size()) > version.largestFrameBody)
+      return AudioTagX::kTagNotWritable;
   }
   const auto tagEnd = static_cast<int64_t>(tag.size());
-  const auto framesEnd = static_cast<uint32_t>(tagEnd - CountZeroPadding(tag, version.major));
-  int64_t available = Id3v2RoomLeft(tag, version.major);
-  if (!GrowthFits(tagEnd - kTagHeaderSize, available)) return kTagNotWritable;
-  std::string frames = Id3v2TagBytes(tag, framesEnd, version);
+  const auto framesEnd = static_cast<uint32_t>(tagEnd - id3v2::CountZeroPadding(tag, version.major));
+  int64_t available = RoomLeft(tag, version.major);
+  if (!GrowthFits(tagEnd - kTagHeaderSize, available)) return AudioTagX::kTagNotWritable;
+  std::string frames = TagBytes(tag, framesEnd, version);
   const auto framesLength = static_cast<int64_t>(frames.size());
 
   // In place, when the estimate says the frames fit and they really do: the
@@ -566,44 +554,40 @@ int AudioTagX::ComposeId3v2(std::string_view tag, const id3v2::Version& version,
   if (available >= 1 && framesLength <= tagEnd) {
     frames.resize(tag.size(), '\0');
     composed = std::move(frames);
-    return kDone;
+    return AudioTagX::kDone;
   }
   // Grow by what the estimate found missing, or, when that falls short of
   // the real frames, by what they need, and 500 bytes more.
   int64_t growth = available <= 0 ? kGrowthPadding - available : 0;
   if (framesLength > tagEnd + growth) growth = framesLength - tagEnd + kGrowthPadding;
   int64_t newSize = tagEnd - kTagHeaderSize + growth;
-  if (newSize > kLargestTagSize) return kTagNotWritable;
+  if (newSize > kLargestTagSize) return AudioTagX::kTagNotWritable;
   frames.resize(static_cast<size_t>(tagEnd + growth), '\0');
-  uint32_t sizeField = SizeToSyncsafe(static_cast<uint32_t>(newSize));
+  uint32_t sizeField = id3v2::ToSyncsafe(static_cast<uint32_t>(newSize));
   for (int i = 0; i < 4; ++i) frames[6 + i] = static_cast<char>(sizeField >> (24 - 8 * i));
   composed = std::move(frames);
-  return kDone;
+  return AudioTagX::kDone;
 }
 
-int AudioTagX::WriteId3v22(const std::string& path) { return WriteId3v2(path, id3v2::VersionOf(2)); }
-int AudioTagX::WriteId3v23(const std::string& path) { return WriteId3v2(path, id3v2::VersionOf(3)); }
-int AudioTagX::WriteId3v24(const std::string& path) { return WriteId3v2(path, id3v2::VersionOf(4)); }
-
-int AudioTagX::WriteId3v2(const std::string& path, const id3v2::Version& version) {
+int Id3v2Writer::Write(const std::string& path, const id3v2::Version& version) {
   BinaryStream file(path, BinaryStream::Mode::ReadWrite);
-  if (file.TooLarge()) return kFileTooLarge;
-  if (!file.IsOpen()) return kWriteFailed;
+  if (file.TooLarge()) return AudioTagX::kFileTooLarge;
+  if (!file.IsOpen()) return AudioTagX::kWriteFailed;
   // Every refusal comes before the first byte is written.
-  if (!text::EqualsIgnoringCase(file.Read(3), "ID3")) return kNoSync;
-  if (file.ReadByte() != version.major) return kUnknownVersion;
+  if (!text::EqualsIgnoringCase(file.Read(3), "ID3")) return AudioTagX::kNoSync;
+  if (file.ReadByte() != version.major) return AudioTagX::kUnknownVersion;
   file.ReadByte();  // revision
   uint8_t flags = file.ReadByte();
-  if (Bit(flags, 7)) return kUnsynchronised;
-  if (HasFlag(flags, version.tagCompressedBit)) return kCompressedFrame;
-  if (HasFlag(flags, version.experimentalBit)) return kExperimentalTag;
-  if (HasFlag(flags, version.footerBit)) return kFooter;
+  if (AudioTagX::Bit(flags, 7)) return AudioTagX::kUnsynchronised;
+  if (HasFlag(flags, version.tagCompressedBit)) return AudioTagX::kCompressedFrame;
+  if (HasFlag(flags, version.experimentalBit)) return AudioTagX::kExperimentalTag;
+  if (HasFlag(flags, version.footerBit)) return AudioTagX::kFooter;
 
-  int32_t size = SyncsafeToSize(file.ReadUInt32());
-  if (size < 0) return kBadStructure;
+  int32_t size = AudioTagX::SyncsafeToSize(file.ReadUInt32());
+  if (size < 0) return AudioTagX::kBadStructure;
   const uint32_t tagEnd = static_cast<uint32_t>(kTagHeaderSize + size);
   file.SetPosition(tagEnd);
-  if (file.ReadByte() != 0xFF) return kBadStructure;
+  if (file.ReadByte() != 0xFF) return AudioTagX::kBadStructure;
 
   // An extended header is dropped, as TagLib and mutagen drop it: its CRC
   // would no longer hold once frames change, and what else it says
@@ -614,7 +598,7 @@ int AudioTagX::WriteId3v2(const std::string& path, const id3v2::Version& version
   if (HasFlag(flags, version.extendedHeaderBit)) {
     file.SetPosition(kTagHeaderSize);
     const int64_t extension = id3v2::ExtendedHeaderLength(file.ReadUInt32(), version);
-    if (extension < 0 || kTagHeaderSize + extension > tagEnd) return kBadStructure;
+    if (extension < 0 || kTagHeaderSize + extension > tagEnd) return AudioTagX::kBadStructure;
     file.SetPosition(0);
     const std::string tag = file.Read(tagEnd);
     withoutExtension = tag.substr(0, kTagHeaderSize) + tag.substr(static_cast<size_t>(kTagHeaderSize + extension));
@@ -626,58 +610,61 @@ int AudioTagX::WriteId3v2(const std::string& path, const id3v2::Version& version
 
   // Frames whose sizes are not what the version says would be misread and
   // rewritten wrongly: such a tag is left alone.
-  if (version.syncsafeFrameSizes && id3v2::HasPlainFrameSizes(frames, kTagHeaderSize, tagEnd)) return kTagNotWritable;
+  if (version.syncsafeFrameSizes && id3v2::HasPlainFrameSizes(frames, kTagHeaderSize, tagEnd))
+    return AudioTagX::kTagNotWritable;
   // Frames whose sizes do not lead from one to the next (a size that runs
   // into the next frame or past the tag, another version's frames) are
   // damage the reader worked around; writing would make it worse.
   if (!id3v2::FramesWalkCleanly(frames, kTagHeaderSize, tagEnd, version, version.syncsafeFrameSizes))
-    return kBadStructure;
+    return AudioTagX::kBadStructure;
 
   // Whether a tag that must grow can is known from its frame headers, before
   // a tag of hundreds of megabytes is read only to be refused.
   int64_t padding =
       PaddingWalk(tagEnd, version, [&](int64_t offset) { return FrameSizeAt(frames, tagEnd, offset, version); });
-  if (!GrowthFits(size, padding - EstimatedFramesSize(version))) return kTagNotWritable;
+  if (!GrowthFits(size, padding - EstimatedFramesSize(version))) return AudioTagX::kTagNotWritable;
 
   file.SetPosition(0);
   const std::string tag = file.Read(tagEnd);
   std::string composed;
-  if (int result = ComposeId3v2(withoutExtension.empty() ? tag : withoutExtension, version, composed); result != kDone)
+  if (int result = Compose(withoutExtension.empty() ? tag : withoutExtension, version, composed);
+      result != AudioTagX::kDone)
     return result;
   if (composed.size() == tag.size()) return OverwriteHead(file, composed, tag);
   return ReplaceHead(path, composed, file, tagEnd);
 }
 
-int AudioTagX::WriteNewId3v23(const std::string& path) {
+int Id3v2Writer::WriteNew(const std::string& path) {
   BinaryStream file(path, BinaryStream::Mode::ReadWrite);
-  if (file.TooLarge()) return kFileTooLarge;
-  if (!file.IsOpen()) return kWriteFailed;
+  if (file.TooLarge()) return AudioTagX::kFileTooLarge;
+  if (!file.IsOpen()) return AudioTagX::kWriteFailed;
   const uint32_t zeros = LeadingZeroBytes(file);
   // Only in front of MPEG-1 Layer III audio.
   file.SetPosition(zeros);
-  if (file.ReadByte() != 0xFF) return kNoSync;
+  if (file.ReadByte() != 0xFF) return AudioTagX::kNoSync;
   uint8_t second = file.ReadByte();
-  if (second != 0xFB && second != 0xFA) return kNoSync;
+  if (second != 0xFB && second != 0xFA) return AudioTagX::kNoSync;
 
   // An estimate of the tag: the header, each field's characters and frame
   // header, and room to spare.
   int64_t estimate = kTagHeaderSize;
-  for (const std::string* value : {&Album, &Artist, &Comments, &Genre, &Title, &Year, &AlbumArtist, &Composer})
+  for (const std::string* value : {&record_.Album, &record_.Artist, &record_.Comments, &record_.Genre, &record_.Title,
+                                   &record_.Year, &record_.AlbumArtist, &record_.Composer})
     if (!value->empty()) estimate += text::CharacterCount(*value) + 10;
-  if (!Track.empty() || !TotTracks.empty())
-    estimate += text::CharacterCount(Track) + text::CharacterCount(TotTracks) + 11;
-  if (!Cd.empty()) estimate += text::CharacterCount(Cd) + text::CharacterCount(TotCds) + 11;
+  if (!record_.Track.empty() || !record_.TotTracks.empty())
+    estimate += text::CharacterCount(record_.Track) + text::CharacterCount(record_.TotTracks) + 11;
+  if (!record_.Cd.empty()) estimate += text::CharacterCount(record_.Cd) + text::CharacterCount(record_.TotCds) + 11;
   for (Extra extra : kExtras)
-    if (std::string body = ExtraBody(*this, extra, id3v2::VersionOf(3)); !body.empty())
+    if (std::string body = ExtraBody(record_, extra, id3v2::VersionOf(3)); !body.empty())
       estimate += static_cast<int64_t>(body.size()) + 10;
   estimate += kGrowthPadding;
 
   // An empty tag takes the place of the leading zero bytes; when there are
   // enough of them it is made of them alone.
   int64_t size = estimate > zeros ? estimate - zeros : int64_t{zeros} - kTagHeaderSize;
-  if (size > kLargestTagSize) return kTagNotWritable;
+  if (size > kLargestTagSize) return AudioTagX::kTagNotWritable;
   std::string empty("ID3\x03\x00\x00", 6);  // version 2.3.0, no flags
-  uint32_t sizeField = SizeToSyncsafe(static_cast<uint32_t>(size));
+  uint32_t sizeField = id3v2::ToSyncsafe(static_cast<uint32_t>(size));
   for (int shift = 24; shift >= 0; shift -= 8) empty += static_cast<char>(sizeField >> shift);
   empty.resize(static_cast<size_t>(kTagHeaderSize + size), '\0');
 
@@ -685,7 +672,7 @@ int AudioTagX::WriteNewId3v23(const std::string& path) {
   // that the file is changed once: in place over the zero bytes when the tag
   // is as long as they are, otherwise into a new file.
   std::string composed;
-  if (int result = ComposeId3v2(empty, id3v2::VersionOf(3), composed); result != kDone) return result;
+  if (int result = Compose(empty, id3v2::VersionOf(3), composed); result != AudioTagX::kDone) return result;
   if (composed.size() == zeros) {
     return OverwriteHead(file, composed, std::string(zeros, '\0'));
   }

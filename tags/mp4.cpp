@@ -23,6 +23,7 @@
 #include "binary_stream.h"
 #include "bytes.h"
 #include "mp4_atoms.h"
+#include "mp4_reader.h"
 #include "text.h"
 
 namespace mp4 {
@@ -288,13 +289,7 @@ int ReadItem(AudioTagX& tag, BinaryStream& stream, const Box& item) {
 
 }  // namespace
 
-int AudioTagX::ReadMp4(const std::string& path) {
-  BinaryStream stream(path);
-  if (!Opened(stream)) return kBadStructure;
-  return ReadMp4(stream);
-}
-
-int AudioTagX::ReadMp4(BinaryStream& stream) {
+int Mp4Reader::Read(BinaryStream& stream) {
   const int64_t fileEnd = stream.Length();
 
   // The top level: moov, and mdat wherever it lies. A file cut short by a
@@ -322,19 +317,19 @@ int AudioTagX::ReadMp4(BinaryStream& stream) {
     if (text::EqualsIgnoringCase(box->type, "mdat") && !mdatSize) mdatSize = box->size;
     at = box->End();
   }
-  if (!moov) return kBadStructure;
+  if (!moov) return AudioTagX::kBadStructure;
 
-  FileType = "AAC";
+  record_.FileType = "AAC";
   const Movie parts = ReadMovie(stream, *moov);
   Times movie;
   if (parts.mvhd) movie = ReadTimes(stream, *parts.mvhd);
   const size_t tracks = parts.traks.size();
   std::optional<AudioTrack> track = ReadAudioTrack(stream, parts);
   if (track) {
-    if (text::EqualsIgnoringCase(track->codec, "alac")) FileType = "ALAC";
-    if (text::EqualsIgnoringCase(track->codec, "drms")) Version = "protected";
-    SampleRate = std::to_string(track->times.timescale);
-    if (FileType == "ALAC" && track->sampleRate != 0) SampleRate = std::to_string(track->sampleRate);
+    if (text::EqualsIgnoringCase(track->codec, "alac")) record_.FileType = "ALAC";
+    if (text::EqualsIgnoringCase(track->codec, "drms")) record_.Version = "protected";
+    record_.SampleRate = std::to_string(track->times.timescale);
+    if (record_.FileType == "ALAC" && track->sampleRate != 0) record_.SampleRate = std::to_string(track->sampleRate);
   }
 
   // The length players show is the movie's; the audio track's stands in
@@ -343,30 +338,31 @@ int AudioTagX::ReadMp4(BinaryStream& stream) {
   int64_t milliseconds = 0;
   if (!Milliseconds(length, milliseconds) && track) length = track->times;
   if (Milliseconds(length, milliseconds)) {
-    LengthMs = std::to_string(milliseconds);
-    LengthSecs = std::to_string(milliseconds / 1000);
-    Length = SecondsToTime(milliseconds / 1000);
+    record_.LengthMs = std::to_string(milliseconds);
+    record_.LengthSecs = std::to_string(milliseconds / 1000);
+    record_.Length = AudioTagX::SecondsToTime(milliseconds / 1000);
   } else {
-    // Emptied, not left alone: LengthMs may still hold the previous song's.
-    LengthMs.clear();
-    LengthSecs.clear();
-    Length.clear();
+    // Emptied, not left alone: record_.LengthMs may still hold the previous song's.
+    record_.LengthMs.clear();
+    record_.LengthSecs.clear();
+    record_.Length.clear();
   }
-  Size = text::WholePattern(static_cast<uint64_t>(fileEnd), 1);
-  SizeMB = text::TwoDecimalsPattern(static_cast<uint64_t>(fileEnd), 1000000);
+  record_.Size = text::WholePattern(static_cast<uint64_t>(fileEnd), 1);
+  record_.SizeMB = text::TwoDecimalsPattern(static_cast<uint64_t>(fileEnd), 1000000);
 
   // An item whose own size fits but whose data is broken costs only itself
   // (as in TagLib and mutagen): the walk goes on, and its code is given at
   // the end. One that does not fit its list ends the walk.
-  int itemsResult = kDone;
+  int itemsResult = AudioTagX::kDone;
   if (std::optional<Box> ilst = FindItemList(stream, parts)) {
     for (int64_t at = ilst->Body(); at < ilst->End();) {
       std::optional<Box> item = ReadBox(stream, at, ilst->End());
       if (!item) {
-        itemsResult = kBadStructure;
+        itemsResult = AudioTagX::kBadStructure;
         break;
       }
-      if (int result = ReadItem(*this, stream, *item); result != kDone && itemsResult == kDone) itemsResult = result;
+      if (int result = ReadItem(record_, stream, *item); result != AudioTagX::kDone && itemsResult == AudioTagX::kDone)
+        itemsResult = result;
       at = item->End();
     }
   }
@@ -374,18 +370,18 @@ int AudioTagX::ReadMp4(BinaryStream& stream) {
   // The mean bit rate: over the whole media data atom where one track uses
   // it, else over the audio track's own samples. A file without media data
   // has no audio to speak of.
-  if (!mdatSize) return kBadStructure;
+  if (!mdatSize) return AudioTagX::kBadStructure;
   const uint64_t bytes = tracks > 1 && track && track->mediaBytes ? *track->mediaBytes : *mdatSize;
   if (Milliseconds(length, milliseconds)) {
     double kbits = static_cast<double>(bytes) * 8 / static_cast<double>(length.duration) * length.timescale / 1000;
-    Bitrate = std::to_string(std::llround(kbits));
+    record_.Bitrate = std::to_string(std::llround(kbits));
   }
   return itemsResult;
 }
 
 // covr holds one data atom per picture, of class 13 (JPEG) or 14 (PNG); the
 // first that fits is the cover, as players take it.
-std::optional<AudioTagX::Picture> AudioTagX::ReadMp4Picture(BinaryStream& stream, size_t maxBytes) {
+std::optional<tags::Picture> Mp4Reader::ReadPicture(BinaryStream& stream, size_t maxBytes) {
   const int64_t fileEnd = stream.Length();
   for (int64_t at = 0; at + 8 <= fileEnd;) {
     std::optional<Box> box = ReadBox(stream, at, fileEnd, true);
@@ -408,8 +404,8 @@ std::optional<AudioTagX::Picture> AudioTagX::ReadMp4Picture(BinaryStream& stream
       stream.SetPosition(data->start + kDataHeaderSize);
       std::string image = stream.Read(length);
       if (static_cast<int64_t>(image.size()) != length) return std::nullopt;
-      if (dataClass == 13 || image.substr(0, 3) == "\xFF\xD8\xFF") return Picture{"image/jpeg", std::move(image)};
-      if (dataClass == 14 || image.substr(0, 4) == "\x89PNG") return Picture{"image/png", std::move(image)};
+      if (dataClass == 13 || image.substr(0, 3) == "\xFF\xD8\xFF") return tags::Picture{"image/jpeg", std::move(image)};
+      if (dataClass == 14 || image.substr(0, 4) == "\x89PNG") return tags::Picture{"image/png", std::move(image)};
     }
     return std::nullopt;
   }

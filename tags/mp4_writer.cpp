@@ -22,6 +22,7 @@
 #include "bytes.h"
 #include "file_replace.h"
 #include "mp4_atoms.h"
+#include "mp4_writer.h"
 #include "text.h"
 
 namespace {
@@ -222,28 +223,29 @@ struct Splice {
 
 }  // namespace
 
-std::string AudioTagX::Mp4Items(BinaryStream& stream, uint32_t end) {
+std::string Mp4Writer::Items(BinaryStream& stream, uint32_t end) {
   auto newData = [&](const mp4::Item& item) {
-    return item.IsPair() ? NewPairData(item, this->*item.property, this->*item.count)
-                         : NewTextData(this->*item.property);
+    return item.IsPair() ? NewPairData(item, record_.*item.property, record_.*item.count)
+                         : NewTextData(record_.*item.property);
   };
-  Freeform freeforms[] = {{mp4::kRatingName, Writes(Field::kRating) ? RatingText() : ""},
-                          {mp4::kPlayCountName, Writes(Field::kPlayCount) ? PlayCountText() : ""}};
+  Freeform freeforms[] = {
+      {mp4::kRatingName, record_.Writes(AudioTagX::Field::kRating) ? record_.RatingText() : ""},
+      {mp4::kPlayCountName, record_.Writes(AudioTagX::Field::kPlayCount) ? record_.PlayCountText() : ""}};
   bool metFreeform[std::size(freeforms)] = {};
   // The front cover, a data atom of class 13 (JPEG) or 14 (PNG).
-  const bool writesCover = Writes(Field::kCover) && !Cover.data.empty();
+  const bool writesCover = record_.Writes(AudioTagX::Field::kCover) && !record_.Cover.data.empty();
   bool metCover = false;
   const std::string cover =
-      writesCover
-          ? NewAtom("covr", NewAtom("data", Be32(Cover.mimeType == "image/png" ? 14 : 13) + Be32(0) + Cover.data))
-          : std::string();
+      writesCover ? NewAtom("covr", NewAtom("data", Be32(record_.Cover.mimeType == "image/png" ? 14 : 13) + Be32(0) +
+                                                        record_.Cover.data))
+                  : std::string();
 
   std::string items;
   bool met[kManagedCount] = {};
   int64_t position = stream.Position();
   while (position < end) {
     std::optional<Box> box = mp4::ReadBox(stream, position, end);
-    if (!box) break;  // WriteMp4 refuses such files before this
+    if (!box) break;  // Write refuses such files before this
     const Box& atom = *box;
     int managed = ManagedIndex(atom.type);
     size_t freeform = std::size(freeforms);
@@ -252,13 +254,13 @@ std::string AudioTagX::Mp4Items(BinaryStream& stream, uint32_t end) {
       for (size_t i = 0; i < std::size(freeforms); ++i)
         if (name == freeforms[i].name && !freeforms[i].value.empty()) freeform = i;
     }
-    if (managed >= 0 && mp4::kItems[managed].IsWritten(*this)) {
+    if (managed >= 0 && mp4::kItems[managed].IsWritten(record_)) {
       // Rebuilt when its field holds a value, dropped when it is cleared;
       // a repeated one goes.
       const mp4::Item& item = mp4::kItems[managed];
-      if (!met[managed] && !(this->*item.property).empty()) items += RebuildItem(stream, atom, newData(item));
+      if (!met[managed] && !(record_.*item.property).empty()) items += RebuildItem(stream, atom, newData(item));
       met[managed] = true;
-    } else if (freeform < std::size(freeforms) && !keepsFmpsValues) {
+    } else if (freeform < std::size(freeforms) && !record_.keepsFmpsValues) {
       // The rating or play count, in place of the one there was.
       if (!metFreeform[freeform]) items += NewFreeform(freeforms[freeform]);
       metFreeform[freeform] = true;
@@ -275,7 +277,8 @@ std::string AudioTagX::Mp4Items(BinaryStream& stream, uint32_t end) {
   }
   for (size_t i = 0; i < kManagedCount; ++i) {
     const mp4::Item& item = mp4::kItems[i];
-    if (!met[i] && item.IsWritten(*this) && !(this->*item.property).empty()) items += NewAtom(item.type, newData(item));
+    if (!met[i] && item.IsWritten(record_) && !(record_.*item.property).empty())
+      items += NewAtom(item.type, newData(item));
   }
   for (size_t i = 0; i < std::size(freeforms); ++i)
     if (!metFreeform[i] && !freeforms[i].value.empty()) items += NewFreeform(freeforms[i]);
@@ -284,16 +287,17 @@ std::string AudioTagX::Mp4Items(BinaryStream& stream, uint32_t end) {
   return items;
 }
 
-int AudioTagX::WriteMp4(const std::string& path) {
+int Mp4Writer::Write(const std::string& path) {
   // Read only until every check has passed: a refused file is not touched.
   BinaryStream stream(path);
-  if (stream.TooLarge()) return kFileTooLarge;
-  if (!stream.IsOpen()) return kBadStructure;
+  if (stream.TooLarge()) return AudioTagX::kFileTooLarge;
+  if (!stream.IsOpen()) return AudioTagX::kBadStructure;
   for (const mp4::Item& item : mp4::kItems) {
-    if (!item.IsPair() || !item.IsWritten(*this) || (this->*item.property).empty()) continue;
-    const int64_t number = text::LeadingNumber(this->*item.property);
-    const int64_t count = text::LeadingNumber(this->*item.count);
-    if (number < 0 || number > kLargestPairNumber || count < 0 || count > kLargestPairNumber) return kTagNotWritable;
+    if (!item.IsPair() || !item.IsWritten(record_) || (record_.*item.property).empty()) continue;
+    const int64_t number = text::LeadingNumber(record_.*item.property);
+    const int64_t count = text::LeadingNumber(record_.*item.count);
+    if (number < 0 || number > kLargestPairNumber || count < 0 || count > kLargestPairNumber)
+      return AudioTagX::kTagNotWritable;
   }
 
   // The top level, to moov and the atom after it.
@@ -309,7 +313,7 @@ int AudioTagX::WriteMp4(const std::string& path) {
     if (text::EqualsIgnoringCase(box->type, "moov")) moovAtom = box;
     at = box->End();
   }
-  if (!moovAtom || moovAtom->size > kLargestMoov) return kBadStructure;
+  if (!moovAtom || moovAtom->size > kLargestMoov) return AudioTagX::kBadStructure;
   stream.SetPosition(moovAtom->start);
   std::string moov = stream.Read(moovAtom->size);
   BinaryStream tree(BinaryStream::InMemory{}, moov);
@@ -320,7 +324,7 @@ int AudioTagX::WriteMp4(const std::string& path) {
     tree.SetPosition(mdhd->Body());
     const bool version1 = tree.ReadByte() == 1;
     mp4::Skip(tree, 3 + (version1 ? 16 : 8));
-    SampleRate = std::to_string(tree.ReadUInt32());
+    record_.SampleRate = std::to_string(tree.ReadUInt32());
   }
 
   // moov/udta/meta/ilst, as far as the file has them; what is missing is
@@ -332,17 +336,17 @@ int AudioTagX::WriteMp4(const std::string& path) {
   std::optional<Box> meta = udta ? Child(tree, udta->Body(), udta->End(), "meta", broken) : std::nullopt;
   std::optional<Box> ilst =
       meta ? Child(tree, mp4::MetaChildren(tree, *meta), meta->End(), "ilst", broken) : std::nullopt;
-  if (broken) return kBadStructure;
+  if (broken) return AudioTagX::kBadStructure;
   std::string items;
   if (ilst) {
     // Every item must be followed to be kept.
     for (int64_t at = ilst->Body(); at < ilst->End();) {
       std::optional<Box> item = mp4::ReadBox(tree, at, ilst->End());
-      if (!item) return kBadStructure;
+      if (!item) return AudioTagX::kBadStructure;
       at = item->End();
     }
     tree.SetPosition(ilst->Body());
-    items = Mp4Items(tree, static_cast<uint32_t>(ilst->End()));
+    items = Items(tree, static_cast<uint32_t>(ilst->End()));
     splice.begin = ilst->start;
     splice.end = ilst->End();
     // The free atoms right after it are room for it to grow into.
@@ -351,7 +355,7 @@ int AudioTagX::WriteMp4(const std::string& path) {
     splice.parents.push_back(*udta);
     splice.parents.push_back(*meta);
   } else {
-    items = Mp4Items(tree, 0);
+    items = Items(tree, 0);
     const Box& parent = meta ? *meta : udta ? *udta : top;
     splice.begin = splice.end = parent.End();
     if (meta) {
@@ -374,10 +378,10 @@ int AudioTagX::WriteMp4(const std::string& path) {
   if (ilst && (listSize == room || listSize + kAtomHeaderSize <= room)) {
     if (listSize < room) list += NewFree(room - listSize);
     BinaryStream out(path, BinaryStream::Mode::ReadWrite);
-    if (!out.IsOpen()) return kWriteFailed;
+    if (!out.IsOpen()) return AudioTagX::kWriteFailed;
     out.SetPosition(moovAtom->start + splice.begin);
     out.Write(list);
-    return out.Sync() ? kDone : kWriteFailed;
+    return out.Sync() ? AudioTagX::kDone : AudioTagX::kWriteFailed;
   }
 
   // A free atom later in udta or moov gives way to the list: the
@@ -405,12 +409,12 @@ int AudioTagX::WriteMp4(const std::string& path) {
                     free->size > needed ? NewFree(free->size - needed) : "");
       grown.replace(static_cast<size_t>(splice.begin), static_cast<size_t>(room), list);
       for (size_t i = splice.parents.size() - level.grown; i < splice.parents.size(); ++i)
-        if (!Grow(grown, splice.parents[i], needed)) return kTagNotWritable;
+        if (!Grow(grown, splice.parents[i], needed)) return AudioTagX::kTagNotWritable;
       BinaryStream out(path, BinaryStream::Mode::ReadWrite);
-      if (!out.IsOpen()) return kWriteFailed;
+      if (!out.IsOpen()) return AudioTagX::kWriteFailed;
       out.SetPosition(moovAtom->start);
       out.Write(grown);
-      return out.Sync() ? kDone : kWriteFailed;
+      return out.Sync() ? AudioTagX::kDone : AudioTagX::kWriteFailed;
     }
   }
 
@@ -421,7 +425,7 @@ int AudioTagX::WriteMp4(const std::string& path) {
   const int64_t growth = static_cast<int64_t>(region.size()) - room;
   moov.replace(static_cast<size_t>(splice.begin), static_cast<size_t>(room), region);
   for (const Box& parent : splice.parents)
-    if (!Grow(moov, parent, growth)) return kTagNotWritable;
+    if (!Grow(moov, parent, growth)) return AudioTagX::kTagNotWritable;
 
   // Into a free atom right after moov, when it is large enough: nothing
   // else moves.
@@ -429,25 +433,25 @@ int AudioTagX::WriteMp4(const std::string& path) {
       (next->size == growth || next->size >= growth + kAtomHeaderSize)) {
     if (next->size > growth) moov += NewFree(next->size - growth);
     BinaryStream out(path, BinaryStream::Mode::ReadWrite);
-    if (!out.IsOpen()) return kWriteFailed;
+    if (!out.IsOpen()) return AudioTagX::kWriteFailed;
     out.SetPosition(moovAtom->start);
     out.Write(moov);
-    return out.Sync() ? kDone : kWriteFailed;
+    return out.Sync() ? AudioTagX::kDone : AudioTagX::kWriteFailed;
   }
 
   // A new file: the media data after moov moves, and the chunk offsets
   // that point into it with it.
-  if (!ShiftChunkOffsets(moov, static_cast<uint64_t>(moovAtom->End()), growth)) return kBadStructure;
-  if (length + growth > 0xFFFFFFFF) return kTagNotWritable;
+  if (!ShiftChunkOffsets(moov, static_cast<uint64_t>(moovAtom->End()), growth)) return AudioTagX::kBadStructure;
+  if (length + growth > 0xFFFFFFFF) return AudioTagX::kTagNotWritable;
   // A file the user may not change is not replaced either.
-  if (!BinaryStream(path, BinaryStream::Mode::ReadWrite).IsOpen()) return kWriteFailed;
+  if (!BinaryStream(path, BinaryStream::Mode::ReadWrite).IsOpen()) return AudioTagX::kWriteFailed;
   ReplacementFile replacement(path);
   if (!replacement.IsOpen()) return replacement.Refusal();
   BinaryStream& out = replacement.Stream();
   stream.SetPosition(0);
-  if (!CopyBytes(stream, out, moovAtom->start)) return kWriteFailed;
+  if (!CopyBytes(stream, out, moovAtom->start)) return AudioTagX::kWriteFailed;
   out.Write(moov);
   stream.SetPosition(moovAtom->End());
-  if (!CopyBytes(stream, out, length - moovAtom->End())) return kWriteFailed;
-  return replacement.Commit() ? kDone : replacement.Refusal();
+  if (!CopyBytes(stream, out, length - moovAtom->End())) return AudioTagX::kWriteFailed;
+  return replacement.Commit() ? AudioTagX::kDone : replacement.Refusal();
 }

@@ -10,6 +10,7 @@
 #include "binary_stream.h"
 #include "bytes.h"
 #include "id3v2_frames.h"
+#include "mp4_reader.h"
 
 namespace {
 
@@ -110,6 +111,6 @@ std::optional<AudioTagX::Picture> AudioTagX::ReadPicture(const std::string& path
   if (!stream.IsOpen()) return std::nullopt;
   const std::string start = stream.Read(12);
   if (start.substr(0, 3) == "ID3") return ReadId3v2Picture(stream, maxBytes);
-  if (start.size() >= 8 && start.substr(4, 4) == "ftyp") return ReadMp4Picture(stream, maxBytes);
+  if (start.size() >= 8 && start.substr(4, 4) == "ftyp") return Mp4Reader::ReadPicture(stream, maxBytes);
   return std::nullopt;
 }

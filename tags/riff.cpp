@@ -12,6 +12,8 @@
 #include "audio_tag.h"
 #include "binary_stream.h"
 #include "bytes.h"
+#include "id3v2_reader.h"
+#include "riff_reader.h"
 #include "text.h"
 
 namespace {
@@ -64,21 +66,15 @@ struct Chunk {
 
 }  // namespace
 
-int AudioTagX::ReadRiff(const std::string& path) {
-  BinaryStream stream(path);
-  if (!Opened(stream)) return kNoSync;
-  return ReadRiff(stream);
-}
-
-int AudioTagX::ReadRiff(BinaryStream& stream) {
+int RiffReader::Read(BinaryStream& stream) {
   stream.SetPosition(0);
   const std::string header = stream.Read(12);
-  if (header.size() < 12) return kNoSync;
+  if (header.size() < 12) return AudioTagX::kNoSync;
   const bool wav = header.compare(0, 4, "RIFF") == 0 && header.compare(8, 4, "WAVE") == 0;
   const bool aiff =
       header.compare(0, 4, "FORM") == 0 && (header.compare(8, 4, "AIFF") == 0 || header.compare(8, 4, "AIFC") == 0);
-  if (!wav && !aiff) return kNoSync;
-  FileType = wav ? "WAV" : "AIFF";
+  if (!wav && !aiff) return AudioTagX::kNoSync;
+  record_.FileType = wav ? "WAV" : "AIFF";
   const int64_t end = stream.Length();
 
   uint32_t sampleRate = 0;
@@ -130,32 +126,32 @@ int AudioTagX::ReadRiff(BinaryStream& stream) {
     at = chunk.start + chunk.size + (chunk.size & 1);
   }
 
-  int result = kDone;
-  if (tag.size() >= 10 && tag.compare(0, 3, "ID3") == 0) result = ReadId3v2Tag(std::move(tag));
+  int result = AudioTagX::kDone;
+  if (tag.size() >= 10 && tag.compare(0, 3, "ID3") == 0) result = Id3v2Reader(record_).ReadTag(std::move(tag));
   if (const size_t slash = info.Track.find('/'); slash != std::string::npos) {
     info.TotTracks = info.Track.substr(slash + 1);
     info.Track.resize(slash);
   }
-  const bool numbered = !Track.empty();
+  const bool numbered = !record_.Track.empty();
   for (const InfoItem& item : kInfoItems)
-    if ((this->*item.property).empty()) this->*item.property = info.*item.property;
-  if (!numbered && TotTracks.empty()) TotTracks = info.TotTracks;
+    if ((record_.*item.property).empty()) record_.*item.property = info.*item.property;
+  if (!numbered && record_.TotTracks.empty()) record_.TotTracks = info.TotTracks;
   if (wav && bitsPerSecond != 0) seconds = static_cast<double>(dataBytes) * 8 / static_cast<double>(bitsPerSecond);
   // Compressed audio's byte rate is a nominal figure; its sample count is
   // exact (as TagLib reads it).
   constexpr uint16_t kPcm = 1, kExtensible = 0xFFFE;
   if (wav && formatTag != kPcm && formatTag != kExtensible && factSamples != 0 && sampleRate != 0)
     seconds = static_cast<double>(factSamples) / sampleRate;
-  Size = std::to_string(end);
-  SizeMB = text::TwoDecimalsPattern(static_cast<uint64_t>(end), 1000000);
-  if (sampleRate != 0) SampleRate = std::to_string(sampleRate);
-  if (bitsPerSecond != 0) Bitrate = std::to_string(bitsPerSecond / 1000);
+  record_.Size = std::to_string(end);
+  record_.SizeMB = text::TwoDecimalsPattern(static_cast<uint64_t>(end), 1000000);
+  if (sampleRate != 0) record_.SampleRate = std::to_string(sampleRate);
+  if (bitsPerSecond != 0) record_.Bitrate = std::to_string(bitsPerSecond / 1000);
   if (seconds > 0) {
     const auto milliseconds = static_cast<int64_t>(seconds * 1000);
-    LengthMs = std::to_string(milliseconds);
-    LengthSecs = std::to_string(milliseconds / 1000);
-    Length = SecondsToTime(milliseconds / 1000);
+    record_.LengthMs = std::to_string(milliseconds);
+    record_.LengthSecs = std::to_string(milliseconds / 1000);
+    record_.Length = AudioTagX::SecondsToTime(milliseconds / 1000);
   }
-  if (result != kDone) return result;
-  return sampleRate != 0 && dataBytes != 0 ? kDone : kBadStructure;
+  if (result != AudioTagX::kDone) return result;
+  return sampleRate != 0 && dataBytes != 0 ? AudioTagX::kDone : AudioTagX::kBadStructure;
 }

@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "audio_tag.h"
+#include "id3v1_writer.h"
 #include "record_json.h"
 #include "song_tags.h"
 
@@ -141,7 +142,7 @@ int ChangeId3v1(int argc, char** argv, bool convert) {
   std::string path = argv[2];
   AudioTagX tag;
   errno = 0;
-  int result = convert ? tag.ConvertId3v1(path) : tag.RemoveId3v1(path);
+  int result = convert ? Id3v1Writer(tag).Convert(path) : Id3v1Writer(tag).Remove(path);
   int error = errno;
   if (!tag.WhyNotOpened().empty()) return Refuse(path, "it cannot be read: " + tag.WhyNotOpened());
   if (result != AudioTagX::kDone) return Refuse(path, tag.WhyNotWritten(result, error, path));

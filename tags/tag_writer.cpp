@@ -2,6 +2,8 @@
 // Write, which tells the formats apart as Read does and hands the record to
 // the writer of the file's format, and the normalisation of its numbers.
 #include "audio_tag.h"
+#include "id3v2_writer.h"
+#include "mp4_writer.h"
 
 #include <cstring>
 #include <system_error>
@@ -225,13 +227,13 @@ int AudioTagX::Write(const std::string& path) {
   int result = kNoSync;
   switch (writer) {
     case Writer::kAac:
-      result = WriteMp4(path);
+      result = Mp4Writer(*this).Write(path);
       break;
     case Writer::kId3v2:
-      result = WriteId3v2(path, id3v2::VersionOf(major));
+      result = Id3v2Writer(*this).Write(path, id3v2::VersionOf(major));
       break;
     case Writer::kNewId3v23:
-      result = WriteNewId3v23(path);
+      result = Id3v2Writer(*this).WriteNew(path);
       break;
   }
   named_ = 0;

@@ -5,6 +5,7 @@
 #include <string>
 
 #include "audio_tag.h"
+#include "id3v1_writer.h"
 #include "test_files.h"
 
 using namespace std::string_literals;
@@ -27,7 +28,7 @@ TEST(Id3v1Writer, ConvertPutsTheFieldsIntoANewId3v23Tag) {
   std::string v1 = Id3v1Tag("Title", "Artist", "Album", "2003", V11Comment("Comment", 7), 17);
   std::string path = files.Write(LongAudio() + v1);
   AudioTagX tag;
-  ASSERT_EQ(tag.ConvertId3v1(path), AudioTagX::kDone);
+  ASSERT_EQ(Id3v1Writer(tag).Convert(path), AudioTagX::kDone);
   EXPECT_EQ(tag.Version, "id3v1.1");  // the record as the ID3v1 reader filled it
 
   std::string file = FileContents(path);
@@ -50,7 +51,7 @@ TEST(Id3v1Writer, RemoveBlanksTheTagAfterItsMarker) {
   TempFiles files;
   std::string path = files.Write(LongAudio() + Id3v1Tag("Title", "Artist", "Album", "2003", "C", 17));
   AudioTagX tag;
-  ASSERT_EQ(tag.RemoveId3v1(path), AudioTagX::kDone);
+  ASSERT_EQ(Id3v1Writer(tag).Remove(path), AudioTagX::kDone);
   EXPECT_EQ(tag.Title, "Title");
   EXPECT_EQ(FileContents(path), LongAudio() + "TAG" + Zeros(125));
   AudioTagX back;
@@ -79,9 +80,9 @@ TEST(Id3v1Writer, OtherFilesAreLeftAlone) {
     TempFiles files;
     std::string path = files.Write(c.bytes);
     AudioTagX tag;
-    EXPECT_EQ(tag.ConvertId3v1(path), c.result);
+    EXPECT_EQ(Id3v1Writer(tag).Convert(path), c.result);
     EXPECT_EQ(FileContents(path), c.bytes);
-    EXPECT_EQ(tag.RemoveId3v1(path), c.result);
+    EXPECT_EQ(Id3v1Writer(tag).Remove(path), c.result);
     EXPECT_EQ(FileContents(path), c.bytes);
   }
 }

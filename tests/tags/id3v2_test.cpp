@@ -12,6 +12,8 @@
 #include <zlib.h>
 
 #include "audio_tag.h"
+#include "id3v2_writer.h"
+#include "id3v2_reader.h"
 #include "binary_stream.h"
 #include "test_files.h"
 #include "text.h"
@@ -524,7 +526,7 @@ TEST_F(Id3v2Test, ReadUnicodeConsumesExactlyItsCount) {
   };
   for (const Case& c : cases) {
     BinaryStream stream(files_.Write(c.bytes + "after"));
-    EXPECT_EQ(AudioTagX::ReadUtf16(stream, c.count), c.text);
+    EXPECT_EQ(Id3v2Reader::ReadUtf16(stream, c.count), c.text);
     EXPECT_EQ(stream.Position(), c.count);
   }
 }
@@ -615,7 +617,7 @@ TEST_F(Id3v2Test, Version4FramesWithPlainSizesAreReadButNotRewritten) {
   const std::string path = files_.Write(song);
   AudioTagX tag;
   tag.Title = "New";
-  EXPECT_EQ(tag.WriteId3v24(path), AudioTagX::kTagNotWritable);
+  EXPECT_EQ(Id3v2Writer(tag).Write(path, id3v2::VersionOf(4)), AudioTagX::kTagNotWritable);
   EXPECT_EQ(FileContents(path), song);
 }
 

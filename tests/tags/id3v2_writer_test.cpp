@@ -16,7 +16,9 @@
 #include <vector>
 
 #include "audio_tag.h"
+#include "id3v2_writer.h"
 #include "binary_stream.h"
+#include "id3v2_frames.h"
 #include "test_files.h"
 
 using namespace std::string_literals;
@@ -53,7 +55,7 @@ TEST(Id3v2WriterValues, TagSizeSetIsTheSyncsafeForm) {
     uint32_t syncsafe;
   } cases[] = {{0, 0}, {1000, 0x00000768}, {16384, 0x00010000}, {200000, 0x000C1A40}, {268435455, 0x7F7F7F7F}};
   for (const Case& c : cases) {
-    EXPECT_EQ(AudioTagX::SizeToSyncsafe(c.size), c.syncsafe) << c.size;
+    EXPECT_EQ(id3v2::ToSyncsafe(c.size), c.syncsafe) << c.size;
     EXPECT_EQ(AudioTagX::SyncsafeToSize(c.syncsafe), static_cast<int32_t>(c.size)) << c.size;
   }
 }
@@ -76,7 +78,7 @@ TEST(Id3v2WriterValues, CountZeroPaddingStartsAtTheFirstEmptyFrame) {
       {"too little padding for a frame header", Id3v2Tag(3, title3, 3), 3, 3},
       {"a tag of no frames", Id3v2Tag(3, ""), 3, 0},
   };
-  for (const Case& c : cases) EXPECT_EQ(AudioTagX::CountZeroPadding(c.tag, c.major), c.padding) << c.what;
+  for (const Case& c : cases) EXPECT_EQ(id3v2::CountZeroPadding(c.tag, c.major), c.padding) << c.what;
 }
 
 TEST(Id3v2WriterValues, ChkValueKeepsOnlyCanonicalWholeNumbers) {
@@ -135,13 +137,13 @@ TEST_F(Id3v2WriterTest, VersionWritersRefuseOtherFiles) {
   AudioTagX tag;
   tag.Title = "T";
   std::string path = files_.Write(v3);
-  EXPECT_EQ(tag.WriteId3v24(path), AudioTagX::kUnknownVersion);
+  EXPECT_EQ(Id3v2Writer(tag).Write(path, id3v2::VersionOf(4)), AudioTagX::kUnknownVersion);
   EXPECT_EQ(FileContents(path), v3);
   path = files_.Write(untagged);
-  EXPECT_EQ(tag.WriteId3v23(path), AudioTagX::kNoSync);
+  EXPECT_EQ(Id3v2Writer(tag).Write(path, id3v2::VersionOf(3)), AudioTagX::kNoSync);
   EXPECT_EQ(FileContents(path), untagged);
   path = files_.Write(v3);
-  EXPECT_EQ(tag.WriteNewId3v23(path), AudioTagX::kNoSync);
+  EXPECT_EQ(Id3v2Writer(tag).WriteNew(path), AudioTagX::kNoSync);
   EXPECT_EQ(FileContents(path), v3);
 }
 
@@ -152,7 +154,7 @@ TEST_F(Id3v2WriterTest, AlbumIsWrittenInPlaceAsUtf16) {
   std::string path = files_.Write(Id3v2Tag(3, "", 600) + Audio());
   AudioTagX tag;
   tag.Album = "Abbey Road";
-  EXPECT_EQ(tag.Id3v2RoomLeft(Id3v2Tag(3, "", 600), 3), 570);
+  EXPECT_EQ(Id3v2Writer(tag).RoomLeft(Id3v2Tag(3, "", 600), 3), 570);
   ASSERT_EQ(tag.Write(path), AudioTagX::kDone);
 
   std::string album = Id3v2Frame(3, "TALB", MarkedText(u"Abbey Road"));

@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "audio_tag.h"
+#include "mp4_writer.h"
 #include "binary_stream.h"
 #include "mp4_files.h"
 #include "test_files.h"
@@ -165,7 +166,7 @@ TEST_F(Mp4WriterTest, RewritesInPlaceWhenTheItemsFit) {
     std::string path = Write(before);
 
     AudioTagX tag = TitleOnly("Yesterday");
-    ASSERT_EQ(tag.WriteMp4(path), AudioTagX::kDone);
+    ASSERT_EQ(Mp4Writer(tag).Write(path), AudioTagX::kDone);
     EXPECT_EQ(tag.SampleRate, "44100");
 
     std::string after = FileContents(path);
@@ -241,7 +242,7 @@ TEST_F(Mp4WriterTest, ItemsFollowTheRecord) {
     std::string path = Write(song.Bytes());
     AudioTagX tag;
     c.set(tag);
-    ASSERT_EQ(tag.WriteMp4(path), AudioTagX::kDone);
+    ASSERT_EQ(Mp4Writer(tag).Write(path), AudioTagX::kDone);
     std::string after = FileContents(path);
     EXPECT_EQ(after.size(), song.Bytes().size());
     EXPECT_EQ(IlstBody(after), c.expected);
@@ -290,7 +291,7 @@ TEST_F(Mp4WriterTest, RefusesWithoutTouchingTheFile) {
     std::string path = c.bytes.empty() ? files_.Path("missing.m4a") : Write(c.bytes);
     AudioTagX tag;
     c.set(tag);
-    EXPECT_EQ(tag.WriteMp4(path), c.result);
+    EXPECT_EQ(Mp4Writer(tag).Write(path), c.result);
     if (!c.bytes.empty()) {
       EXPECT_EQ(FileContents(path), c.bytes);
     }
@@ -300,7 +301,7 @@ TEST_F(Mp4WriterTest, RefusesWithoutTouchingTheFile) {
   AudioTagX tag;
   tag.Track = "65535";
   tag.TotTracks = "65535";
-  EXPECT_EQ(tag.WriteMp4(path), AudioTagX::kDone);
+  EXPECT_EQ(Mp4Writer(tag).Write(path), AudioTagX::kDone);
   AudioTagX read;
   EXPECT_EQ(read.Read(path), AudioTagX::kDone);
   EXPECT_EQ(read.Track + "/" + read.TotTracks, "65535/65535");
@@ -318,7 +319,7 @@ TEST_F(Mp4WriterTest, AnIoErrorLeavesTheOriginal) {
     std::string path = Write(before, "song.m4a");
     AudioTagX tag = TitleOnly("Yesterday");
     BinaryStream::FailWritesAfterForTesting(failAfter);
-    int result = tag.WriteMp4(path);
+    int result = Mp4Writer(tag).Write(path);
     BinaryStream::FailWritesAfterForTesting(-1);
     EXPECT_EQ(result, AudioTagX::kWriteFailed);
     EXPECT_TRUE(FileContents(path) == before);
@@ -331,7 +332,7 @@ TEST_F(Mp4WriterTest, AnIoErrorLeavesTheOriginal) {
   std::string path = Write(roomyBytes, "song.m4a");
   AudioTagX tag = TitleOnly("Yesterday");
   BinaryStream::FailWritesAfterForTesting(0);
-  EXPECT_EQ(tag.WriteMp4(path), AudioTagX::kWriteFailed);
+  EXPECT_EQ(Mp4Writer(tag).Write(path), AudioTagX::kWriteFailed);
   BinaryStream::FailWritesAfterForTesting(-1);
   EXPECT_TRUE(FileContents(path) == roomyBytes);
 }
@@ -420,7 +421,7 @@ TEST(Mp4WriterPeers, OtherSoftwareReadsWhatWasWrittenAndTheAudioStays) {
     tag.Year = w.fields.year;
     tag.Track = w.fields.track;
     tag.TotTracks = w.fields.total;
-    ASSERT_EQ(tag.WriteMp4(path), AudioTagX::kDone);
+    ASSERT_EQ(Mp4Writer(tag).Write(path), AudioTagX::kDone);
     EXPECT_EQ(std::filesystem::file_size(path) > std::filesystem::file_size(w.source), w.grows);
     EXPECT_EQ(SizeFaults(FileContents(path)), "");
 

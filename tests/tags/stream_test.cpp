@@ -7,6 +7,9 @@
 #include <fstream>
 
 #include "audio_tag.h"
+#include "id3v1_writer.h"
+#include "id3v2_writer.h"
+#include "mp4_writer.h"
 #include "binary_stream.h"
 #include "test_files.h"
 
@@ -134,10 +137,10 @@ TEST(BinaryStream, FilesOver4GiBAreNeverWritten) {
 
   AudioTagX tag;
   tag.Title = "T";
-  EXPECT_EQ(tag.RemoveId3v1(path), AudioTagX::kFileTooLarge);
+  EXPECT_EQ(Id3v1Writer(tag).Remove(path), AudioTagX::kFileTooLarge);
   EXPECT_EQ(tag.Write(path), AudioTagX::kFileTooLarge);
-  EXPECT_EQ(tag.WriteId3v23(path), AudioTagX::kFileTooLarge);
-  EXPECT_EQ(tag.WriteMp4(path), AudioTagX::kFileTooLarge);
+  EXPECT_EQ(Id3v2Writer(tag).Write(path, id3v2::VersionOf(3)), AudioTagX::kFileTooLarge);
+  EXPECT_EQ(Mp4Writer(tag).Write(path), AudioTagX::kFileTooLarge);
   EXPECT_EQ(bytesAt(0xFFFFFFFFll - 128), clamped);
   EXPECT_EQ(bytesAt(kSize - 128), end);
   EXPECT_EQ(std::filesystem::file_size(path), static_cast<uintmax_t>(kSize));

@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "audio_tag.h"
+#include "id3v1_writer.h"
 #include "test_files.h"
 
 using namespace testfiles;
@@ -181,10 +182,10 @@ TEST(WriterPeers, WrittenSongsReadBackEverywhereWithTheSameAudio) {
         EXPECT_EQ(SetFields(path, LongFields()), AudioTagX::kDone);
         break;
       case Change::kConvert:
-        EXPECT_EQ(tag.ConvertId3v1(path), AudioTagX::kDone);
+        EXPECT_EQ(Id3v1Writer(tag).Convert(path), AudioTagX::kDone);
         break;
       case Change::kRemove:
-        EXPECT_EQ(tag.RemoveId3v1(path), AudioTagX::kDone);
+        EXPECT_EQ(Id3v1Writer(tag).Remove(path), AudioTagX::kDone);
         break;
     }
     uintmax_t before = std::filesystem::file_size(c.change == Change::kSetLongThenShort ? path : DataFile(c.sample));
