@@ -144,8 +144,9 @@ TEST(ItunesLibrary, ListsEveryCopyWithWhatTheIpodKnows) {
 
 // The iPod keeps its times on its own clock. The file's UTC dates come from
 // the time zone the database's header gives (here 5 hours west of UTC), and
-// where it gives none from this machine's zone (Tokyo's, 9 hours east, with
-// no daylight saving to blur the test): the same clock times, 12:00 and
+// where it gives none from this machine's zone (Japan's, 9 hours east, with
+// no daylight saving to blur the test; named the POSIX way, which needs no
+// time-zone database on the machine): the same clock times, 12:00 and
 // 08:30, as different instants.
 TEST(ItunesLibrary, DatesAreUtcByTheIpodsTimeZoneElseThisMachines) {
   const struct {
@@ -173,7 +174,7 @@ TEST(ItunesLibrary, DatesAreUtcByTheIpodsTimeZoneElseThisMachines) {
                   .status,
               0);
     const std::string target = files.Path("Music");
-    const CommandRun run = RunCommand("TZ=Asia/Tokyo " + std::string(SONGHAUL_IPOD_TOOL) + " export --volume " +
+    const CommandRun run = RunCommand("TZ=JST-9 " + std::string(SONGHAUL_IPOD_TOOL) + " export --volume " +
                                       Quoted(root) + " --to " + Quoted(target) + " --itunes-xml 2>&1");
     ASSERT_EQ(run.status, 0) << run.out;
     const std::vector<std::string> view = PlistView(target + "/iTunes Library.xml");
