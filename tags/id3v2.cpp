@@ -519,18 +519,6 @@ int Id3v2Reader::WalkFrames(BinaryStream& frames, const id3v2::Version& tagVersi
   return result;
 }
 
-int Id3v2Reader::ReadNextFrame(BinaryStream& stream, const id3v2::Version& version, uint32_t framesEnd) {
-  const int64_t at = stream.Position();
-  stream.Read(static_cast<int64_t>(version.idLength));
-  const int64_t size =
-      std::max<int64_t>(0, id3v2::FrameSizeIn(stream.Read(static_cast<int64_t>(version.idLength)), 0, version));
-  const int64_t declaredEnd = at + static_cast<int64_t>(version.frameHeaderLength) + size;
-  stream.SetPosition(at);
-  const int result = ReadFrame(stream, version, std::min<int64_t>(declaredEnd, framesEnd));
-  stream.SetPosition(size == 0 ? stream.Length() : declaredEnd);
-  return result;
-}
-
 std::string Id3v2Reader::ReadUtf16(BinaryStream& stream, int64_t count) {
   std::string text = MarkedUtf16ToUtf8(stream.Read(count));
   std::erase(text, '\0');

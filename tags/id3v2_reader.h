@@ -25,12 +25,6 @@ public:
   // The fields of a whole tag held in memory, header first (a WAV's or an
   // AIFF's "id3 " chunk).
   int ReadTag(std::string tag);
-  // The frame at the stream's position by its declared size, stored when
-  // the record wants it; the data is taken only up to framesEnd (where the
-  // audio begins), so a damaged size cannot turn audio into text. Returns a
-  // frame flag's code or 0, and leaves the stream at the frame's declared
-  // end (the end of the stream for a frame of size 0, the padding).
-  int ReadNextFrame(BinaryStream& stream, const id3v2::Version& version, uint32_t framesEnd = 0xFFFFFFFF);
 
   // count bytes of UTF-16 text behind a byte-order mark, as UTF-8; consumes
   // exactly count bytes.
