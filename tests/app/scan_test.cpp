@@ -275,6 +275,17 @@ TEST_F(ScanTest, QuittingDuringAScanStopsItAndStillWritesThePreferences) {
   QCoreApplication::processEvents();  // queued rows of the stopped scan arrive harmlessly
 }
 
+// Fills folder with count songs, S00000.mp3 on: one file, the rest hard
+// links to it, so that a big iPod costs the disk one song.
+void FillWithLinks(const QString& folder, int count) {
+  const QByteArray first = (folder + "/S00000.mp3").toLocal8Bit();
+  ASSERT_TRUE(QFile::copy(TestData("id3v2_3.mp3"), QString::fromLocal8Bit(first)));
+  for (int i = 1; i < count; ++i)
+    ASSERT_EQ(
+        link(first.constData(), QString("%1/S%2.mp3").arg(folder).arg(i, 5, 10, QChar('0')).toLocal8Bit().constData()),
+        0);
+}
+
 }  // namespace
 
 // A long scan shows how many songs it has found; Cancel stops it, and the
@@ -282,14 +293,7 @@ TEST_F(ScanTest, QuittingDuringAScanStopsItAndStillWritesThePreferences) {
 TEST_F(ScanTest, CancelStopsALongScanAndKeepsTheSongsFound) {
   const QString root = MakeVolume("IPOD", {{"iPod_Control/Music/F00/", ""}});
   constexpr int kSongs = 20000;
-  const QByteArray first = (root + "/iPod_Control/Music/F00/S00000.mp3").toLocal8Bit();
-  ASSERT_TRUE(QFile::copy(TestData("id3v2_3.mp3"), QString::fromLocal8Bit(first)));
-  for (int i = 1; i < kSongs; ++i)
-    ASSERT_EQ(
-        link(
-            first.constData(),
-            QString("%1/iPod_Control/Music/F00/S%2.mp3").arg(root).arg(i, 5, 10, QChar('0')).toLocal8Bit().constData()),
-        0);
+  ASSERT_NO_FATAL_FAILURE(FillWithLinks(root + "/iPod_Control/Music/F00", kSongs));
   WritePrefs("cbDetail\ntrue\n");
   Start();
   window_->FindIpod();
@@ -325,14 +329,7 @@ namespace {
 TEST_F(ScanTest, QuittingWithAScanAnExportAndCoverReadsRunningEndsThemAllWithinASecond) {
   const QString root = MakeVolume("IPOD", {{"iPod_Control/Music/F00/", ""}});
   constexpr int kSongs = 20000;
-  const QByteArray first = (root + "/iPod_Control/Music/F00/S00000.mp3").toLocal8Bit();
-  ASSERT_TRUE(QFile::copy(TestData("id3v2_3.mp3"), QString::fromLocal8Bit(first)));
-  for (int i = 1; i < kSongs; ++i)
-    ASSERT_EQ(
-        link(
-            first.constData(),
-            QString("%1/iPod_Control/Music/F00/S%2.mp3").arg(root).arg(i, 5, 10, QChar('0')).toLocal8Bit().constData()),
-        0);
+  ASSERT_NO_FATAL_FAILURE(FillWithLinks(root + "/iPod_Control/Music/F00", kSongs));
   WritePrefs("cbDetail\ntrue\n");
   Start();
   window_->FindIpod();
