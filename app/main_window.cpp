@@ -337,7 +337,14 @@ void MainWindow::MakeStatusLine() {
   statusBar()->setSizeGripEnabled(false);
 }
 
-MainWindow::~MainWindow() { StopBackgroundWork(); }
+MainWindow::~MainWindow() {
+  StopBackgroundWork();
+  // Closing the window still hides the list, which moves its scroll bar
+  // and may touch its selection: no slot of this half-destroyed window may
+  // run then.
+  songView_->verticalScrollBar()->disconnect(this);
+  songView_->selectionModel()->disconnect(this);
+}
 
 bool MainWindow::IpodInfoOpen() const {
   const IpodInfoDrawer* drawer = IpodInfoDrawer::Existing();
