@@ -29,7 +29,6 @@
 #include <QSplitter>
 #include <QThreadPool>
 #include <QFutureWatcher>
-#include <QtConcurrent>
 #include <QTreeView>
 #include <algorithm>
 
@@ -43,6 +42,7 @@
 #include "platform.h"
 #include "program_font.h"
 #include "remembered.h"
+#include "run_off_thread.h"
 #include "export_window.h"
 #include "song_copier.h"
 #include "scan_progress_window.h"
@@ -514,7 +514,11 @@ void MainWindow::FindSongs() {
   const int generation = ++scanGeneration_;
   auto current = [this, generation] { return generation == scanGeneration_; };
   connect(progress, &ScanProgressWindow::cancelRequested, thread, &SongScan::Stop);
-  connect(thread, &SongScan::rowsFound, this, [this, current](const QList<SongRow>& rows) {
+  // Lists arrive by value: taking a copy of the scan thread's list is what
+  // orders the reads below after that thread's writes in a way
+  // ThreadSanitizer sees (the event queue's lock inside Qt is hidden from it).
+  // NOLINTBEGIN(performance-unnecessary-value-param): the copies are that order.
+  connect(thread, &SongScan::rowsFound, this, [this, current](QList<SongRow> rows) {
     if (!current()) return;
     songs_.AddRows(rows);
     if (ScanProgressWindow* shown = ScanProgressWindow::Existing()) shown->SetFound(songs_.rowCount());
@@ -522,17 +526,18 @@ void MainWindow::FindSongs() {
   connect(thread, &SongScan::listed, this, [this, current](std::shared_ptr<const library::IpodSongs> songs) {
     if (current()) ipodSongs_ = std::move(songs);
   });
-  connect(thread, &SongScan::notesFound, this, [this, current](const QStringList& notes) {
+  connect(thread, &SongScan::notesFound, this, [this, current](QStringList notes) {
     if (current()) ShowScanNotes(notes);
   });
   connect(thread, &SongScan::scanDone, this, [this, current] {
     if (current()) ScanDone();
   });
-  connect(thread, &SongScan::tagsRead, this, [this, current](const QList<SongRow>& rows, int done, int total) {
+  connect(thread, &SongScan::tagsRead, this, [this, current](QList<SongRow> rows, int done, int total) {
     if (!current()) return;
     songs_.Update(rows);
     ShowReading(done, total);
   });
+  // NOLINTEND(performance-unnecessary-value-param)
   connect(thread, &SongScan::tagsDone, this, [this, current] {
     if (!current()) return;
     ShowReading(0, 0);
@@ -846,7 +851,7 @@ void MainWindow::SavePlays() {
   // A slow iPod takes seconds to give its library; a second request while
   // it is read waits for the first one's answer.
   if (playsRead_.isRunning()) return;
-  playsRead_ = QtConcurrent::run([root] { return library::ReadIpodLibrary(root); });
+  playsRead_ = RunOffThread([root] { return library::ReadIpodLibrary(root); });
   auto* watcher = new QFutureWatcher<std::optional<library::Library>>(this);
   connect(watcher, &QFutureWatcher<std::optional<library::Library>>::finished, this, [this, watcher] {
     watcher->deleteLater();

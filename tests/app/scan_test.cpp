@@ -306,8 +306,10 @@ TEST_F(ScanTest, CancelStopsALongScanAndKeepsTheSongsFound) {
   QElapsedTimer waited;
   waited.start();
   while (window_->Songs().rowCount() == 0 && waited.elapsed() < 20000) QCoreApplication::processEvents();
-  EXPECT_TRUE(Find<QLabel>(progress, "found")->text().endsWith(" songs found"));
-  EXPECT_NE(Find<QLabel>(progress, "found")->text(), "0 songs found");
+  // The label counts what the list holds (the first batch may be one song).
+  const int found = window_->Songs().rowCount();
+  EXPECT_EQ(Find<QLabel>(progress, "found")->text(),
+            found == 1 ? QString("1 song found") : QString("%1 songs found").arg(found));
   Find<QPushButton>(progress, "cancel")->click();
   ASSERT_TRUE(finished.count() || finished.wait(20000));
   const int kept = window_->Songs().rowCount();
