@@ -5,8 +5,8 @@
 #include <QFileInfo>
 #include <QFutureWatcher>
 #include <QProgressDialog>
-#include <QtConcurrent>
 
+#include "run_off_thread.h"
 #include "song_copier.h"
 
 QFuture<void> RunCopyWithProgress(QWidget* window, const std::shared_ptr<SongCopier>& copier,
@@ -51,7 +51,7 @@ QFuture<void> RunCopyWithProgress(QWidget* window, const std::shared_ptr<SongCop
       Qt::QueuedConnection);
   dialog->show();
 
-  QFuture<void> copy = QtConcurrent::run([copier] { copier->Run(); });
+  QFuture<void> copy = RunOffThread([copier] { copier->Run(); });
   auto* watcher = new QFutureWatcher<void>(window);
   QObject::connect(watcher, &QFutureWatcher<void>::finished, window, [watcher, dialog, done] {
     watcher->deleteLater();

@@ -7,7 +7,6 @@
 #include <QLocale>
 #include <QPlainTextEdit>
 #include <QVBoxLayout>
-#include <QtConcurrent/QtConcurrentRun>
 
 #include "ipod.h"
 #include "ipod_model.h"
@@ -15,6 +14,7 @@
 #include "lossless_text.h"
 #include "one_instance.h"
 #include "program_font.h"
+#include "run_off_thread.h"
 #include "small_file.h"
 
 namespace {
@@ -103,7 +103,7 @@ void IpodInfoDrawer::ShowIpod(const QString& root, const QByteArray& sysInfo) {
   songs_->setText(tr("counting…"));
   playlists_->setText(tr("counting…"));
   counting_.cancel();
-  counting_.setFuture(QtConcurrent::run(&IpodInfoDrawer::CountLibrary, root));
+  counting_.setFuture(RunOffThread([root] { return CountLibrary(root); }));
 }
 
 void IpodInfoDrawer::ShowCounts(const Counts& counts) {

@@ -2,9 +2,9 @@
 #include "ipod_watch.h"
 
 #include <QTimer>
-#include <QtConcurrent/QtConcurrentRun>
 
 #include "ipod.h"
+#include "run_off_thread.h"
 
 namespace {
 
@@ -43,7 +43,7 @@ void IpodWatch::Look() {
     lookAgain_ = true;
     return;
   }
-  looking_.setFuture(QtConcurrent::run([&platform = platform_] { return MountedIpods(platform); }));
+  looking_.setFuture(RunOffThread([&platform = platform_] { return MountedIpods(platform); }));
 }
 
 void IpodWatch::Looked() {

@@ -4,7 +4,6 @@
 #include <QCollator>
 #include <QElapsedTimer>
 #include <QHash>
-#include <QtConcurrent>
 #include <filesystem>
 #include <functional>
 #include <memory>
@@ -12,6 +11,7 @@
 
 #include "audio_tag.h"
 #include "lossless_text.h"
+#include "run_off_thread.h"
 
 namespace {
 
@@ -103,7 +103,7 @@ SongScan::~SongScan() {
 void SongScan::Start() {
   if (started_) return;
   started_ = true;
-  future_ = QtConcurrent::run(&pool_, [this](QPromise<void>& promise) { Run(promise); });
+  future_ = RunOffThread([this](QPromise<void>& promise) { Run(promise); }, &pool_);
 }
 
 void SongScan::Stop() { future_.cancel(); }

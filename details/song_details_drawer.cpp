@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "song_details_drawer.h"
 
+#include <QCoreApplication>
 #include <QDateTime>
 #include <QEvent>
 #include <QGridLayout>
@@ -12,10 +13,10 @@
 #include <QSlider>
 #include <QSpacerItem>
 #include <QVBoxLayout>
-#include <QtConcurrent>
 #include <algorithm>
 #include <utility>
 
+#include "run_off_thread.h"
 #include "song_tags.h"
 #include "text.h"
 #include "ipod_songs.h"
@@ -270,7 +271,7 @@ void SongDetailsDrawer::ShowSong(const QString& path, std::shared_ptr<const libr
   cover_ = QImage();
   coverRead_.cancel();
   delete coverWatcher_;  // what it would still say is about the earlier song
-  coverRead_ = QtConcurrent::run([path, ipod = std::move(ipod)](QPromise<QImage>& promise) {
+  coverRead_ = RunOffThread([path, ipod = std::move(ipod)](QPromise<QImage>& promise) {
     if (promise.isCanceled()) return;
     // A read no longer wanted stops between the artwork database's reads.
     promise.addResult(SongCover(path, ipod.get(), [&promise] { return promise.isCanceled(); }));

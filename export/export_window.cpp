@@ -18,7 +18,6 @@
 #include <QPushButton>
 #include <QStandardPaths>
 #include <QFutureWatcher>
-#include <QtConcurrent>
 #include <QTimer>
 #include <QVBoxLayout>
 
@@ -26,6 +25,7 @@
 #include "exporter.h"
 #include "lossless_text.h"
 #include "platform.h"
+#include "run_off_thread.h"
 
 namespace {
 
@@ -89,7 +89,7 @@ QProgressDialog* ShowExportProgress(QWidget* window, const std::shared_ptr<expor
 // future lets the caller cancel the work and wait for it.
 template <class Result, class Work, class Done>
 QFuture<Result> RunInBackground(QObject* receiver, Work work, Done done) {
-  QFuture<Result> future = QtConcurrent::run(std::move(work));
+  QFuture<Result> future = RunOffThread(std::move(work));
   auto* watcher = new QFutureWatcher<Result>(receiver);
   QObject::connect(watcher, &QFutureWatcher<Result>::finished, receiver, [watcher, done = std::move(done)] {
     watcher->deleteLater();
@@ -365,7 +365,7 @@ void ExportWindow::Export() {
   QProgressDialog* dialog = ShowExportProgress(this, exporter);
   QElapsedTimer clock;
   clock.start();
-  exportRun_ = QtConcurrent::run([exporter] { exporter->Run(); });
+  exportRun_ = RunOffThread([exporter] { exporter->Run(); });
   auto* watcher = new QFutureWatcher<void>(this);
   connect(watcher, &QFutureWatcher<void>::finished, this, [this, watcher, dialog, exporter, clock, options] {
     watcher->deleteLater();
